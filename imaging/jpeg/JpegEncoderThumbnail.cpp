@@ -108,14 +108,58 @@ void YccToRgb(int y, int cb, int cr, uint8_t* rgb)
     rgb[2] = Clamp8(y + ((cb * 29032 + 8192) >> 14));
 }
 
-void ScalePlaneBox(const uint8_t* src, uint8_t* dst, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
-                   int32_t srcRows, int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t dstRows,
-                   uint32_t* columnSums)
+namespace {
+
+// Boxes of kx x ky samples: the plain road when the picture is a whole number
+// of boxes each way (the preview halved or quartered). Each box's sum is
+// divided by a multiply and shift that is exact for every sum a box can have
+// (at most 255 x 65535 < 2^24), so the averages are those of the division.
+void ScalePlaneWholeBoxes(const uint8_t* src, uint8_t* dst, int32_t kx, int32_t ky, int32_t dstWidth, int32_t dstHeight,
+                          int32_t srcStride, int32_t dstStride, uint32_t* columnSums)
 {
-    (void)srcRows;
+    const uint32_t area = static_cast<uint32_t>(kx * ky);
+    int shift = 24;
+    while ((1u << (shift - 24)) < area) {
+        ++shift;
+    }
+    const uint64_t multiplier = ((uint64_t{1} << shift) + area - 1) / area;
+    const size_t used = static_cast<size_t>(dstWidth - 1) * static_cast<size_t>(kx);
+    for (int32_t j = 0; j < dstHeight - 1; ++j) {
+        const uint8_t* s = src + static_cast<size_t>(j) * static_cast<size_t>(ky) * static_cast<size_t>(srcStride);
+        for (size_t x = 0; x < used; ++x) {
+            columnSums[x] = s[x];
+        }
+        for (int32_t y = 1; y < ky; ++y) {
+            s += srcStride;
+            for (size_t x = 0; x < used; ++x) {
+                columnSums[x] += s[x];
+            }
+        }
+        uint8_t* out = dst + static_cast<size_t>(j) * dstStride;
+        const uint32_t* c = columnSums;
+        if (kx == 2) {
+            for (int32_t i = 0; i < dstWidth - 1; ++i) {
+                out[i] = static_cast<uint8_t>(((c[2 * i] + c[2 * i + 1]) * multiplier) >> shift);
+            }
+            continue;
+        }
+        for (int32_t i = 0; i < dstWidth - 1; ++i, c += kx) {
+            uint32_t sum = c[0];
+            for (int32_t x = 1; x < kx; ++x) {
+                sum += c[x];
+            }
+            out[i] = static_cast<uint8_t>((sum * multiplier) >> shift);
+        }
+    }
+}
+
+// Boxes of any size: each box spans the source columns and rows that fall in
+// its share of the picture, in steps of 18 fraction bits.
+void ScalePlaneAnyBoxes(const uint8_t* src, uint8_t* dst, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
+                        int32_t dstWidth, int32_t dstHeight, int32_t dstStride, uint32_t* columnSums)
+{
     const uint64_t stepX = (static_cast<uint64_t>(srcWidth) << 18) / static_cast<uint64_t>(dstWidth);
     const uint64_t stepY = (static_cast<uint64_t>(srcHeight) << 18) / static_cast<uint64_t>(dstHeight);
-    // Only the boxes of columns 0 to dstWidth - 2 are averaged.
     const size_t used = static_cast<size_t>((static_cast<uint64_t>(dstWidth - 1) * stepX) >> 18);
     size_t top = 0;
     for (int32_t j = 0; j < dstHeight - 1; ++j) {
@@ -140,10 +184,29 @@ void ScalePlaneBox(const uint8_t* src, uint8_t* dst, int32_t srcWidth, int32_t s
             out[i] = static_cast<uint8_t>(area == 0 ? 0 : sum / area);
             left = right;
         }
+        top = bottom;
+    }
+}
+
+}  // namespace
+
+void ScalePlaneBox(const uint8_t* src, uint8_t* dst, int32_t srcWidth, int32_t srcHeight, int32_t srcStride,
+                   int32_t srcRows, int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t dstRows,
+                   uint32_t* columnSums)
+{
+    (void)srcRows;
+    // Only the boxes of columns 0 to dstWidth - 2 and rows 0 to dstHeight - 2 are averaged.
+    const int32_t kx = srcWidth / dstWidth, ky = srcHeight / dstHeight;
+    if (kx > 0 && ky > 0 && kx * dstWidth == srcWidth && ky * dstHeight == srcHeight && kx * ky <= 65535) {
+        ScalePlaneWholeBoxes(src, dst, kx, ky, dstWidth, dstHeight, srcStride, dstStride, columnSums);
+    } else {
+        ScalePlaneAnyBoxes(src, dst, srcWidth, srcHeight, srcStride, dstWidth, dstHeight, dstStride, columnSums);
+    }
+    for (int32_t j = 0; j < dstHeight - 1; ++j) {
+        uint8_t* out = dst + static_cast<size_t>(j) * dstStride;
         for (int32_t i = dstWidth - 1; i < dstStride; ++i) {
             out[i] = out[dstWidth - 2];
         }
-        top = bottom;
     }
     for (int32_t j = dstHeight - 1; j < dstRows; ++j) {
         std::memcpy(dst + static_cast<size_t>(j) * dstStride, dst + static_cast<size_t>(j - 1) * dstStride,

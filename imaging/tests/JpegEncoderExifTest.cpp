@@ -227,36 +227,48 @@ TEST(ExifWriter, ThumbnailIfdPointsAtTheThumbnailStream)
 
 TEST(EncoderThumbnail, BoxScalerAveragesAndRepeatsTheEdges)
 {
-    const int sw = 1280, sh = 960, dw = 320, dh = 240;
-    std::vector<uint8_t> src(static_cast<size_t>(sw) * sh);
-    for (int y = 0; y < sh; ++y) {
-        for (int x = 0; x < sw; ++x) {
-            src[y * sw + x] = static_cast<uint8_t>((x * 7 + y * 3 + (x * y) % 11) & 255);
-        }
-    }
-    const int stride = 336, rows = 256;
-    std::vector<uint8_t> dst(static_cast<size_t>(stride) * rows, 0);
-    std::vector<uint32_t> sums(sw);
-    ScalePlaneBox(src.data(), dst.data(), sw, sh, sw, sh, dw, dh, stride, rows, sums.data());
-    for (int j = 0; j < dh - 1; j += 7) {
-        for (int i = 0; i < dw - 1; i += 5) {
-            int sum = 0;
-            for (int y = 4 * j; y < 4 * j + 4; ++y) {
-                for (int x = 4 * i; x < 4 * i + 4; ++x) {
-                    sum += src[y * sw + x];
-                }
+    // Whole boxes of areas that are and are not powers of two, up to a plane
+    // that is one box high.
+    const struct {
+        int sw, sh, dw, dh, stride, rows;
+    } cases[] = {
+        {1280, 960, 320, 240, 336, 256}, {320, 240, 160, 120, 160, 128}, {160, 240, 80, 60, 80, 64},
+        {300, 210, 100, 70, 112, 80},    {35, 21, 7, 3, 16, 8},           {510, 514, 2, 2, 2, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> src(static_cast<size_t>(c.sw) * c.sh);
+        for (int y = 0; y < c.sh; ++y) {
+            for (int x = 0; x < c.sw; ++x) {
+                src[y * c.sw + x] = static_cast<uint8_t>(x < c.sw / 4 ? (x * 7 + y * 3 + (x * y) % 11) & 255 : 255 - y % 2);
             }
-            ASSERT_EQ(dst[j * stride + i], sum / 16) << i << "," << j;
         }
-    }
-    for (int j = 0; j < rows; ++j) {
-        int row = j < dh - 1 ? j : dh - 2;
-        for (int i = dw - 1; i < stride; ++i) {
-            ASSERT_EQ(dst[j * stride + i], dst[row * stride + dw - 2]) << i << "," << j;
+        std::vector<uint8_t> dst(static_cast<size_t>(c.stride) * c.rows, 0);
+        std::vector<uint32_t> sums(c.sw);
+        ScalePlaneBox(src.data(), dst.data(), c.sw, c.sh, c.sw, c.sh, c.dw, c.dh, c.stride, c.rows, sums.data());
+        const int kx = c.sw / c.dw, ky = c.sh / c.dh;
+        for (int j = 0; j < c.dh - 1; ++j) {
+            for (int i = 0; i < c.dw - 1; ++i) {
+                int sum = 0;
+                for (int y = ky * j; y < ky * (j + 1); ++y) {
+                    for (int x = kx * i; x < kx * (i + 1); ++x) {
+                        sum += src[y * c.sw + x];
+                    }
+                }
+                ASSERT_EQ(dst[j * c.stride + i], sum / (kx * ky)) << c.sw << "x" << c.sh << " at " << i << "," << j;
+            }
         }
-        if (j >= dh - 1) {
-            ASSERT_TRUE(std::equal(dst.begin() + j * stride, dst.begin() + (j + 1) * stride,
-                                   dst.begin() + (dh - 2) * stride));
+        for (int j = 0; j < c.rows; ++j) {
+            int row = j < c.dh - 1 ? j : c.dh - 2;
+            if (row < 0) {
+                continue;
+            }
+            for (int i = c.dw - 1; i < c.stride; ++i) {
+                ASSERT_EQ(dst[j * c.stride + i], dst[row * c.stride + c.dw - 2]) << i << "," << j;
+            }
+            if (j >= c.dh - 1) {
+                ASSERT_TRUE(std::equal(dst.begin() + j * c.stride, dst.begin() + (j + 1) * c.stride,
+                                       dst.begin() + (c.dh - 2) * c.stride));
+            }
         }
     }
 }
