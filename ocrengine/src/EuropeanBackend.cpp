@@ -140,8 +140,12 @@ unsigned CodePageFor(std::span<const std::int32_t> engineNumbers) {
 void LinesToText(int count, const FineLine* lines, OcrTextResult& result, unsigned codePage) {
     std::vector<const FineLine*> order;
     for (int i = 0; i < count && lines; ++i) order.push_back(&lines[i]);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const FineLine* a, const FineLine* b) { return a->top < b->top; });
+    // Top down within each block of the page, the blocks in the engine's
+    // reading order: a page in columns reads column by column, and a page of
+    // one column, one block, simply top down.
+    std::stable_sort(order.begin(), order.end(), [](const FineLine* a, const FineLine* b) {
+        return a->block != b->block ? a->block < b->block : a->top < b->top;
+    });
     std::u16string units;
     const std::size_t maxUnits = kTextUnits - 1;
     for (const FineLine* line : order) {

@@ -50,7 +50,7 @@ std::int32_t WriteLines(std::int32_t* count, void* buffer, std::int32_t bufferSi
     for (std::size_t i = 0; i < g_script.lines.size(); ++i) {
         const CannedWord& l = g_script.lines[i];
         lines[i] = FineLine{PutChars(at, l.text), static_cast<std::int32_t>(l.text.size()), l.box.left, l.box.top,
-                            l.box.right, l.box.bottom};
+                            l.box.right, l.box.bottom, l.block};
     }
     *count = static_cast<std::int32_t>(g_script.lines.size());
     return g_script.recognizeResult;
@@ -88,7 +88,7 @@ std::int32_t RecognizeBusinessCard(const std::int32_t* languages, const void*, v
         for (std::size_t w = 0; w < field.words.size(); ++w) {
             const CannedWord& word = field.words[w];
             words[w] = FineWord{PutChars(at, word.text), static_cast<std::int32_t>(word.text.size()), word.box.left,
-                                word.box.top, word.box.right, word.box.bottom};
+                                word.box.top, word.box.right, word.box.bottom, 0};
         }
         fields[f] = FineField{field.kind, static_cast<std::int32_t>(field.words.size()), words};
     }

@@ -13,6 +13,7 @@ namespace fakefine {
 struct CannedWord {
     std::u16string text;
     RECT box;
+    std::int32_t block = 0;  // a line's block of the page
 };
 
 struct CannedField {

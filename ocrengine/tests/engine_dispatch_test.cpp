@@ -287,6 +287,20 @@ TEST_F(EngineDispatchTest, PageLinesAreSortedByTopAndEndWithCrLf) {
     EXPECT_STREQ("first\r\nsecond\r\nthird a\r\nthird b\r\n", text.text);
 }
 
+TEST_F(EngineDispatchTest, PageInColumnsReadsBlockByBlockEachTopDown) {
+    // A headline over two columns, written out of order: each column's
+    // lines stay together though the right one's first line lies higher than
+    // the left one's last.
+    engine_.script().lines = {{u"right 2", {300, 70, 500, 80}, 2}, {u"left 1", {0, 40, 200, 50}, 1},
+                              {u"right 1", {300, 40, 500, 50}, 2}, {u"headline", {0, 10, 500, 20}, 0},
+                              {u"left 2", {0, 70, 200, 80}, 1}};
+    Start({16});
+    OcrImage image = Image();
+    OcrTextResult text{};
+    EXPECT_EQ(FINE_OK, LumOCR_RecognizeDocument(&image, &text));
+    EXPECT_STREQ("headline\r\nleft 1\r\nleft 2\r\nright 1\r\nright 2\r\n", text.text);
+}
+
 TEST_F(EngineDispatchTest, LongPageTextIsCutAtTheResultSize) {
     // 1800 lines of one character and CR LF: more than the text holds, less than the engine's buffer.
     engine_.script().lines.assign(1800, CannedWord{u"x", {0, 0, 10, 10}});

@@ -15,4 +15,12 @@ const std::vector<std::string>& PageLines();
 // 1280 x 960; empty when the font is not found.
 Picture DrawPage();
 
+// A page set in columns under a headline that spans them, as a newspaper
+// prints an article: the prose runs down the first column, then the next.
+struct ColumnPage {
+    Picture picture;                 // 1280 x 960; empty when the font is not found
+    std::vector<std::string> lines;  // in reading order: the headline, then column by column
+};
+ColumnPage DrawColumnPage(int columns);
+
 }  // namespace cardgen

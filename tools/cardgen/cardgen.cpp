@@ -3,7 +3,9 @@
 //                              card-scene.pgm (the clean card lying in the camera's card guide),
 //                              two scenes without a card: scene-blank.pgm (white paper),
 //                              scene-dark.pgm (too dark to shoot), and a document page filling
-//                              the frame: page-scene.pgm with its words in page.truth.txt
+//                              the frame: page-scene.pgm with its words in page.truth.txt,
+//                              and pages in two and three columns: page-columns-N.pgm with
+//                              their lines in reading order in page-columns-N.txt
 //   cardgen corpus OUTPUT_FOLDER [--seed N] [--clean N] [--photo N]
 //       -> card-SEED-INDEX-{clean,photo}.{pgm,jpg} with a .truth.txt beside each
 //          (JPEG through the `cjpeg` program at quality 60).
@@ -168,6 +170,13 @@ int main(int argc, char** argv) {
     if (page.px.empty() || !ocrtool::WritePgm(folder + "/page-scene.pgm", page) || !truth.flush()) {
         std::fprintf(stderr, "cardgen: cannot draw or write the page\n");
         return 1;
+    }
+    for (int columns : {2, 3}) {
+        const cardgen::ColumnPage columnPage = cardgen::DrawColumnPage(columns);
+        if (!WriteWithText(folder + "/page-columns-" + std::to_string(columns), columnPage.picture, columnPage.lines)) {
+            std::fprintf(stderr, "cardgen: cannot draw or write the page in %d columns\n", columns);
+            return 1;
+        }
     }
     return 0;
 }

@@ -120,6 +120,7 @@ std::int32_t WriteLines(const ocr::Result& result, void* buffer, std::int32_t* b
         record.top = line.box.top;
         record.right = line.box.right;
         record.bottom = line.box.bottom;
+        record.block = line.block;
         if (!FillChars(arena, ToUnits(text), record)) break;  // the rest does not fit
         ++written;
     }
@@ -240,6 +241,7 @@ std::int32_t FineRecognizeBusinessCard(const std::int32_t* languages, const void
             record.top = word.box.top;
             record.right = word.box.right;
             record.bottom = word.box.bottom;
+            record.block = 0;
             fits = FillChars(arena, ToUnits(word.text), record);
         }
         if (!fits) break;

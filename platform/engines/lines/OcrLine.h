@@ -38,6 +38,7 @@ struct Line {
     bool inverted = false; // read as light text on dark ground
     double across = 0;     // where the line starts in the squared picture:
     double along = 0;      // down across the lines and along them
+    int block = 0;         // its block of a page, numbered in reading order
 };
 
 // A CJK ideograph, a Hangul syllable or jamo, or full-width punctuation:

@@ -164,6 +164,7 @@ Result Recognize(const GreyView& view, const Request& request) {
             const Box b = BoxOf(l);
             l.order = b.top;
             l.along = b.left;
+            l.block = 0;
         }
         std::stable_sort(placed.begin(), placed.end(),
                          [](const PlacedLine& a, const PlacedLine& b) { return a.order < b.order; });
@@ -181,6 +182,7 @@ Result Recognize(const GreyView& view, const Request& request) {
             line.textHeight = p.textHeight;
             line.across = p.order;
             line.along = p.along;
+            line.block = p.block;
             for (const Placed& w : p.words) {
                 line.words.push_back(
                     {w.text, ToCaller(w, result.quarterTurns, pictureW, pictureH, area), w.confidence, w.spaceBefore});

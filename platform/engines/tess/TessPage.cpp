@@ -5,7 +5,9 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace plat::ocr::tess {
 
@@ -37,6 +39,17 @@ bool ReadPage(tesseract::TessBaseAPI& api, const Grey& picture, const Request& r
     progress.span = 85;
     if (!ReadWords(api, square, mode, progress, words)) return false;
     std::vector<bool> inverted(words.size(), false);
+    // Where each word's block falls in reading order: the recogniser's
+    // blocks as it orders them, a dark area's blocks before the first block
+    // that starts below the area and shares its columns.
+    std::vector<std::array<int, 4>> blockKeys;
+    std::map<int, Box> blockBoxes;
+    for (const RawWord& w : words) {
+        blockKeys.push_back({w.block, 1, 0, 0});
+        auto [at, fresh] = blockBoxes.try_emplace(w.block, w.box);
+        if (!fresh) at->second = Union(at->second, w.box);
+    }
+    const int blockCount = blockBoxes.empty() ? 0 : blockBoxes.rbegin()->first + 1;
 
     // Light text on dark ground: read the dark areas inverted.
     const std::vector<Box> dark = DarkAreas(square);
@@ -55,6 +68,13 @@ bool ReadPage(tesseract::TessBaseAPI& api, const Grey& picture, const Request& r
         progress.base = 90 + static_cast<int>(9 * d / dark.size());
         progress.span = 0;
         if (!ReadWords(api, crop, tesseract::PSM_AUTO, progress, found)) return false;
+        int before = blockCount;
+        for (const auto& [block, box] : blockBoxes) {
+            if (box.top > b.top && box.left < b.right && b.left < box.right) {
+                before = block;
+                break;
+            }
+        }
         for (RawWord& w : found) {
             w.box.left += b.left;
             w.box.right += b.left;
@@ -66,16 +86,23 @@ bool ReadPage(tesseract::TessBaseAPI& api, const Grey& picture, const Request& r
             });
             if (taken) continue;
             w.lineStart = true;
+            blockKeys.push_back({before, 0, static_cast<int>(d), w.block});
             words.push_back(std::move(w));
             inverted.push_back(true);
         }
     }
 
+    std::map<std::array<int, 4>, int> blockOrder;
+    for (const auto& key : blockKeys) blockOrder.emplace(key, 0);
+    int next = 0;
+    for (auto& [key, number] : blockOrder) number = next++;
+    for (std::size_t i = 0; i < words.size(); ++i) words[i].block = blockOrder[blockKeys[i]];
+
     // A wide gap inside a line starts a new one (two columns side by side).
     for (std::size_t i = 0; i < words.size(); ++i) {
         const RawWord& w = words[i];
         if (w.confidence < kMinWordConfidence) continue;
-        bool newLine = lines.empty() || w.lineStart || inverted[i] != lines.back().inverted;
+        bool newLine = lines.empty() || w.lineStart || inverted[i] != lines.back().inverted || w.block != lines.back().block;
         if (!newLine && i > 0) {
             const RawWord& prev = words[i - 1];
             const int h = std::max(8, std::max(prev.box.Height(), w.box.Height()));
@@ -86,6 +113,7 @@ bool ReadPage(tesseract::TessBaseAPI& api, const Grey& picture, const Request& r
             lines.back().inverted = inverted[i];
             lines.back().order = w.box.top / scale;
             lines.back().along = w.box.left / scale;
+            lines.back().block = w.block;
         }
         lines.back().words.push_back(PlaceThrough(warp, w));
         lines.back().textHeight =

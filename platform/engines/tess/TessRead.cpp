@@ -104,8 +104,10 @@ bool ReadWords(tesseract::TessBaseAPI& api, const Grey& g, tesseract::PageSegMod
     }
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     bool pendingLineStart = false;
+    int block = -1;
     if (it && !it->Empty(tesseract::RIL_WORD)) {
         do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) ++block;
             std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
             RawWord w;
             w.text = text ? text.get() : "";
@@ -114,6 +116,7 @@ bool ReadWords(tesseract::TessBaseAPI& api, const Grey& g, tesseract::PageSegMod
             it->BoundingBox(tesseract::RIL_WORD, &w.box.left, &w.box.top, &w.box.right, &w.box.bottom);
             w.lineStart = pendingLineStart || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
             w.spaceBefore = it->BlanksBeforeWord() > 0;
+            w.block = std::max(block, 0);
             pendingLineStart = false;
             if (w.text.find_first_not_of(' ') != std::string::npos) {
                 words.push_back(std::move(w));

@@ -61,6 +61,7 @@ struct RawWord {
     int confidence;
     bool lineStart;
     bool spaceBefore = true;
+    int block = 0;  // the recogniser's block, numbered in its reading order
 };
 
 // Reads the picture; false when cancelled.
@@ -81,6 +82,7 @@ struct PlacedLine {
     bool inverted = false;
     double order = 0;  // where the line starts, across and along the squared text
     double along = 0;
+    int block = 0;     // its block, numbered in reading order
 };
 
 // The box of a destination rectangle of a warp, in the source.

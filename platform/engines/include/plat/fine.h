@@ -28,7 +28,11 @@ struct FineChar {
     std::int32_t reserved[4];
 };
 
-// A text line (page and region) or a word (card): its characters and box.
+// A text line (page and region) or a word (card): its characters and box,
+// and for a line the block of the page it belongs to, the blocks numbered in
+// reading order (a word's is 0). The block comes after the box, so callers
+// that know only the box read the record as before; on a 64-bit build it
+// takes room the record had as padding, and its size stays the same.
 struct FineLine {
     FineChar* chars;
     std::int32_t charCount;
@@ -36,7 +40,9 @@ struct FineLine {
     std::int32_t top;
     std::int32_t right;
     std::int32_t bottom;
+    std::int32_t block;
 };
+static_assert(sizeof(void*) != 8 || sizeof(FineLine) == 32);
 using FineWord = FineLine;
 
 // Business-card field kinds as the engine delivers them.
