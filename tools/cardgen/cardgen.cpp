@@ -13,9 +13,11 @@
 //       -> korean-card-{clean,blurred,turned,perspective}.pgm, chinese-card.pgm,
 //          {korean,chinese,traditional}-page.pgm and -page-turned.pgm, and a .txt
 //          of the printed lines (UTF-8) beside each card and page
+// The output folder is made when it is not there.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -27,6 +29,17 @@
 #include "PagePicture.h"
 
 namespace {
+
+// The output folder, made with its parents when missing; false when it cannot be.
+bool MakeFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder)) {
+        std::fprintf(stderr, "cardgen: cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
 
 int Usage() {
     std::fprintf(stderr, "usage: cardgen OUTPUT_FOLDER\n       cardgen corpus OUTPUT_FOLDER [--seed N] [--clean N] [--photo N]\n"
@@ -76,6 +89,7 @@ int Corpus(int argc, char** argv) {
         else if (a == "--photo") photo = value;
         else return Usage();
     }
+    if (!MakeFolder(folder)) return 1;
     for (int kind = 0; kind < 2; ++kind) {
         for (int i = 0; i < (kind ? photo : clean); ++i) {
             const cardgen::CorpusCard card = cardgen::MakeCorpusCard(seed, i, kind == 1);
@@ -97,6 +111,7 @@ bool WriteWithText(const std::string& base, const cardgen::Picture& picture, con
 
 int Cjk(int argc, char** argv) {
     if (argc != 3) return Usage();
+    if (!MakeFolder(argv[2])) return 1;
     const std::string folder = std::string(argv[2]) + "/";
     const cardgen::KoreanCardText korean;
     const std::vector<std::string> koreanLines = {korean.name, korean.title, korean.department, korean.company,
@@ -132,6 +147,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "cjk") return Cjk(argc, argv);
     if (argc != 2) return Usage();
     const std::string folder = argv[1];
+    if (!MakeFolder(folder)) return 1;
     const struct {
         cardgen::Distortion distortion;
         const char* name;
