@@ -19,6 +19,7 @@
 #include "CjkPictures.h"
 #include "LumOCREngine.h"
 #include "PictureFile.h"
+#include "edit_distance.h"
 #include "lumtest/tempdir.h"
 #include "plat/codepage.h"
 #include "plat/utf.h"
@@ -106,18 +107,7 @@ double CharacterAccuracy(const std::vector<std::string>& drawn, const std::strin
     std::string all;
     for (const std::string& line : drawn) all += line;
     const std::u32string a = WithoutSpaces(all), b = WithoutSpaces(read);
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return 1.0 - static_cast<double>(row[b.size()]) / static_cast<double>(a.size());
+    return 1.0 - static_cast<double>(lumtest::EditDistance(a, b)) / static_cast<double>(a.size());
 }
 
 struct CardRecord {

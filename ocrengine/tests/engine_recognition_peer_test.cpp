@@ -1,5 +1,6 @@
 // Recognition through the exported interface with the real European engine:
-// a synthetic card in four states, a document page, cancelling, and the real
+// a synthetic card in four states, document pages (upright, turned, in
+// columns; against the bare tesseract command), cancelling, and the real
 // business-card photograph through the program's own path.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "LumOCREngine.h"
 #include "PagePicture.h"
 #include "PictureFile.h"
+#include "edit_distance.h"
 #include "lumtest/tempdir.h"
 
 // The page reader of the peer (after our headers: it defines TRUE and FALSE).
@@ -260,6 +262,71 @@ TEST(DocumentPagePeer, PagesReadColumnByColumn) {
         OcrTextResult text{};
         ASSERT_EQ(FINE_OK, LumOCR_RecognizeDocument(&image, &text));
         EXPECT_GE(WordAccuracy(text.text, truth), 0.97) << text.text;  // measured 1.00
+    }
+}
+
+// Characters to insert, delete or replace to make the read text the truth,
+// each run of blanks taken as one space.
+std::size_t CharacterErrors(const std::string& read, const std::string& truth) {
+    auto squeezed = [](const std::string& text) {
+        std::istringstream in(text);
+        std::string out, w;
+        while (in >> w) out += (out.empty() ? "" : " ") + w;
+        return out;
+    };
+    return lumtest::EditDistance(squeezed(read), squeezed(truth));
+}
+
+// The program's road for one picture file: its grey, the direction check on
+// a 320 x 240 copy (which turns lying text clockwise), the page reading.
+std::string ReadThroughTheProgramsRoad(const std::string& path) {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels = ReadGrey(path, &width, &height);
+    std::string error;
+    ocrtool::Grey small = ocrtool::ToProgramGrey(ocrtool::Scale(ocrtool::ReadPicture(path, error), 320, 240));
+    if (pixels.empty() || small.px.empty()) return {};
+    OcrImage direction{small.px.data(), small.width, small.height};
+    OcrImage image{pixels.data(), width, height};
+    LumOCR_CheckImageDirection(&direction, &image);
+    OcrTextResult text{};
+    if (LumOCR_RecognizeDocument(&image, &text) != FINE_OK) return {};
+    return text.text;
+}
+
+// What the bare `tesseract` command reads from the file; `ran` false when it could not run.
+std::string TesseractCommandReads(const std::string& path, bool& ran) {
+    FILE* pipe = popen(("tesseract '" + path + "' - 2>/dev/null").c_str(), "r");
+    std::string out;
+    ran = pipe != nullptr;
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ran = pclose(pipe) == 0;
+    return out;
+}
+
+// The page upright and turned every way, through the program's road, makes
+// at most 1.2 times the character errors of the bare `tesseract` command on
+// the same file (and at most one more where the command makes none). The
+// command reads the page turned right; upside down and turned left it reads
+// almost nothing.
+TEST(DocumentPagePeer, CharacterErrorsWithinThoseOfTheTesseractCommand) {
+    std::ifstream truthFile(lumtest::TestData("tesseract-test/phototest.txt"));
+    const std::string truth((std::istreambuf_iterator<char>(truthFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(truth.empty());
+    Engine engine({16});
+    for (const char* file :
+         {"phototest.tif", "phototest-rotated-R.png", "phototest-rotated-L.png", "phototest-rotated-180.png"}) {
+        SCOPED_TRACE(file);
+        const std::string path = lumtest::TestData(std::string("tesseract-test/") + file).string();
+        bool ran = false;
+        const std::size_t peer = CharacterErrors(TesseractCommandReads(path, ran), truth);
+        if (!ran) GTEST_SKIP() << "the tesseract command did not run";
+        const std::string read = ReadThroughTheProgramsRoad(path);
+        const std::size_t ours = CharacterErrors(read, truth);
+        RecordProperty(std::string(file) + "_ours_cer", std::to_string(double(ours) / truth.size()));
+        RecordProperty(std::string(file) + "_tesseract_cer", std::to_string(double(peer) / truth.size()));
+        EXPECT_LE(double(ours), std::max(1.2 * double(peer), double(peer + 1))) << read;  // measured 0 on each
     }
 }
 

@@ -107,7 +107,20 @@ bool FillChars(Arena& arena, const std::u16string& units, FineLine& record) {
     return true;
 }
 
-std::int32_t WriteLines(const ocr::Result& result, void* buffer, std::int32_t* bufferSize, std::int32_t* count) {
+// A box of a width x height picture in the picture turned by `quarters`
+// clockwise quarter turns.
+ocr::Box Turned(ocr::Box box, int quarters, int width, int height) {
+    for (int q = 0; q < quarters; ++q) {
+        box = {height - box.bottom, box.left, height - box.top, box.right};
+        std::swap(width, height);
+    }
+    return box;
+}
+
+// A page's lines are placed on the page set upright, as it was read: top
+// down there is down the text even where the picture came turned.
+std::int32_t WriteLines(const ocr::Result& result, const FineImageInfo& image, void* buffer, std::int32_t* bufferSize,
+                        std::int32_t* count) {
     Arena arena(buffer, *bufferSize);
     FineLine* lines = arena.Take<FineLine>(result.lines.size());
     if (!lines && !result.lines.empty()) return FINE_E_NOMEMORY;
@@ -116,10 +129,11 @@ std::int32_t WriteLines(const ocr::Result& result, void* buffer, std::int32_t* b
         std::string text;
         for (const ocr::Word& w : line.words) text += (text.empty() ? "" : " ") + w.text;
         FineLine& record = lines[written];
-        record.left = line.box.left;
-        record.top = line.box.top;
-        record.right = line.box.right;
-        record.bottom = line.box.bottom;
+        const ocr::Box box = Turned(line.box, result.quarterTurns, image.width, image.height);
+        record.left = box.left;
+        record.top = box.top;
+        record.right = box.right;
+        record.bottom = box.bottom;
         record.block = line.block;
         if (!FillChars(arena, ToUnits(text), record)) break;  // the rest does not fit
         ++written;
@@ -144,6 +158,9 @@ std::int32_t RecognizeText(const std::int32_t* languages, const void* pattern, v
     request.languages = LanguageSet(languages);
     request.layout = ocr::Layout::Page;
     request.detectOrientation = fast == 0;
+    // Upside down is beyond the program's direction check, which only ever
+    // turns a page clockwise: a whole page read unsure is tried turned.
+    request.halfTurnWhenUnsure = region == nullptr;
     request.progress = ProgressOf(progress);
     if (region) {
         box = {region->left, region->top, region->right, region->bottom};
@@ -151,7 +168,7 @@ std::int32_t RecognizeText(const std::int32_t* languages, const void* pattern, v
     }
     const ocr::Result result = ocr::Recognize(ViewOf(*image), request);
     if (result.status != ocr::Status::Ok) return StatusResult(result.status);
-    return WriteLines(result, textBuffer, bufferSize, lineCount);
+    return WriteLines(result, *image, textBuffer, bufferSize, lineCount);
 }
 
 }  // namespace

@@ -130,13 +130,15 @@ Result Recognize(const GreyView& view, const Request& request) {
                                                           cardMarksKnown ? &cardMarks : nullptr, &unkept)
                                                : ReadPage(*api, picture, request, progress, result, placed,
                                                           halfTurnByReading ? &darkMarks : nullptr);
-    if (read && halfTurnByReading && ReadingConfidence(placed) < kUprightReadingConfidence) {
+    const bool halfTurnMayRead = halfTurnByReading || (request.halfTurnWhenUnsure && request.layout == Layout::Page);
+    if (read && halfTurnMayRead && ReadingConfidence(placed) < kUprightReadingConfidence) {
         std::vector<Component> turnedMarks = darkMarks;
         for (Component& c : turnedMarks) c = TurnBox(c, 2, picture.width, picture.height);
         Grey turned = TurnQuarters(picture, 2);
         Result other;
         std::vector<PlacedLine> otherPlaced;
-        read = ReadPage(*api, turned, request, progress, other, otherPlaced, &turnedMarks);
+        read = ReadPage(*api, turned, request, progress, other, otherPlaced,
+                        halfTurnByReading ? &turnedMarks : nullptr);
         if (read && ReadingConfidence(otherPlaced) > ReadingConfidence(placed)) {
             picture = std::move(turned);
             placed = std::move(otherPlaced);

@@ -39,6 +39,9 @@ struct Request {
     // orientation detector, which knows Hangul poorly and costs as much as a
     // reading; the detector only where the marks cannot tell.
     bool orientationByMarks = false;
+    // A page read unsure is read again upside down and the surer reading
+    // kept: a half turn costs a second reading only where the first was poor.
+    bool halfTurnWhenUnsure = false;
     // Characters built of marks one over another (Hangul, Han): lines and
     // the size of the print are found from the characters, not their marks.
     bool stackedMarks = false;
