@@ -1,79 +1,55 @@
-// Time of one card recognition on the 1280 x 960 picture of the sample card
-// photograph, through LumOCR_RecognizeBizCard, against the `tesseract`
-// command-line program reading the same picture, in the same run.
-// Reports both times and their ratio (ours / tesseract).
+// A business card read cold, process against process: `cardscore --one`
+// starts the engine library, checks the direction, reads the card's fields
+// and finishes, as the program does per picture but in a process of its own,
+// against the `tesseract` command reading the very same grey picture to
+// text; one OpenMP thread each, alternating, medians with their spread, CPU
+// time beside wall time (bench/support/process_pair.h). Both load their
+// models from the disk every time. Only pictures both read whole: the drawn
+// card and a clean corpus card as the program crops it from its frame.
+// The warm comparison, models loaded once, is card_warm_bench.cpp.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "LumOCREngine.h"
+#include "CardCorpus.h"
+#include "CardPicture.h"
 #include "PictureFile.h"
+#include "process_pair.h"
 
 namespace {
 
-constexpr std::int32_t kWorkBytes = 0x200000;
+constexpr int kCardLeft = 40, kCardTop = 140, kCardRight = 1240, kCardBottom = 820;
 
-struct Sample {
-    ocrtool::Grey picture;
-    std::string pgmPath;
-};
-
-const Sample& TheSample() {
-    static const Sample sample = [] {
-        Sample s;
-        std::string error;
-        const ocrtool::Rgb photo = ocrtool::ReadPicture(LUM_TESTDATA "/cards/business-card-english.jpg", error);
-        if (photo.px.empty()) return s;
-        s.picture = ocrtool::ToProgramGrey(ocrtool::Scale(photo, 1280, 960));
-        s.pgmPath = (std::filesystem::temp_directory_path() / "lumocr-bench-card.pgm").string();
-        ocrtool::WritePgm(s.pgmPath, s.picture);
-        return s;
-    }();
-    return sample;
+cardgen::Picture PictureOf(int which) {
+    if (which == 0) return cardgen::DrawCard(cardgen::CardText{}, cardgen::Distortion::Clean);
+    const cardgen::CorpusCard card = cardgen::MakeCorpusCard(1, 0, false);
+    if (card.picture.px.empty()) return {};
+    return ocrtool::Crop(card.picture, kCardLeft, kCardTop, kCardRight, kCardBottom);
 }
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_CardAgainstTesseract(benchmark::State& state) {
-    const Sample& sample = TheSample();
-    if (sample.picture.px.empty()) {
-        state.SkipWithError("sample photograph not found");
+    const int which = static_cast<int>(state.range(0));
+    const cardgen::Picture picture = PictureOf(which);
+    if (picture.px.empty()) {
+        state.SkipWithError("the card fonts are not installed");
         return;
     }
-    const std::string command = "tesseract " + sample.pgmPath + " - >/dev/null 2>&1";
-    std::vector<std::uint8_t> work(kWorkBytes, 0);
-    std::vector<std::uint8_t> pixels = sample.picture.px;
-    const OcrLanguageCode codes[] = {7, 0};
-    std::vector<OcrCardField> fields(kOcrMaxCardFields);
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        // As the program does per picture: start, recognise, finish.
-        const auto start = std::chrono::steady_clock::now();
-        LumOCR_Initialize(work.data(), kWorkBytes, nullptr, codes, LUM_ENGINE_DATA_DIR);
-        for (OcrCardField& f : fields) f.type = OCR_FIELD_NONE;
-        OcrImage image{pixels.data(), sample.picture.width, sample.picture.height};
-        benchmark::DoNotOptimize(LumOCR_RecognizeBizCard(&image, fields.data()));
-        LumOCR_Finalize(0);
-        const auto middle = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("the tesseract program failed");
-            return;
-        }
-        const auto end = std::chrono::steady_clock::now();
-        ours += Seconds(middle - start);
-        peer += Seconds(end - middle);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("lumocr-bench-card-" + std::to_string(which) + ".pgm")).string();
+    if (!ocrtool::WritePgm(path, picture)) {
+        state.SkipWithError("cannot write the picture");
+        return;
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = 1000 * ours / n;
-    state.counters["tesseract_ms"] = 1000 * peer / n;
-    state.counters["ratio"] = ours / peer;
+    const std::vector<std::string> ours = {LUM_BINARY_DIR "/bin/cardscore", "--one", path};
+    const std::vector<std::string> peer = {"tesseract", path, "-"};
+    benchpair::Alternate(
+        state, [&] { return benchpair::Spawn(ours); }, [&] { return benchpair::Spawn(peer); }, "cardscore failed",
+        "the tesseract program failed");
+    std::filesystem::remove(path);
 }
-BENCHMARK(BM_CardAgainstTesseract)->Unit(benchmark::kMillisecond)->Iterations(5);
+// 0: the drawn card; 1: a clean corpus card in the card frame.
+BENCHMARK(BM_CardAgainstTesseract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
 
 }  // namespace
 
