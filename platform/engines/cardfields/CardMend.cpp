@@ -254,6 +254,7 @@ struct AddressShape {
     std::string text;
     bool email;
     std::size_t local = 0;  // the name form's letters, before the at sign
+    std::size_t host = 0;   // where the host starts, past a scheme
 };
 
 std::vector<AddressShape> AddressShapes(const std::vector<std::string>& nameForms,
@@ -265,8 +266,8 @@ std::vector<AddressShape> AddressShapes(const std::vector<std::string>& nameForm
             const std::string host = word + "." + ending;
             for (const std::string& form : nameForms) shapes.push_back({form + "@" + host, true, form.size()});
             shapes.push_back({"www." + host, false});
-            shapes.push_back({"https://www." + host + "/", false});
-            shapes.push_back({"http://www." + host + "/", false});
+            shapes.push_back({"https://www." + host + "/", false, 0, 8});
+            shapes.push_back({"http://www." + host + "/", false, 0, 7});
         }
     }
     return shapes;
@@ -292,7 +293,10 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
     std::string_view trimmed = squeezed;
     while (!trimmed.empty() && !Alnum(trimmed.front())) trimmed.remove_prefix(1);
     while (!trimmed.empty() && !Alnum(trimmed.back()) && trimmed.back() != '/') trimmed.remove_suffix(1);
-    const bool wellFormedAs[2] = {WellFormedAddress(trimmed, false), WellFormedAddress(trimmed, true)};
+    // Well-formed as read, gaps and all: stops put in for the gaps make
+    // "https uwew host net" a host of four parts it was never read as.
+    const bool gaps = reading.find(' ') != std::string_view::npos;
+    const bool wellFormedAs[2] = {!gaps && WellFormedAddress(trimmed, false), !gaps && WellFormedAddress(trimmed, true)};
     const AddressShape* best = nullptr;
     int bestDistance = INT_MAX, second = INT_MAX;
     for (const AddressShape& shape : shapes) {
@@ -302,6 +306,17 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
         const int d = wellFormed ? std::min(MisreadLetters(trimmed, shape.text), limit + 1)
                                  : EditDistanceWithin(squeezed, shape.text, std::min(limit, second));
         if (d > limit || (shape.email && !StartsNear(squeezed, std::string_view(shape.text).substr(0, shape.local)))) continue;
+        // One address under two schemes is no choice between addresses: the
+        // reading's first letters tell the scheme.
+        if (d == bestDistance && best && best->host > 0 && shape.host > 0 &&
+            std::string_view(best->text).substr(best->host) == std::string_view(shape.text).substr(shape.host)) {
+            const std::string_view start = std::string_view(squeezed).substr(0, std::max(best->host, shape.host));
+            if (EditDistance(start, std::string_view(shape.text).substr(0, shape.host)) <
+                EditDistance(start, std::string_view(best->text).substr(0, best->host))) {
+                best = &shape;
+            }
+            continue;
+        }
         if (d < bestDistance) {
             second = bestDistance;
             bestDistance = d;

@@ -198,10 +198,21 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
         plan.push_back(kReadings[0]);
         return true;
     };
+    // Small letters run together by blur make marks as tall as whole words,
+    // ascenders and descenders included, and few of them for the line's
+    // length: such a line is scaled by the band its ink is densest in.
+    double enlarge = 1;
+    {
+        const Strip plain = StripOf(found.letters, radians, 1.0);
+        const int band = InkBandHeight(draw(plain, 0));
+        if (band > 0 && plain.tMax - plain.tMin >= kRunTogether * band * static_cast<double>(found.letters.size())) {
+            enlarge = std::max(1.0, plain.median / (kLetterPerBand * band));
+        }
+    }
     for (std::size_t r = 0; more(r); ++r) {
         const Reading reading = plan[r];
         const bool lastTry = r >= usual;
-        Strip strip = StripOf(found.letters, radians, reading.letterHeight);
+        Strip strip = StripOf(found.letters, radians, reading.letterHeight * enlarge);
         if (strip.warp.dstWidth < 8 || strip.warp.dstHeight < 8 || strip.warp.dstWidth > kMaxStripWidth) break;
         const auto same = std::find_if(done.begin(), done.end(), [&](const Done& d) {
             return d.scale == strip.scale && d.sharpen == reading.sharpen;

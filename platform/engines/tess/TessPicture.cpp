@@ -488,11 +488,9 @@ int RoundHalfAway(double v) {
     return whole + (rest >= 0.5) - (rest <= -0.5);
 }
 
-}  // namespace
-
-double SlantOf(const Grey& g, double minGain) {
-    if (g.width < 8 || g.height < 8) return 0;
-    // Ink: darker than halfway between the darkest pixels and the paper.
+// Ink: darker than halfway between the darkest pixels and the paper; -1
+// when the two are too close for any.
+int InkLimit(const Grey& g) {
     std::vector<int> histogram(256, 0);
     for (const std::uint8_t p : g.px) ++histogram[p];
     const int total = static_cast<int>(g.px.size());
@@ -512,8 +510,15 @@ double SlantOf(const Grey& g, double minGain) {
             break;
         }
     }
-    if (paper - dark < 40) return 0;
-    const int limit = (dark + paper) / 2;
+    return paper - dark < 40 ? -1 : (dark + paper) / 2;
+}
+
+}  // namespace
+
+double SlantOf(const Grey& g, double minGain) {
+    if (g.width < 8 || g.height < 8) return 0;
+    const int limit = InkLimit(g);
+    if (limit < 0) return 0;
     std::vector<std::pair<int, int>> ink;
     for (int y = 0; y < g.height; ++y) {
         for (int x = 0; x < g.width; ++x) {
@@ -550,6 +555,22 @@ double SlantOf(const Grey& g, double minGain) {
     }
     // A small lean reads as well as upright: only a clear one is undone.
     return bestScore > minGain * upright ? best : 0;
+}
+
+int InkBandHeight(const Grey& g) {
+    if (g.width < 8 || g.height < 8) return 0;
+    const int limit = InkLimit(g);
+    if (limit < 0) return 0;
+    std::vector<int> rows(static_cast<std::size_t>(g.height), 0);
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) rows[static_cast<std::size_t>(y)] += g.At(x, y) < limit;
+    }
+    const auto fullest = std::max_element(rows.begin(), rows.end());
+    if (*fullest == 0) return 0;
+    auto top = fullest, bottom = fullest;
+    while (top != rows.begin() && *(top - 1) * 2 >= *fullest) --top;
+    while (bottom + 1 != rows.end() && *(bottom + 1) * 2 >= *fullest) ++bottom;
+    return static_cast<int>(bottom - top) + 1;
 }
 
 void Unslant(Strip& strip, double slant) {

@@ -45,6 +45,11 @@ struct Reading {
 };
 inline constexpr Reading kReadings[] = {{22.0, 0.0}, {30.0, 1.0}, {40.0, 1.0}, {40.0, 0.0}, {30.0, 0.0}};
 inline constexpr int kSourceDpi = 300;
+// A line this many band heights long per mark has its letters run together.
+inline constexpr double kRunTogether = 2.5;
+// The median height of a line's separate letters over its ink band's height:
+// small letters and the taller ones between them.
+inline constexpr double kLetterPerBand = 1.25;
 // The least a card's longest lines read half turned must score (characters
 // times confidence: about a dozen read surely) to overrule the marks.
 inline constexpr long kMinTurnedReadingScore = 1000;
@@ -176,6 +181,12 @@ Strip StripOf(const std::vector<Component>& letters, double radians, double lett
 inline constexpr double kSlantGain = 1.1;
 inline constexpr double kFaintSlantGain = 1.02;  // a line's last try
 double SlantOf(const Grey& strip, double minGain = kSlantGain);
+
+// The height of the band a strip's ink is densest in: the rows around the
+// fullest one holding at least half as much ink. For small letters run
+// together by blur this is their x-height, where the marks' boxes give the
+// height of whole words, ascenders and descenders included.
+int InkBandHeight(const Grey& strip);
 
 // The strip read with its upright strokes leaning by `slant` set upright.
 void Unslant(Strip& strip, double slant);

@@ -172,6 +172,24 @@ TEST(CardLines, SlantOfLeaningStrokesIsMeasuredAndUndone) {
     }
 }
 
+// Small letters run together by blur: the ink's densest band is their
+// x-height, not the box of the whole word with its ascenders and
+// descenders; strokes of one height fill it whole.
+TEST(CardLines, InkBandIsTheSmallLettersHeight) {
+    const struct {
+        const char* what;
+        int width;
+        std::vector<Box> ink;
+        int band;
+    } cases[] = {
+        {"small letters run together", 320, {{20, 40, 300, 50}, {30, 33, 33, 40}, {90, 33, 93, 40}, {200, 33, 203, 40},
+                                        {150, 50, 153, 57}, {250, 50, 253, 57}}, 10},
+        {"upright strokes of one height", 100, {{20, 30, 24, 50}, {40, 30, 44, 50}, {60, 30, 64, 50}, {80, 30, 84, 50}}, 20},
+        {"blank", 100, {}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.band, InkBandHeight(Drawn(c.width, 60, c.ink))) << c.what;
+}
+
 // Syllables built like 김 (a consonant and a vowel over a final consonant)
 // chain into one line once their marks are joined; letters of two lines
 // set one under the other are not joined.

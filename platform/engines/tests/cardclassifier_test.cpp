@@ -330,6 +330,9 @@ TEST(CardClassifier, AddressesFromUnsureReadings) {
         {"wvw biuestone org", kCardWeb, "www.bluestone.org"},
         {"https //wwe bluestone.cam/", kCardWeb, "https://www.bluestone.com/"},
         {"https //wwe bluestone.corn/", kCardUnknown, ""},  // "corn" as near "com" as "org"
+        // As near the address under http as under https: the scheme read tells.
+        {"https Uwew bluestone net)", kCardWeb, "https://www.bluestone.net/"},
+        {"htp Uwew bluestone net)", kCardWeb, "http://www.bluestone.net/"},
         {"thems moreou@bluestone.co.uk", kCardUnknown, ""},  // the first name not read
         {"info@bluest0ne.com", kCardUnknown, ""},   // not the person's name: never made up
         {"Senior Consultant", kCardUnknown, ""},
