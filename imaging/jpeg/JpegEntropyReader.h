@@ -65,6 +65,9 @@ public:
         return table.fastValue[buffer_ >> (64 - kLookaheadBits)];
     }
 
+    // The next n bits (n up to 32) of those available.
+    uint32_t Window(int n) const { return static_cast<uint32_t>(buffer_ >> (64 - n)); }
+
     uint32_t Peek(int n) {  // n in 1..32
         if (bits_ < n) {
             Fill();

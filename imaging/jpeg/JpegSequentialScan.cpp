@@ -1,8 +1,10 @@
 // Sequential Huffman scans (SOF0, SOF1), T.81 F.2: MCUs of one or three
 // components, restart intervals, and recovery from damaged intervals.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "jpeg/JpegDecoderInternal.h"
 #include "jpeg/JpegEntropyReader.h"
@@ -18,12 +20,45 @@ inline int16_t Saturate16(int64_t v) {
     return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
 
+// At 1/8 scale the AC terms are only stepped over, several codes at a time:
+// for each window of the next kSkipBits bits, the one-look AC codes it holds
+// whole with their values, up to an end of block: bits they take (low 4
+// bits), coefficients they step over (next 8) and whether the last ends the
+// block (bit 12); 0 when the first code is not whole in the window.
+constexpr int kSkipBits = 13;
+using SkipTable = std::array<uint16_t, 1 << kSkipBits>;
+
+void BuildSkipTable(const HuffmanTable& ac, SkipTable& skip) {
+    for (uint32_t window = 0; window < skip.size(); ++window) {
+        int used = 0, advance = 0, end = 0;
+        while (used < kSkipBits) {
+            // Bits past the window read as 0: a code taken is whole inside it,
+            // so they do not change what it is.
+            const uint32_t look = ((window << used) & ((1u << kSkipBits) - 1)) >> (kSkipBits - kLookaheadBits);
+            const int32_t fast = ac.fastValue[look];
+            const int length = fast & 0xFF;
+            if (fast == 0 || used + length > kSkipBits) {
+                break;
+            }
+            used += length;
+            const int step = (fast >> 8) & 0xFF;
+            if (step == kEndOfBlockStep) {
+                end = 1;
+                break;
+            }
+            advance += step + 1;
+        }
+        skip[window] = static_cast<uint16_t>(used | advance << 4 | end << 12);
+    }
+}
+
 struct BlockDecoder {
     const HuffmanTable* dc;
     const HuffmanTable* ac;
     const int32_t* quant;  // prescaled, zig-zag order
     uint16_t prediction;   // modulo 2^16, so hostile streams cannot overflow it
     bool dcOnly;           // 1/8 scale: the AC terms are decoded and dropped
+    const SkipTable* skip; // with dcOnly
 };
 
 // One block of F.2.2; -1 on a code the tables do not hold or a value out of range.
@@ -57,6 +92,20 @@ int DecodeBlock(EntropyReader& reader, BlockDecoder& b, int16_t* block, int& las
     int last = 0;
     for (int k = 1; k < 64;) {
         reader.Need(32);
+        if (kDcOnly) {
+            // Codes that stay inside the block go in one step; the rest, and
+            // whatever could end the block early or badly, one by one below.
+            const uint32_t group = (*b.skip)[reader.Window(kSkipBits)];
+            const int advance = (group >> 4) & 0xFF;
+            if (group != 0 && k + advance <= 63) {
+                reader.Skip(static_cast<int>(group & 0x0F));
+                if (group >> 12) {
+                    break;
+                }
+                k += advance;
+                continue;
+            }
+        }
         const int32_t fast = reader.PeekValue(ac);
         if (fast != 0) {  // short code with a short value, or end of block: one table look
             reader.Skip(fast & 0xFF);
@@ -139,6 +188,7 @@ void PrescaleQuant(const QuantTable& quant, int32_t out[64]) {
 int32_t DecodeSequentialScan(DecoderContext& ctx, const ScanHeader& scan) {
     BlockDecoder decoders[kMaxComponents];
     int32_t quant[kMaxComponents][64];
+    std::unique_ptr<SkipTable> skips[4];
     for (int i = 0; i < scan.componentCount; ++i) {
         const ScanComponent& sc = scan.components[i];
         const FrameComponent& fc = ctx.frame.components[sc.frameIndex];
@@ -147,8 +197,13 @@ int32_t DecodeSequentialScan(DecoderContext& ctx, const ScanHeader& scan) {
         }
         PrescaleQuant(ctx.quant[fc.tq], quant[i]);
         const PlaneTarget& plane = ctx.planes[sc.frameIndex];
-        decoders[i] = {&ctx.dcTables[sc.dcTable], &ctx.acTables[sc.acTable], quant[i], 0,
-                       plane.scaleX == 8 && plane.scaleY == 8};
+        const bool dcOnly = plane.scaleX == 8 && plane.scaleY == 8;
+        std::unique_ptr<SkipTable>& skip = skips[sc.acTable];
+        if (dcOnly && skip == nullptr) {
+            skip = std::make_unique<SkipTable>();
+            BuildSkipTable(ctx.acTables[sc.acTable], *skip);
+        }
+        decoders[i] = {&ctx.dcTables[sc.dcTable], &ctx.acTables[sc.acTable], quant[i], 0, dcOnly, skip.get()};
     }
 
     // Where each component's blocks land, worked out once per scan: the

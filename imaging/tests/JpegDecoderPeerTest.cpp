@@ -241,6 +241,36 @@ TEST(JpegFilesPeer, ReferenceFilesMatchPeer) {
     }
 }
 
+// At 1/8 a block is its DC term alone, and every AC code before the next
+// block's DC must be stepped over exactly: luma equals libjpeg-turbo's 1/8
+// decode (its chroma takes a 2 x 2 transform), on its standard tables and on
+// optimised ones (other code lengths, long codes), at quality 100 (runs of 16
+// zeros, blocks coded to their last coefficient), with and without restarts.
+TEST(JpegEighthPeer, SamplesEqualThePeers) {
+    lumtest::TempDir dir;
+    const struct {
+        int quality, restartInterval;
+        bool optimize;
+    } cases[] = {{50, 0, false}, {85, 3, false}, {100, 0, false}, {75, 0, true}, {98, 5, true}};
+    for (const auto& c : cases) {
+        EncodeOptions options;
+        options.quality = c.quality;
+        options.restartInterval = c.restartInterval;
+        std::vector<uint8_t> jpeg = PeerEncode(TestPattern(320, 240), options);
+        if (c.optimize) {
+            WriteFile(dir.path() / "in.jpg", jpeg);
+            const std::string command = "jpegtran -optimize -outfile '" + (dir.path() / "out.jpg").string() + "' '" +
+                                        (dir.path() / "in.jpg").string() + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            jpeg = ReadFile(dir.path() / "out.jpg");
+        }
+        const OurPlanes ours = OurDecode(jpeg, 8);
+        ASSERT_EQ(ours.decodeResult, 0) << c.quality;
+        EXPECT_EQ(Channel(ours.ycc, 0).pixels, Channel(PeerDecode(jpeg, "grey", 8), 0).pixels)
+            << c.quality << (c.optimize ? " optimised" : "");
+    }
+}
+
 // Kinds the decoder does not take are refused at creation with -1, and the
 // refusal says which; jpegtool prints it in words.
 TEST(JpegFilesPeer, UnsupportedKindsRefused) {
