@@ -28,20 +28,14 @@ constexpr JpegInputLayout kLayouts[12] = {
 
 inline void Form8x8(const uint8_t* p, int32_t stride, int16_t* out)
 {
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            out[y * 8 + x] = p[x];
-        }
-        p += stride;
-    }
+    WidenBlockSamples(p, static_cast<size_t>(stride), out, false);
 }
 
 // A 16-wide luma area into blocks left to right, then top to bottom.
 inline void FormLuma16(const uint8_t* p, int32_t stride, int rows, int16_t* out)
 {
     for (int by = 0; by < rows / 8; ++by) {
-        Form8x8(p + by * 8 * stride, stride, out + by * 128);
-        Form8x8(p + by * 8 * stride + 8, stride, out + by * 128 + 64);
+        WidenBlockSamples(p + by * 8 * stride, static_cast<size_t>(stride), out + by * 128, true);
     }
 }
 

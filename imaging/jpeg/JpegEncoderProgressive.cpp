@@ -9,10 +9,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 struct AcBand {
@@ -95,31 +91,6 @@ int16_t* StoredBlock(JpegEncoderImpl* e, int c, int32_t col, int32_t row)
            64 * (static_cast<size_t>(row) * e->progressive.componentBlockCols[c] + static_cast<size_t>(col));
 }
 
-// The samples of a block (and of its right neighbour, for a pair) as 16-bit
-// values, a row at a time.
-inline void LoadBlockRows(const uint8_t* p, size_t stride, int16_t* block, bool pair)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (int y = 0; y < 8; ++y, p += stride) {
-        __m128i* out = reinterpret_cast<__m128i*>(block + 8 * y);
-        if (pair) {
-            const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(out, _mm_unpacklo_epi8(row, zero));
-            _mm_storeu_si128(out + 8, _mm_unpackhi_epi8(row, zero));
-        } else {
-            _mm_storeu_si128(out, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero));
-        }
-    }
-#else
-    for (int y = 0; y < 8; ++y, p += stride) {
-        for (int x = 0; x < (pair ? 16 : 8); ++x) {
-            block[(x >> 3) * 64 + 8 * y + (x & 7)] = p[x];
-        }
-    }
-#endif
-}
-
 // Coefficient passes: every block of every plane, transformed and quantised.
 void StoreCoefficients(JpegEncoderImpl* e)
 {
@@ -142,7 +113,7 @@ void StoreCoefficients(JpegEncoderImpl* e)
                 const uint8_t* p = plane + 8 * by * stride + 8 * static_cast<size_t>(bx);
                 // Two neighbours at once where the transform takes pairs.
                 const bool pair = pairs && bx + 1 < cols;
-                LoadBlockRows(p, stride, block, pair);
+                WidenBlockSamples(p, stride, block, pair);
                 if (pair) {
                     int counts[2];
                     ForwardDctQuantize8x8Pair(block, block + 64, *e->quant[table], &counts[0], &counts[1]);
