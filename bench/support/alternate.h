@@ -44,42 +44,12 @@ struct Pairs {
     std::vector<double> oursWall, peerWall, oursCpu, peerCpu, ratio, cpuRatio;
 };
 
-// Times one call of body: wall and thread CPU seconds.
-template <class Body>
-void TimeOne(Body& body, std::vector<double>& wall, std::vector<double>& cpu)
+// The counters of a run of pairs: ours_ms and peer_ms (median wall),
+// ours_cpu_ms and peer_cpu_ms (median CPU), ratio (median of the pairs' wall
+// ratios) with its quartiles ratio_q1 and ratio_q3, and cpu_ratio (median of
+// the CPU ratios).
+inline void Report(benchmark::State& state, const Pairs& p)
 {
-    const double c0 = ThreadCpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double c1 = ThreadCpuSeconds();
-    wall.push_back(std::chrono::duration<double>(t1 - t0).count());
-    cpu.push_back(c1 - c0);
-}
-
-// One pair per benchmark iteration, after one warm-up call of each road.
-// Counters: ours_ms and peer_ms (median wall), ours_cpu_ms and peer_cpu_ms
-// (median thread CPU), ratio (median of the pairs' wall ratios) with its
-// quartiles ratio_q1 and ratio_q3, and cpu_ratio (median of the CPU ratios).
-template <class Ours, class Peer>
-void Alternate(benchmark::State& state, Ours&& ours, Peer&& peer)
-{
-    ours();
-    peer();
-    Pairs p;
-    for (auto _ : state) {
-        // Who goes first alternates too: a cache warmed by the other road
-        // favours neither.
-        if (p.ratio.size() % 2 == 0) {
-            TimeOne(ours, p.oursWall, p.oursCpu);
-            TimeOne(peer, p.peerWall, p.peerCpu);
-        } else {
-            TimeOne(peer, p.peerWall, p.peerCpu);
-            TimeOne(ours, p.oursWall, p.oursCpu);
-        }
-        p.ratio.push_back(p.oursWall.back() / p.peerWall.back());
-        p.cpuRatio.push_back(p.peerCpu.back() > 0 ? p.oursCpu.back() / p.peerCpu.back() : 0);
-    }
     if (p.ratio.empty()) {
         return;
     }
@@ -91,6 +61,57 @@ void Alternate(benchmark::State& state, Ours&& ours, Peer&& peer)
     state.counters["ratio_q1"] = Quantile(p.ratio, 0.25);
     state.counters["ratio_q3"] = Quantile(p.ratio, 0.75);
     state.counters["cpu_ratio"] = Median(p.cpuRatio);
+}
+
+struct Timing {
+    double wall;  // seconds
+    double cpu;
+};
+
+// Times one call of body: wall and thread CPU seconds.
+template <class Body>
+Timing TimeOne(Body& body)
+{
+    const double c0 = ThreadCpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    body();
+    const auto t1 = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double>(t1 - t0).count(), ThreadCpuSeconds() - c0};
+}
+
+// One pair per benchmark iteration, after one warm-up call of each; ours and
+// peer time themselves (return a Timing). The counters of Report.
+template <class Ours, class Peer>
+void AlternateTimings(benchmark::State& state, Ours&& ours, Peer&& peer)
+{
+    ours();
+    peer();
+    Pairs p;
+    auto add = [&](Timing t, std::vector<double>& wall, std::vector<double>& cpu) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    };
+    for (auto _ : state) {
+        // Who goes first alternates too: a cache warmed by the other road
+        // favours neither.
+        if (p.ratio.size() % 2 == 0) {
+            add(ours(), p.oursWall, p.oursCpu);
+            add(peer(), p.peerWall, p.peerCpu);
+        } else {
+            add(peer(), p.peerWall, p.peerCpu);
+            add(ours(), p.oursWall, p.oursCpu);
+        }
+        p.ratio.push_back(p.oursWall.back() / p.peerWall.back());
+        p.cpuRatio.push_back(p.peerCpu.back() > 0 ? p.oursCpu.back() / p.peerCpu.back() : 0);
+    }
+    Report(state, p);
+}
+
+// Our road against the peer's on the calling thread, CPU time being the thread's.
+template <class Ours, class Peer>
+void Alternate(benchmark::State& state, Ours&& ours, Peer&& peer)
+{
+    AlternateTimings(state, [&] { return TimeOne(ours); }, [&] { return TimeOne(peer); });
 }
 
 // The console table, then one line per paired run: the median ratio with its
