@@ -242,16 +242,18 @@ TEST(DocumentPagePeer, PhototestWordAccuracyStaysAboveItsFloor) {
 
 // A page read top down line by line would weave its columns together, one
 // line from each in turn; read block by block each column comes whole. A page
-// of one column reads top down as ever.
+// of one column reads top down as ever. A headline printed light on dark,
+// read apart from the rest, comes first and whole.
 TEST(DocumentPagePeer, PagesReadColumnByColumn) {
     struct Case {
         const char* name;
         cardgen::Picture picture;
         std::vector<std::string> lines;
     };
-    cardgen::ColumnPage columns = cardgen::DrawColumnPage(3);
+    cardgen::ColumnPage columns = cardgen::DrawColumnPage(3), dark = cardgen::DrawColumnPage(3, true);
     Case cases[] = {{"one column", cardgen::DrawPage(), cardgen::PageLines()},
-                    {"three columns", std::move(columns.picture), std::move(columns.lines)}};
+                    {"three columns", std::move(columns.picture), std::move(columns.lines)},
+                    {"headline light on dark", std::move(dark.picture), std::move(dark.lines)}};
     Engine engine({16});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +264,8 @@ TEST(DocumentPagePeer, PagesReadColumnByColumn) {
         OcrTextResult text{};
         ASSERT_EQ(FINE_OK, LumOCR_RecognizeDocument(&image, &text));
         EXPECT_GE(WordAccuracy(text.text, truth), 0.97) << text.text;  // measured 1.00
+        const std::string read = text.text;
+        EXPECT_EQ(c.lines.front(), read.substr(0, read.find('\r'))) << read;
     }
 }
 

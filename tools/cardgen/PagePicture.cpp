@@ -1,5 +1,6 @@
 #include "PagePicture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -78,7 +79,7 @@ Picture DrawPage() {
     return page;
 }
 
-ColumnPage DrawColumnPage(int columns) {
+ColumnPage DrawColumnPage(int columns, bool headlineOnDark) {
     constexpr int kColumnMargin = 56, kGutter = 56, kHeadlineBaseline = 92, kHeadlinePixels = 40;
     constexpr int kColumnTop = 170, kColumnStep = 40, kColumnPixels = 26;
     const int linesPerColumn = (kHeight - kColumnTop - 20) / kColumnStep + 1;
@@ -86,7 +87,15 @@ ColumnPage DrawColumnPage(int columns) {
     ColumnPage page;
     Picture paper = Paper();
     const std::string headline = "Harbour board divided over the old grain store";
-    if (DrawText(paper, kHeadlineFont, kHeadlinePixels, kColumnMargin, kHeadlineBaseline, headline, 20) < 0) return {};
+    if (headlineOnDark) {
+        constexpr int kBandTop = 40, kBandBottom = 120;
+        for (int y = kBandTop; y < kBandBottom; ++y)
+            std::fill_n(&paper.px[static_cast<std::size_t>(y) * kWidth + kColumnMargin / 2], kWidth - kColumnMargin, 24);
+    }
+    if (DrawText(paper, kHeadlineFont, kHeadlinePixels, kColumnMargin, kHeadlineBaseline, headline,
+                 headlineOnDark ? 236 : 20) < 0) {
+        return {};
+    }
     page.lines.push_back(headline);
 
     // The prose wrapped to the column's width, word by word.

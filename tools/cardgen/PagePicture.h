@@ -21,6 +21,7 @@ struct ColumnPage {
     Picture picture;                 // 1280 x 960; empty when the font is not found
     std::vector<std::string> lines;  // in reading order: the headline, then column by column
 };
-ColumnPage DrawColumnPage(int columns);
+// `headlineOnDark`: the headline printed light on a dark band.
+ColumnPage DrawColumnPage(int columns, bool headlineOnDark = false);
 
 }  // namespace cardgen

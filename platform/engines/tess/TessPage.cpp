@@ -75,17 +75,29 @@ bool ReadPage(tesseract::TessBaseAPI& api, const Grey& picture, const Request& r
                 break;
             }
         }
+        // The area's lines as the recogniser found them; a word left out
+        // ends the line it was in. Where both readings found a word, the
+        // surer one stands: the first reading makes noise of light print.
+        bool afterGap = true;
         for (RawWord& w : found) {
             w.box.left += b.left;
             w.box.right += b.left;
             w.box.top += b.top;
             w.box.bottom += b.top;
-            if (w.confidence < kMinInvertedConfidence) continue;
-            const bool taken = std::any_of(words.begin(), words.end(), [&](const RawWord& o) {
-                return o.confidence >= kMinWordConfidence && Overlaps(o.box, w.box);
-            });
-            if (taken) continue;
-            w.lineStart = true;
+            bool taken = w.confidence < kMinInvertedConfidence;
+            std::vector<std::size_t> outread;
+            for (std::size_t o = 0; o < words.size() && !taken; ++o) {
+                if (words[o].confidence < kMinWordConfidence || !Overlaps(words[o].box, w.box)) continue;
+                if (inverted[o] || words[o].confidence >= w.confidence) taken = true;
+                else outread.push_back(o);
+            }
+            if (taken) {
+                afterGap = true;
+                continue;
+            }
+            for (std::size_t o : outread) words[o].confidence = -1;
+            w.lineStart = w.lineStart || afterGap;
+            afterGap = false;
             blockKeys.push_back({before, 0, static_cast<int>(d), w.block});
             words.push_back(std::move(w));
             inverted.push_back(true);
