@@ -90,16 +90,10 @@ const std::string kJpegtool = LUM_BINARY_DIR "/bin/jpegtool";
 
 void Compare(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& peer)
 {
-    bool failed = false;
-    auto run = [&](const std::vector<std::string>& argv) {
-        const benchpair::Run r = benchpair::Spawn(argv);
-        failed = failed || !r.ok;
-        return benchpair::Timing{r.wall, r.cpu};
-    };
-    benchpair::AlternateTimings(state, [&] { return run(ours); }, [&] { return run(peer); });
-    if (failed) {
-        state.SkipWithError((ours[0] + " or " + peer[0] + " failed").c_str());
-    }
+    const std::string oursFailed = ours[0] + " failed", peerFailed = peer[0] + " failed";
+    benchpair::AlternateRuns(
+        state, [&] { return benchpair::Spawn(ours); }, [&] { return benchpair::Spawn(peer); }, oursFailed.c_str(),
+        peerFailed.c_str());
 }
 
 void Encode(benchmark::State& state)

@@ -1,7 +1,7 @@
 // Korean and Chinese recognition against the `tesseract` recogniser with the
 // same language set on the same grey picture, both reading the whole picture
-// to text, each pair run in turn; the first, cold pair is reported apart and
-// the figures are medians over the other pairs, with the wall and CPU ratios.
+// to text, each pair run in turn; after a first, untimed pair the figures are
+// medians over the pairs, with the wall and CPU ratios.
 // Two ways of equal work:
 // - process against process: `ocrtool` reads a picture file as the program
 //   does per picture (start, direction check, recognise, finish) against the
@@ -33,7 +33,7 @@
 
 namespace {
 
-using benchpair::Alternate;
+using benchpair::AlternateRuns;
 using benchpair::Run;
 using benchpair::Spawn;
 
@@ -78,7 +78,7 @@ void Compare(benchmark::State& state, const cardgen::Picture& picture, const cha
     std::vector<std::string> peer = {"tesseract", read, "-"};
     peer.insert(peer.end(), peerArguments.begin(), peerArguments.end());
 
-    Alternate(state, [&] { return Spawn(ours); }, [&] { return Spawn(peer); }, "ocrtool failed",
+    AlternateRuns(state, [&] { return Spawn(ours); }, [&] { return Spawn(peer); }, "ocrtool failed",
               "the tesseract program failed");
 }
 
@@ -149,7 +149,7 @@ void InProcess(benchmark::State& state, const cardgen::Picture& picture, OcrLang
             return ok;
         });
     };
-    Alternate(state, ours, peer, "our recognition failed", "the recogniser's library failed");
+    AlternateRuns(state, ours, peer, "our recognition failed", "the recogniser's library failed");
 }
 
 void BM_KoreanCardAgainstTesseract(benchmark::State& state) {

@@ -2,8 +2,8 @@
 // starts the engine library, checks the direction, reads the card's fields
 // and finishes, as the program does per picture but in a process of its own,
 // against the `tesseract` command reading the very same grey picture to
-// text; one OpenMP thread each, alternating, medians with their spread, CPU
-// time beside wall time (bench/support/process_pair.h). Both load their
+// text; one OpenMP thread each, alternating, medians with their quartiles,
+// CPU time beside wall time (bench/support/process_pair.h). Both load their
 // models from the disk every time. Only pictures both read whole: the drawn
 // card and a clean corpus card as the program crops it from its frame.
 // The warm comparison, models loaded once, is card_warm_bench.cpp.
@@ -43,7 +43,7 @@ void BM_CardAgainstTesseract(benchmark::State& state) {
     }
     const std::vector<std::string> ours = {LUM_BINARY_DIR "/bin/cardscore", "--one", path};
     const std::vector<std::string> peer = {"tesseract", path, "-"};
-    benchpair::Alternate(
+    benchpair::AlternateRuns(
         state, [&] { return benchpair::Spawn(ours); }, [&] { return benchpair::Spawn(peer); }, "cardscore failed",
         "the tesseract program failed");
     std::filesystem::remove(path);
@@ -53,4 +53,4 @@ BENCHMARK(BM_CardAgainstTesseract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchpair::RunWithRatios(argc, argv); }

@@ -1,10 +1,8 @@
 // Our program against a peer program, process against process: each run a
 // child of its own with one OpenMP thread (OMP_THREAD_LIMIT=1), so that its
 // CPU time is the work done whatever the machine's load, its output thrown
-// away. The two run in turn, who goes first alternating (a cache warmed by
-// the other favours neither); the first pair, cold from the disk, is
-// reported apart and the figures are medians over the other pairs, with the
-// smallest and largest ratio as the spread.
+// away. The two run in turn as alternate.h runs them: medians over the
+// pairs after a first, untimed one (cold from the disk), with quartiles.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -63,46 +61,18 @@ inline Run Spawn(const std::vector<std::string>& argv) {
     return run;
 }
 
-// Runs ours and the peer in turn, once per iteration. Counters: cold_ours_ms
-// and cold_tesseract_ms (the first pair), ours_ms and tesseract_ms (median
-// wall), ours_cpu_ms and tesseract_cpu_ms (median CPU), ratio with
-// ratio_min and ratio_max, cpu_ratio with cpu_ratio_min and cpu_ratio_max.
+// Ours and the peer as calls that return a Run, in turn (AlternateTimings,
+// with its counters); a failed run skips the benchmark with the message of
+// the side that failed.
 template <class Ours, class Peer>
-void Alternate(benchmark::State& state, Ours&& ours, Peer&& peer, const char* oursFailed, const char* peerFailed) {
-    std::vector<double> oursWall, peerWall, oursCpu, peerCpu, ratio, cpuRatio;
-    Run coldOurs, coldPeer;
-    bool cold = true;
-    for (auto _ : state) {
-        const bool oursFirst = oursWall.size() % 2 == 0;
-        const Run a = oursFirst ? ours() : peer();
-        const Run b = oursFirst ? peer() : ours();
-        const Run& o = oursFirst ? a : b;
-        const Run& p = oursFirst ? b : a;
-        if (!o.ok || !p.ok) {
-            state.SkipWithError(o.ok ? peerFailed : oursFailed);
-            return;
-        }
-        if (cold) {
-            coldOurs = o, coldPeer = p, cold = false;
-            continue;
-        }
-        oursWall.push_back(o.wall), peerWall.push_back(p.wall), oursCpu.push_back(o.cpu), peerCpu.push_back(p.cpu);
-        ratio.push_back(o.wall / p.wall);
-        cpuRatio.push_back(o.cpu / p.cpu);
-    }
-    if (ratio.empty()) return;
-    state.counters["cold_ours_ms"] = 1000 * coldOurs.wall;
-    state.counters["cold_tesseract_ms"] = 1000 * coldPeer.wall;
-    state.counters["ours_ms"] = 1000 * Median(oursWall);
-    state.counters["tesseract_ms"] = 1000 * Median(peerWall);
-    state.counters["ours_cpu_ms"] = 1000 * Median(oursCpu);
-    state.counters["tesseract_cpu_ms"] = 1000 * Median(peerCpu);
-    state.counters["ratio"] = Median(ratio);
-    state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
-    state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
-    state.counters["cpu_ratio"] = Median(cpuRatio);
-    state.counters["cpu_ratio_min"] = *std::min_element(cpuRatio.begin(), cpuRatio.end());
-    state.counters["cpu_ratio_max"] = *std::max_element(cpuRatio.begin(), cpuRatio.end());
+void AlternateRuns(benchmark::State& state, Ours&& ours, Peer&& peer, const char* oursFailed, const char* peerFailed) {
+    const char* failed = nullptr;
+    auto timed = [&](const Run& run, const char* message) {
+        if (!run.ok && failed == nullptr) failed = message;
+        return Timing{run.wall, run.cpu};
+    };
+    AlternateTimings(state, [&] { return timed(ours(), oursFailed); }, [&] { return timed(peer(), peerFailed); });
+    if (failed != nullptr) state.SkipWithError(failed);
 }
 
 }  // namespace benchpair
