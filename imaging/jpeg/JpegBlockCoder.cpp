@@ -133,22 +133,21 @@ namespace {
 // go out as PutStuffedBits leaves them, so every block hands the stream the
 // same bytes, and leaves the same pending bits, either way.
 struct BlockBits {
-    uint64_t word;  // the low `used` bits are pending, oldest highest
-    int used;       // 0 to 63
+    uint64_t word;  // the low 64 - free bits are pending, oldest highest
+    int free;       // 1 to 64
     uint8_t* out;
 
     void Put(int count, uint32_t value)
     {
-        const int free = 64 - used;
         if (count < free) {
             word = (word << count) | value;
-            used += count;
+            free -= count;
             return;
         }
         const int rest = count - free;  // low bits of value that wait for the next word
         Store8((word << free) | (static_cast<uint64_t>(value) >> rest));
         word = value;
-        used = rest;
+        free = 64 - rest;
     }
 
     void Store8(uint64_t w)
@@ -173,6 +172,7 @@ struct BlockBits {
     // Whole 32-bit words out, fewer than 32 bits left pending.
     void Settle(uint64_t& accumulator, int32_t& bits)
     {
+        int used = 64 - free;
         while (used >= 32) {
             used -= 32;
             uint64_t unused = 0;
@@ -212,20 +212,22 @@ struct TabledValues {
     }
 };
 
-template <class Values>
+// kLimited: maxCoded may stop the block before its last non-zero
+// coefficient; without it the loop keeps no count.
+template <bool kLimited, class Values>
 __attribute__((always_inline)) inline uint8_t* CodeBlock(const int16_t* block, const Values& values,
                                                          const JpegHuffmanCodes& dc, const JpegHuffmanCodes& ac,
                                                          uint64_t& accumulator, int32_t& pendingBits, uint8_t* out,
                                                          int maxCoded)
 {
-    BlockBits w{accumulator, pendingBits, out};
+    BlockBits w{accumulator, 64 - pendingBits, out};
     int d = block[0];
     int cat = MagnitudeCategory(d);
     w.Put(dc.length[cat] + cat, (static_cast<uint32_t>(dc.code[cat]) << cat) | MagnitudeBits(d, cat));
 
     uint64_t pending = ZigzagMask(block);  // inlined here, the hot path
     int previous = 0;
-    for (int coded = 0; pending != 0 && coded < maxCoded; ++coded) {
+    for (int coded = 0; pending != 0 && (!kLimited || coded < maxCoded); ++coded) {
         int k = __builtin_ctzll(pending);
         pending &= pending - 1;
         int run = k - previous - 1;
@@ -285,7 +287,9 @@ LUM_AVX2 uint8_t* EncodeBlockAvx2(const int16_t* block, const JpegHuffmanCodes& 
     for (int i = 16; i < 64; i += 16) {
         CategoriesAndBits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i)), category + i, bits + i);
     }
-    return CodeBlock(block, TabledValues{category, bits}, dc, ac, accumulator, pendingBits, out, maxCoded);
+    const TabledValues values{category, bits};
+    return maxCoded >= 63 ? CodeBlock<false>(block, values, dc, ac, accumulator, pendingBits, out, maxCoded)
+                          : CodeBlock<true>(block, values, dc, ac, accumulator, pendingBits, out, maxCoded);
 }
 
 #endif
@@ -302,7 +306,7 @@ uint8_t* EncodeBlockSequentialTo(const int16_t* block, const JpegHuffmanCodes& d
         return EncodeBlockAvx2(block, dc, ac, accumulator, pendingBits, out, maxCoded);
     }
 #endif
-    return CodeBlock(block, ComputedValues{block}, dc, ac, accumulator, pendingBits, out, maxCoded);
+    return CodeBlock<true>(block, ComputedValues{block}, dc, ac, accumulator, pendingBits, out, maxCoded);
 }
 
 void EncodeBlockSequential(const int16_t* block, const JpegHuffmanCodes& dc, const JpegHuffmanCodes& ac,

@@ -157,6 +157,11 @@ void CodeMcu(JpegEncoderImpl* e)
         } else {
             block[0] = 0;
         }
+        // The count of a whole quantised block never stops its coder: without
+        // a truncation, say so, and the coder keeps no count.
+        if (coded && shift == 0) {
+            count = 64;
+        }
         ScanBitBuffer& scan = *e->entropy.scan;
         JpegBitWriter& w = *e->writer;
         if (w.pendingBits == 0 && w.Free() >= ScanBitBuffer::kCapacity) {
