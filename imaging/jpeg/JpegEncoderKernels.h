@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CpuFeatures.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -53,27 +55,33 @@ struct ScanBitBuffer {
 
 // The 8 x 8 samples at p widened to 16 bits in out, row by row; for a pair,
 // also the 8 x 8 to their right into out + 64.
+#if defined(__SSE2__)
+inline const bool kWidenSse2 = imaging::KernelsAtLeast(imaging::KernelSet::kSse2);
+#endif
+
 inline void WidenBlockSamples(const uint8_t* p, size_t stride, int16_t* out, bool pair)
 {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (int y = 0; y < 8; ++y, p += stride) {
-        __m128i* row = reinterpret_cast<__m128i*>(out + 8 * y);
-        if (pair) {
-            const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(row, _mm_unpacklo_epi8(samples, zero));
-            _mm_storeu_si128(row + 8, _mm_unpackhi_epi8(samples, zero));
-        } else {
-            _mm_storeu_si128(row, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero));
+    if (kWidenSse2) {
+        const __m128i zero = _mm_setzero_si128();
+        for (int y = 0; y < 8; ++y, p += stride) {
+            __m128i* row = reinterpret_cast<__m128i*>(out + 8 * y);
+            if (pair) {
+                const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(row, _mm_unpacklo_epi8(samples, zero));
+                _mm_storeu_si128(row + 8, _mm_unpackhi_epi8(samples, zero));
+            } else {
+                _mm_storeu_si128(row, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero));
+            }
         }
+        return;
     }
-#else
+#endif
     for (int y = 0; y < 8; ++y, p += stride) {
         for (int x = 0; x < (pair ? 16 : 8); ++x) {
             out[(x >> 3) * 64 + 8 * y + (x & 7)] = p[x];
         }
     }
-#endif
 }
 
 // Sources of one MCU: each plane's address at the MCU's top-left and its stride.

@@ -1,10 +1,15 @@
 #include "jpeg/JpegEncoderThumbnail.h"
 
+#include "CpuFeatures.h"
 #include "exif/ExifWriter.h"
 #include "jpeg/JpegStreamWriter.h"
 #include "jpeg/JpegTables.h"
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -110,6 +115,44 @@ void YccToRgb(int y, int cb, int cr, uint8_t* rgb)
 
 namespace {
 
+// One row of boxes two samples wide and ky high, ky a power of two up to
+// 64: the sums of eight boxes at a time in 16-bit lanes, the average a shift,
+// as the division gives it. False (nothing written) for other boxes.
+bool PairBoxesSse2(const uint8_t* s, int32_t srcStride, int32_t ky, int32_t count, uint8_t* out)
+{
+#if defined(__SSE2__)
+    static const bool sse2 = imaging::KernelsAtLeast(imaging::KernelSet::kSse2);
+    if (!sse2 || ky > 64 || (ky & (ky - 1)) != 0) {
+        return false;
+    }
+    const int shift = 1 + __builtin_ctz(static_cast<uint32_t>(ky));
+    const __m128i low = _mm_set1_epi16(0xFF);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i sum = _mm_setzero_si128();
+        const uint8_t* p = s + 2 * static_cast<size_t>(i);
+        for (int32_t y = 0; y < ky; ++y, p += srcStride) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8)));
+        }
+        const __m128i average = _mm_srli_epi16(sum, shift);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(average, average));
+    }
+    for (; i < count; ++i) {
+        uint32_t sum = 0;
+        const uint8_t* p = s + 2 * static_cast<size_t>(i);
+        for (int32_t y = 0; y < ky; ++y, p += srcStride) {
+            sum += p[0] + p[1];
+        }
+        out[i] = static_cast<uint8_t>(sum >> shift);
+    }
+    return true;
+#else
+    (void)s, (void)srcStride, (void)ky, (void)count, (void)out;
+    return false;
+#endif
+}
+
 // Boxes of kx x ky samples: the plain road when the picture is a whole number
 // of boxes each way (the preview halved or quartered). Each box's sum is
 // divided by a multiply and shift that is exact for every sum a box can have
@@ -126,6 +169,10 @@ void ScalePlaneWholeBoxes(const uint8_t* src, uint8_t* dst, int32_t kx, int32_t 
     const size_t used = static_cast<size_t>(dstWidth - 1) * static_cast<size_t>(kx);
     for (int32_t j = 0; j < dstHeight - 1; ++j) {
         const uint8_t* s = src + static_cast<size_t>(j) * static_cast<size_t>(ky) * static_cast<size_t>(srcStride);
+        uint8_t* out = dst + static_cast<size_t>(j) * dstStride;
+        if (kx == 2 && PairBoxesSse2(s, srcStride, ky, dstWidth - 1, out)) {
+            continue;
+        }
         for (size_t x = 0; x < used; ++x) {
             columnSums[x] = s[x];
         }
@@ -135,7 +182,6 @@ void ScalePlaneWholeBoxes(const uint8_t* src, uint8_t* dst, int32_t kx, int32_t 
                 columnSums[x] += s[x];
             }
         }
-        uint8_t* out = dst + static_cast<size_t>(j) * dstStride;
         const uint32_t* c = columnSums;
         if (kx == 2) {
             for (int32_t i = 0; i < dstWidth - 1; ++i) {

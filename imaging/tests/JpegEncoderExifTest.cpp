@@ -227,13 +227,15 @@ TEST(ExifWriter, ThumbnailIfdPointsAtTheThumbnailStream)
 
 TEST(EncoderThumbnail, BoxScalerAveragesAndRepeatsTheEdges)
 {
-    // Whole boxes of areas that are and are not powers of two, up to a plane
-    // that is one box high.
+    // Whole boxes of areas that are and are not powers of two, two samples
+    // wide from 2 to 64 rows high (eight at a time, and the rest) and 3 high,
+    // up to a plane that is one box high.
     const struct {
         int sw, sh, dw, dh, stride, rows;
     } cases[] = {
         {1280, 960, 320, 240, 336, 256}, {320, 240, 160, 120, 160, 128}, {160, 240, 80, 60, 80, 64},
-        {300, 210, 100, 70, 112, 80},    {35, 21, 7, 3, 16, 8},           {510, 514, 2, 2, 2, 2},
+        {64, 48, 32, 16, 32, 16},        {40, 256, 20, 4, 24, 4},         {300, 210, 100, 70, 112, 80},
+        {35, 21, 7, 3, 16, 8},           {510, 514, 2, 2, 2, 2},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> src(static_cast<size_t>(c.sw) * c.sh);

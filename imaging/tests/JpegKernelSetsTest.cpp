@@ -155,6 +155,7 @@ TEST(JpegKernelSets, EncodedStreamsAreTheSameUnderEverySet)
         {ppm, "--format 6 --progressive"},
         {ppm, "--format 6 --mode 2 --stripe-rows 2"},
         {ppm, "--format 6 --thumbnail 160x120 --exif --date '2026:01:02 03:04:05'"},
+        {yuv, "--format 1 --thumbnail 112x72 --exif --date '2026:01:02 03:04:05'" + size},  // whole 2 x 2 boxes
         {ppm, "--format 6 --target-bytes 3000"},
         {yuv, "--format 1" + size},
         {yuv, "--format 1 --quality 95 --progressive" + size},
