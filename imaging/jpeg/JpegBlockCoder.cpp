@@ -83,14 +83,19 @@ inline uint64_t NaturalNonZeroAcMask(const int16_t* block)
 #endif
 }
 
-inline uint64_t ZigzagMask(const int16_t* block)
+// The natural-order mask moved to zig-zag order.
+inline uint64_t ZigzagOf(uint64_t natural)
 {
-    uint64_t natural = NaturalNonZeroAcMask(block);
     uint64_t zigzag = 0;
     for (int row = 0; row < 8; ++row) {
         zigzag |= kRowToZigzag[row][(natural >> (8 * row)) & 255];
     }
     return zigzag;
+}
+
+inline uint64_t ZigzagMask(const int16_t* block)
+{
+    return ZigzagOf(NaturalNonZeroAcMask(block));
 }
 
 }  // namespace
@@ -214,8 +219,9 @@ struct TabledValues {
 
 // kLimited: maxCoded may stop the block before its last non-zero
 // coefficient; without it the loop keeps no count.
+// natural: NaturalNonZeroAcMask of the block.
 template <bool kLimited, class Values>
-__attribute__((always_inline)) inline uint8_t* CodeBlock(const int16_t* block, const Values& values,
+__attribute__((always_inline)) inline uint8_t* CodeBlock(const int16_t* block, uint64_t natural, const Values& values,
                                                          const JpegHuffmanCodes& dc, const JpegHuffmanCodes& ac,
                                                          uint64_t& accumulator, int32_t& pendingBits, uint8_t* out,
                                                          int maxCoded)
@@ -225,7 +231,7 @@ __attribute__((always_inline)) inline uint8_t* CodeBlock(const int16_t* block, c
     int cat = MagnitudeCategory(d);
     w.Put(dc.length[cat] + cat, (static_cast<uint32_t>(dc.code[cat]) << cat) | MagnitudeBits(d, cat));
 
-    uint64_t pending = ZigzagMask(block);  // inlined here, the hot path
+    uint64_t pending = ZigzagOf(natural);
     int previous = 0;
     for (int coded = 0; pending != 0 && (!kLimited || coded < maxCoded); ++coded) {
         int k = __builtin_ctzll(pending);
@@ -280,16 +286,19 @@ LUM_AVX2 uint8_t* EncodeBlockAvx2(const int16_t* block, const JpegHuffmanCodes& 
 {
     alignas(32) uint16_t category[64];
     alignas(32) uint16_t bits[64];
+    const uint64_t natural = NaturalNonZeroAcMask(block);
     // Coefficients 1-16 first, read past the DC difference the caller has
     // just stored (a load over a smaller store would stall its forwarding);
-    // coefficient 16 is worked out twice, alike.
+    // coefficient 16 is worked out twice, alike. Rows after the last with a
+    // coefficient are never read.
     CategoriesAndBits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 1)), category + 1, bits + 1);
-    for (int i = 16; i < 64; i += 16) {
+    const int end = natural >> 16 == 0 ? 16 : ((63 - __builtin_clzll(natural)) / 16 + 1) * 16;
+    for (int i = 16; i < end; i += 16) {
         CategoriesAndBits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i)), category + i, bits + i);
     }
     const TabledValues values{category, bits};
-    return maxCoded >= 63 ? CodeBlock<false>(block, values, dc, ac, accumulator, pendingBits, out, maxCoded)
-                          : CodeBlock<true>(block, values, dc, ac, accumulator, pendingBits, out, maxCoded);
+    return maxCoded >= 63 ? CodeBlock<false>(block, natural, values, dc, ac, accumulator, pendingBits, out, maxCoded)
+                          : CodeBlock<true>(block, natural, values, dc, ac, accumulator, pendingBits, out, maxCoded);
 }
 
 #endif
@@ -306,7 +315,8 @@ uint8_t* EncodeBlockSequentialTo(const int16_t* block, const JpegHuffmanCodes& d
         return EncodeBlockAvx2(block, dc, ac, accumulator, pendingBits, out, maxCoded);
     }
 #endif
-    return CodeBlock<true>(block, ComputedValues{block}, dc, ac, accumulator, pendingBits, out, maxCoded);
+    return CodeBlock<true>(block, NaturalNonZeroAcMask(block), ComputedValues{block}, dc, ac, accumulator, pendingBits,
+                           out, maxCoded);
 }
 
 void EncodeBlockSequential(const int16_t* block, const JpegHuffmanCodes& dc, const JpegHuffmanCodes& ac,
