@@ -349,10 +349,12 @@ void AddressesFromUnkept(std::vector<CardField>& fields, const std::vector<Line>
                          const std::vector<std::string>& nameForms, const std::vector<std::string>& companyWords) {
     if (unkept.empty() || nameForms.empty() || companyWords.empty()) return;
     const std::vector<AddressShape> shapes = AddressShapes(nameForms, companyWords);
+    // An address read but not well-formed yields to one of the shapes.
+    auto wellFormed = [](const CardField& f) { return WellFormedAddress(f.Text(), f.kind == kCardEmail); };
     bool have[2] = {false, false};  // web, e-mail
     for (const CardField& f : fields) {
-        if (f.kind == kCardEmail) have[1] = true;
-        if (f.kind == kCardWeb) have[0] = true;
+        if (f.kind == kCardEmail && wellFormed(f)) have[1] = true;
+        if (f.kind == kCardWeb && wellFormed(f)) have[0] = true;
     }
     for (const Line& line : unkept) {
         if (line.words.empty()) continue;
@@ -361,18 +363,23 @@ void AddressesFromUnkept(std::vector<CardField>& fields, const std::vector<Line>
         const AddressShape* shape = NearestAddress(JoinWords(line.words), shapes, confidence);
         if (!shape || have[shape->email]) continue;
         const bool email = shape->email;
+        const CardKind kind = email ? kCardEmail : kCardWeb;
         const auto made =
             std::find_if(fields.begin(), fields.end(), [&](const CardField& f) { return MostlyWithin(f, line.box); });
-        if (made != fields.end() && made->kind != kCardTitle && made->kind != kCardUnknown) continue;
+        if (made != fields.end() && made->kind != kCardTitle && made->kind != kCardUnknown && made->kind != kind) continue;
         have[email] = true;
         CardField field;
-        field.kind = email ? kCardEmail : kCardWeb;
+        field.kind = kind;
         Word word = line.words.front();
         word.text = shape->text;
         word.box = line.box;
         for (const Word& w : line.words) word.confidence = std::min(word.confidence, w.confidence);
         field.words.push_back(std::move(word));
-        if (made != fields.end()) *made = std::move(field);
+        auto into = made;
+        if (into == fields.end()) {
+            into = std::find_if(fields.begin(), fields.end(), [&](const CardField& f) { return f.kind == kind; });
+        }
+        if (into != fields.end()) *into = std::move(field);
         else fields.push_back(std::move(field));
     }
 }

@@ -373,6 +373,17 @@ TEST(CardClassifier, AddressFromUnsureReadingTakesItsLinesField) {
     fields = ClassifyCard(kept, BuiltinKeywords("eng"), unsure);
     ASSERT_EQ(3u, fields.size());
     EXPECT_EQ("anna@bluestone.co.uk", fields[2].Text());
+
+    // A web address kept of the line's surer words but not well-formed
+    // gives way to the address its whole reading is near.
+    kept = Lines({"Dr. Anna Moreau", "Bluestone Systems Inc.", "httpsCO.uk/"}, {30, 20, 12});
+    unsure = Lines({"https Awww Bluestone. CO. uk/"}, {}, 10);
+    unsure[0].box.top = kept[2].box.top;
+    unsure[0].box.bottom = kept[2].box.bottom;
+    fields = ClassifyCard(kept, BuiltinKeywords("eng"), unsure);
+    ASSERT_EQ(3u, fields.size());
+    EXPECT_EQ(kCardWeb, fields[2].kind);
+    EXPECT_EQ("https://www.bluestone.co.uk/", fields[2].Text());
 }
 
 TEST(CardClassifier, StatesAreNotLegalForms) {
