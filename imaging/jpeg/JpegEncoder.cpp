@@ -495,11 +495,14 @@ int32_t gCreateJpegImageEncoder(JpegEncoder** encoder, JpegEncodeParams* params)
         }
     }
     if (e->codingMode == 2) {
+        // Every block's coefficients, then its non-zero mask.
         size_t samples = JpegWorkPlaneBytes(e->inputFormat, e->paddedWidth, e->paddedHeight);
-        e->progressive.coefficients = static_cast<int16_t*>(JpegTrackedAlloc(e, samples * sizeof(int16_t)));
+        e->progressive.coefficients =
+            static_cast<int16_t*>(JpegTrackedAlloc(e, samples * sizeof(int16_t) + samples / 64 * sizeof(uint64_t)));
         if (e->progressive.coefficients == nullptr) {
             return Fail(e, kJpegNoMemory);
         }
+        e->progressive.acMasks = reinterpret_cast<uint64_t*>(e->progressive.coefficients + samples);
     }
     if (e->thumbnailOn) {
         int32_t align = (e->inputFormat == kJpegGrey || e->inputFormat == kJpegInterleaved444) ? 8 : 16;

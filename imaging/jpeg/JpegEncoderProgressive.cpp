@@ -114,13 +114,17 @@ void StoreCoefficients(JpegEncoderImpl* e)
                 // Two neighbours at once where the transform takes pairs.
                 const bool pair = pairs && bx + 1 < cols;
                 WidenBlockSamples(p, stride, block, pair);
+                uint64_t* mask = e->progressive.acMasks + (block - e->progressive.coefficients) / 64;
                 if (pair) {
                     int counts[2];
                     ForwardDctQuantize8x8Pair(block, block + 64, *e->quant[table], &counts[0], &counts[1]);
+                    mask[0] = ZigzagNonZeroAcMask(block);
+                    mask[1] = ZigzagNonZeroAcMask(block + 64);
                     ++bx;
                     continue;
                 }
                 JpegTransformBlock(e, block, table);
+                mask[0] = ZigzagNonZeroAcMask(block);
             }
         }
     }
@@ -176,10 +180,16 @@ void PutEndOfBandRun(ScanBitBuffer& s, const JpegHuffmanCodes& ac, int32_t run)
 void EncodeBlockProgressiveAc(const int16_t* block, int ss, int se, int32_t& eobRun, ScanBitBuffer& s,
                               const JpegHuffmanCodes& ac)
 {
+    EncodeBlockProgressiveAc(block, ZigzagNonZeroAcMask(block), ss, se, eobRun, s, ac);
+}
+
+void EncodeBlockProgressiveAc(const int16_t* block, uint64_t acMask, int ss, int se, int32_t& eobRun, ScanBitBuffer& s,
+                              const JpegHuffmanCodes& ac)
+{
     s.count = 0;
     // The non-zero coefficients of the band ss..se only.
     uint64_t band = (~uint64_t{0} >> (63 - se)) & (~uint64_t{0} << ss);
-    uint64_t pending = ZigzagNonZeroAcMask(block) & band;
+    uint64_t pending = acMask & band;
     int previous = ss - 1;
     while (pending != 0) {
         int k = __builtin_ctzll(pending);
@@ -297,11 +307,13 @@ int32_t JpegRunProgressive(JpegEncoderImpl* e, bool wholeStream)
                 // The rest of the row, without working the scan out again per block.
                 const int16_t* block =
                     dc ? nullptr : StoredBlock(e, comp, e->progressive.scanCol, e->progressive.scanRow);
+                const uint64_t* mask = dc ? nullptr : e->progressive.acMasks + (block - e->progressive.coefficients) / 64;
                 do {
                     if (dc) {
                         CodeDcMcu(e, e->progressive.scanCol, e->progressive.scanRow);
                     } else {
-                        EncodeBlockProgressiveAc(block, band.ss, band.se, e->progressive.eobRun, *e->entropy.scan, ac);
+                        EncodeBlockProgressiveAc(block, *mask++, band.ss, band.se, e->progressive.eobRun,
+                                                 *e->entropy.scan, ac);
                         AppendScanBytes(e);
                         block += 64;
                     }

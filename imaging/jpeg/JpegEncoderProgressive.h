@@ -17,6 +17,9 @@ void WriteDhtProgressive(JpegEncoderImpl* e);
 // which is written before the next non-zero coefficient.
 void EncodeBlockProgressiveAc(const int16_t* block, int ss, int se, int32_t& eobRun, ScanBitBuffer& s,
                               const JpegHuffmanCodes& ac);
+// The same with the block's ZigzagNonZeroAcMask worked out before.
+void EncodeBlockProgressiveAc(const int16_t* block, uint64_t acMask, int ss, int se, int32_t& eobRun, ScanBitBuffer& s,
+                              const JpegHuffmanCodes& ac);
 // EOBn for a run of end-of-band blocks: the code, then the run's n low bits.
 void PutEndOfBandRun(ScanBitBuffer& s, const JpegHuffmanCodes& ac, int32_t run);
 

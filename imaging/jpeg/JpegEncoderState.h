@@ -75,6 +75,7 @@ struct JpegThumbnailState {
 // in raster order over its padded plane, and the scan position.
 struct JpegProgressiveState {
     int16_t* coefficients;
+    uint64_t* acMasks;  // per block, ZigzagNonZeroAcMask of its coefficients
     size_t coefficientOffset[3];
     int32_t componentBlockCols[3];
     int32_t progressiveScan;     // 0 DC, then the AC scans; -1 before the coefficient passes
