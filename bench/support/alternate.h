@@ -115,7 +115,8 @@ void Alternate(benchmark::State& state, Ours&& ours, Peer&& peer)
 }
 
 // The console table, then one line per paired run: the median ratio with its
-// spread and the CPU ratio, so a run's figures can be read in one place.
+// spread, the CPU ratio, and the median wall and CPU times of both, so a
+// run's figures can be read in one place.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -127,7 +128,7 @@ public:
             };
             if (at("ratio") >= 0) {
                 lines_.push_back({r.benchmark_name(), at("ratio"), at("ratio_q1"), at("ratio_q3"), at("cpu_ratio"),
-                                  at("ours_ms"), at("peer_ms")});
+                                  at("ours_ms"), at("peer_ms"), at("ours_cpu_ms"), at("peer_cpu_ms")});
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -136,17 +137,22 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\nours / peer, medians of alternating runs with quartiles (lower is better):\n");
-        std::printf("  %-56s %7s %15s %9s %10s %10s\n", "run", "ratio", "quartiles", "cpu", "ours ms", "peer ms");
+        int width = 56;
         for (const Line& l : lines_) {
-            std::printf("  %-56s %7.2f  [%5.2f, %5.2f] %9.2f %10.3f %10.3f\n", l.name.c_str(), l.ratio, l.low, l.high,
-                        l.cpu, l.ours, l.peer);
+            width = std::max(width, static_cast<int>(l.name.size()));
+        }
+        std::printf("  %-*s %7s %15s %9s %10s %10s %12s %12s\n", width, "run", "ratio", "quartiles", "cpu", "ours ms",
+                    "peer ms", "ours cpu ms", "peer cpu ms");
+        for (const Line& l : lines_) {
+            std::printf("  %-*s %7.2f  [%5.2f, %5.2f] %9.2f %10.3f %10.3f %12.3f %12.3f\n", width, l.name.c_str(),
+                        l.ratio, l.low, l.high, l.cpu, l.ours, l.peer, l.oursCpu, l.peerCpu);
         }
     }
 
 private:
     struct Line {
         std::string name;
-        double ratio, low, high, cpu, ours, peer;
+        double ratio, low, high, cpu, ours, peer, oursCpu, peerCpu;
     };
     std::vector<Line> lines_;
 };

@@ -1,7 +1,7 @@
 // Our program against a peer program, process against process: each run a
-// child of its own with one OpenMP thread (OMP_THREAD_LIMIT=1), so that its
-// CPU time is the work done whatever the machine's load, its output thrown
-// away. The two run in turn as alternate.h runs them: medians over the
+// child of its own, by default with one OpenMP thread (OMP_THREAD_LIMIT=1) so
+// that its CPU time is the work done whatever the machine's load, or with
+// OpenMP's own count as a user runs it; its output thrown away. The two run in turn as alternate.h runs them: medians over the
 // pairs after a first, untimed one (cold from the disk), with quartiles.
 #pragma once
 
@@ -28,12 +28,19 @@ struct Run {
     bool ok = false;
 };
 
-// Runs argv as a child with one OpenMP thread: its wall time, its CPU time
-// (user and system) and whether it ended with status 0.
-inline Run Spawn(const std::vector<std::string>& argv) {
-    std::vector<std::string> environment = {"OMP_THREAD_LIMIT=1"};
+enum class Threads { One, OpenMpDefault };
+
+// Runs argv as a child: its wall time, its CPU time (user and system, all
+// threads) and whether it ended with status 0. OpenMpDefault drops any
+// thread limit of ours, as a user's shell has none.
+inline Run Spawn(const std::vector<std::string>& argv, Threads threads = Threads::One) {
+    std::vector<std::string> environment;
+    if (threads == Threads::One) environment.emplace_back("OMP_THREAD_LIMIT=1");
     for (char** e = environ; *e; ++e) {
-        if (std::string(*e).rfind("OMP_THREAD_LIMIT=", 0) != 0) environment.emplace_back(*e);
+        const std::string entry(*e);
+        if (entry.rfind("OMP_THREAD_LIMIT=", 0) != 0 && entry.rfind("OMP_NUM_THREADS=", 0) != 0) {
+            environment.push_back(entry);
+        }
     }
     std::vector<char*> args, env;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
