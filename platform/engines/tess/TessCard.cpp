@@ -155,10 +155,15 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
     if (address) words.front().text = WithEndingMended(WithLowerHost(whole));
     std::string text;
     int characters = 0, weighted = 0;
+    // Words too unsure to keep still count against the reading's sureness:
+    // a reading that lost its postcode is no surer than the one that kept it.
+    int readCharacters = 0, readWeighted = 0;
     for (const RawWord& w : words) {
-        if (w.confidence < kMinCardWordConfidence && !address) continue;
         int alnum = 0;
         for (char32_t ch : DecodeUtf8(w.text)) alnum += CharacterWeight(ch);
+        readCharacters += alnum;
+        readWeighted += alnum * w.confidence;
+        if (w.confidence < kMinCardWordConfidence && !address) continue;
         characters += alnum;
         weighted += alnum * w.confidence;
         line.words.push_back(PlaceThrough(strip.warp, w));
@@ -166,7 +171,8 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
     }
     // Texture and specks read as a few unsure characters.
     if (characters < 3 || (weighted < kMinCardLineConfidence * characters && !address)) return -1;
-    const int lineScore = address ? std::max(weighted / characters, kMinLoneReadingConfidence) : weighted / characters;
+    const int sureness = readWeighted / readCharacters;
+    const int lineScore = address ? std::max(sureness, kMinLoneReadingConfidence) : sureness;
     const auto known = std::find_if(candidates.begin(), candidates.end(),
                                     [&](const Candidate& c) { return c.text == text; });
     if (known == candidates.end()) {
