@@ -1,6 +1,7 @@
 #include "jpeg/JpegIdct.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -318,25 +319,24 @@ LUM_AVX2 inline __m256 QuadRow(int u) { return _mm256_load_ps(kReduced.quadRows[
 // takes two coefficient rows per vector, lanes (row v, output x), and the
 // column pass gives two output rows per vector. Each lane adds the scalar
 // products in the scalar order, so the samples are IdctReduced's.
-LUM_AVX2 void IdctReduced4x4Avx2(const int16_t* block, uint8_t* out, uint32_t stride, int lastIndex) {
-    const int pairCount = (kBlockExtents.rows[lastIndex] + 1) / 2;
-    const bool wide = kBlockExtents.columns[lastIndex] > 4;
-    __m256 rowPairs[4];  // lanes: rows[2j][0..3], rows[2j+1][0..3]
-    int used = 0;        // row pairs up to the last with a coefficient
-    for (int j = 0; j < pairCount; ++j) {
+//
+// kPairs row pairs and, with kWide, all eight columns hold the block's
+// coefficients (its last zig-zag index says so); they are summed whether
+// zero or not. The products of zeros change no rounded sample, and tests
+// of rows for zero, block by block, cost more in mispredicted branches
+// than the work they spare.
+template <int kPairs, bool kWide>
+LUM_AVX2 void IdctReduced4x4(const int16_t* block, uint8_t* out, uint32_t stride) {
+    __m256 rowPairs[kPairs];  // lanes: rows[2j][0..3], rows[2j+1][0..3]
+    for (int j = 0; j < kPairs; ++j) {
         const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16 * j));
-        if (_mm256_testz_si256(r, r)) {
-            rowPairs[j] = _mm256_setzero_ps();
-            continue;
-        }
-        used = j + 1;
         const __m256 lo = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_unpacklo_epi16(r, r), 16));
-        const __m256 hi = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_unpackhi_epi16(r, r), 16));
         __m256 sum = _mm256_mul_ps(QuadRow(0), _mm256_shuffle_ps(lo, lo, 0x00));
         sum = _mm256_add_ps(sum, _mm256_mul_ps(QuadRow(1), _mm256_shuffle_ps(lo, lo, 0x55)));
         sum = _mm256_add_ps(sum, _mm256_mul_ps(QuadRow(2), _mm256_shuffle_ps(lo, lo, 0xAA)));
         sum = _mm256_add_ps(sum, _mm256_mul_ps(QuadRow(3), _mm256_shuffle_ps(lo, lo, 0xFF)));
-        if (wide) {
+        if (kWide) {
+            const __m256 hi = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_unpackhi_epi16(r, r), 16));
             sum = _mm256_add_ps(sum, _mm256_mul_ps(QuadRow(4), _mm256_shuffle_ps(hi, hi, 0x00)));
             sum = _mm256_add_ps(sum, _mm256_mul_ps(QuadRow(5), _mm256_shuffle_ps(hi, hi, 0x55)));
             sum = _mm256_add_ps(sum, _mm256_mul_ps(QuadRow(6), _mm256_shuffle_ps(hi, hi, 0xAA)));
@@ -346,7 +346,7 @@ LUM_AVX2 void IdctReduced4x4Avx2(const int16_t* block, uint8_t* out, uint32_t st
     }
     __m256 top = _mm256_setzero_ps();     // output rows 0 and 1
     __m256 bottom = _mm256_setzero_ps();  // output rows 2 and 3
-    for (int j = 0; j < used; ++j) {      // zero pairs would add only zeros
+    for (int j = 0; j < kPairs; ++j) {
         const __m256 even = _mm256_permute2f128_ps(rowPairs[j], rowPairs[j], 0x00);
         const __m256 odd = _mm256_permute2f128_ps(rowPairs[j], rowPairs[j], 0x11);
         const __m256 evenTop = _mm256_mul_ps(_mm256_load_ps(kReduced.quadTop[2 * j]), even);
@@ -368,6 +368,27 @@ LUM_AVX2 void IdctReduced4x4Avx2(const int16_t* block, uint8_t* out, uint32_t st
     for (int y = 0; y < 4; ++y) {
         std::memcpy(out + y * stride, &rows[y], 4);
     }
+}
+
+using QuadKernel = void (*)(const int16_t*, uint8_t*, uint32_t);
+// [row pairs - 1][wide]
+constexpr QuadKernel kQuadKernels[4][2] = {{IdctReduced4x4<1, false>, IdctReduced4x4<1, true>},
+                                           {IdctReduced4x4<2, false>, IdctReduced4x4<2, true>},
+                                           {IdctReduced4x4<3, false>, IdctReduced4x4<3, true>},
+                                           {IdctReduced4x4<4, false>, IdctReduced4x4<4, true>}};
+// The form for each last zig-zag index: one indirect call per block, which
+// follows the run of block extents better than tests of them one by one.
+constexpr std::array<QuadKernel, 64> MakeQuadKernelTable() {
+    std::array<QuadKernel, 64> at{};
+    for (int k = 0; k < 64; ++k) {
+        at[k] = kQuadKernels[(kBlockExtents.rows[k] + 1) / 2 - 1][kBlockExtents.columns[k] > 4 ? 1 : 0];
+    }
+    return at;
+}
+constexpr std::array<QuadKernel, 64> kQuadTable = MakeQuadKernelTable();
+
+LUM_AVX2 void IdctReduced4x4Avx2(const int16_t* block, uint8_t* out, uint32_t stride, int lastIndex) {
+    kQuadTable[lastIndex](block, out, stride);
 }
 
 
