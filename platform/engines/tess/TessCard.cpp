@@ -208,8 +208,10 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
     // ascenders and descenders included, and few of them for the line's
     // length: such a line is scaled by the band its ink is densest in.
     double enlarge = 1;
-    {
-        const Strip plain = StripOf(found.letters, radians, 1.0);
+    // A word's band is seldom under a third of its box: marks narrower than
+    // that allows are separate letters, and their line is not drawn to see.
+    const Strip plain = StripOf(found.letters, radians, 1.0);
+    if (plain.tMax - plain.tMin >= kRunTogether * plain.median / 3.0 * static_cast<double>(found.letters.size())) {
         const int band = InkBandHeight(draw(plain, 0));
         if (band > 0 && plain.tMax - plain.tMin >= kRunTogether * band * static_cast<double>(found.letters.size())) {
             enlarge = std::max(1.0, plain.median / (kLetterPerBand * band));
