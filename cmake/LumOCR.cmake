@@ -25,9 +25,8 @@ function(lum_add_test_suite)
     LUM_TESTDATA="${LUM_TESTDATA}"
     LUM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LUM_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(ARG_DEPENDS)
-    add_dependencies(${ARG_NAME} ${ARG_DEPENDS})
-  endif()
+  # The platform's plugins, for the tests that play, record or show.
+  add_dependencies(${ARG_NAME} LumPlatformPlugins ${ARG_DEPENDS})
   set(common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   # Tests run side by side: OpenMP in the recognition engine must not
   # start a thread per core in each of them.

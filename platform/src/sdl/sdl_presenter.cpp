@@ -1,7 +1,5 @@
 // The presenter's own thread makes every SDL call; the program's threads
 // only mark the screen as changed.
-#include "plat/presenter.h"
-
 #include <SDL.h>
 
 #include <atomic>
@@ -13,6 +11,7 @@
 #include "plat/input.h"
 #include "plat/screen.h"
 #include "plat/utf.h"
+#include "presenter_plugin.h"
 
 namespace plat {
 
@@ -179,9 +178,7 @@ void Run()
     SDL_Quit();
 }
 
-}  // namespace
-
-bool StartPresenter(std::wstring* why)
+bool Start(std::wstring* why)
 {
     Presenter& p = P();
     std::unique_lock lock(p.mu);
@@ -205,7 +202,7 @@ bool StartPresenter(std::wstring* why)
     return true;
 }
 
-void StopPresenter()
+void Stop()
 {
     Presenter& p = P();
     {
@@ -219,12 +216,19 @@ void StopPresenter()
         p.thread.join();
 }
 
-BYTE PresenterKeyFor(const char* hostKeyName)
+BYTE KeyFor(const char* hostKeyName)
 {
     SDL_Keycode key = SDL_GetKeyFromName(hostKeyName);
     return key == SDLK_UNKNOWN ? 0 : HandsetKey(key);
 }
 
-unsigned PresenterFrames() { return P().frames; }
+unsigned Frames() { return P().frames; }
 
+}  // namespace
 }  // namespace plat
+
+extern "C" __attribute__((visibility("default"))) const plat::detail::PresenterPlugin* LumPresenterPlugin()
+{
+    static constexpr plat::detail::PresenterPlugin plugin{&plat::Start, &plat::Stop, &plat::KeyFor, &plat::Frames};
+    return &plugin;
+}

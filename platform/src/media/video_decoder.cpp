@@ -6,6 +6,7 @@
 #include <string>
 
 #include "av_media.h"
+#include "media_classes.h"
 #include "com_object.h"
 #include "file_internal.h"
 
@@ -163,13 +164,16 @@ using Mpeg4Decoder = VideoDecoder<kVideoCodecH263, kVideoCodecMpeg4>;
 using H264Decoder = VideoDecoder<kVideoCodecH264, kVideoCodecH264>;
 using MjpegDecoder = VideoDecoder<kVideoCodecMjpeg, kVideoCodecMjpeg>;
 
-const bool registered = [] {
-    plat::RegisterComClass(CLSID_AviVideoSource, plat::detail::MakeObject<AviSource>);
-    plat::RegisterComClass(CLSID_IsoVideoSource, plat::detail::MakeObject<IsoSource>);
-    plat::RegisterComClass(CLSID_Mpeg4VideoDecoder, plat::detail::MakeObject<Mpeg4Decoder>);
-    plat::RegisterComClass(CLSID_H264VideoDecoder, plat::detail::MakeObject<H264Decoder>);
-    plat::RegisterComClass(CLSID_MjpegVideoDecoder, plat::detail::MakeObject<MjpegDecoder>);
-    return true;
-}();
-
 }  // namespace
+
+HRESULT plat::media::CreateAviSource(REFIID iid, void** out) { return plat::detail::MakeObject<AviSource>(iid, out); }
+HRESULT plat::media::CreateIsoSource(REFIID iid, void** out) { return plat::detail::MakeObject<IsoSource>(iid, out); }
+HRESULT plat::media::CreateMpeg4Decoder(REFIID iid, void** out)
+{
+    return plat::detail::MakeObject<Mpeg4Decoder>(iid, out);
+}
+HRESULT plat::media::CreateH264Decoder(REFIID iid, void** out) { return plat::detail::MakeObject<H264Decoder>(iid, out); }
+HRESULT plat::media::CreateMjpegDecoder(REFIID iid, void** out)
+{
+    return plat::detail::MakeObject<MjpegDecoder>(iid, out);
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "av_media.h"
+#include "media_classes.h"
 #include "file_internal.h"
 #include "plat/dshow_camcorder.h"
 
@@ -369,11 +370,8 @@ HRESULT SourcePin::GetMediaType(int position, CMediaType* type)
 
 }  // namespace
 
-HRESULT plat::detail::CreateFileSource(LPCWSTR path, IBaseFilter** filter)
+HRESULT plat::media::OpenFileSource(LPCWSTR path, IBaseFilter** filter)
 {
-    if (!path || !filter)
-        return E_POINTER;
-    *filter = nullptr;
     auto* source = new (std::nothrow) FileSource;
     if (!source)
         return E_OUTOFMEMORY;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "av_media.h"
+#include "media_classes.h"
+#include "media_plugin.h"
 #include "plat/debug.h"
 #include "com_object.h"
 #include "plat/dshow_base.h"
@@ -33,8 +35,6 @@ constexpr int kIoBuffer = 64 * 1024;
 // table entry per sample.
 constexpr int64_t kFragmentOverhead = 256;
 constexpr int64_t kSampleOverhead = 16;
-
-std::atomic<long long> g_failWritesAfter{-1};
 
 // Whether an MPEG-4 Part 2 packet holds an intra-coded picture.
 bool IsIntraVop(const uint8_t* data, int size)
@@ -194,11 +194,11 @@ private:
         auto* self = static_cast<Mux*>(opaque);
         if (!self->file_)
             return AVERROR(EIO);
-        long long left = g_failWritesAfter.load();
+        long long left = plat::detail::MuxWriteBudget().load();
         if (left >= 0) {
             if (left < size)
                 return AVERROR(EIO);
-            g_failWritesAfter = left - size;
+            plat::detail::MuxWriteBudget() = left - size;
         }
         DWORD written = 0;
         if (!WriteFile(self->file_, data, static_cast<DWORD>(size), &written, nullptr) ||
@@ -500,11 +500,6 @@ HRESULT MuxInput::Receive(IMediaSample* sample)
 
 HRESULT MuxInput::EndOfStream() { return mux_->EndOfStream(this); }
 
-const bool registered = [] {
-    plat::RegisterComClass(CLSID_CamcorderMux, plat::detail::MakeObject<Mux, IBaseFilter>);
-    return true;
-}();
-
 }  // namespace
 
-void plat::FailMuxWritesAfter(long long bytes) { g_failWritesAfter = bytes; }
+HRESULT plat::media::CreateMux(REFIID iid, void** out) { return plat::detail::MakeObject<Mux, IBaseFilter>(iid, out); }

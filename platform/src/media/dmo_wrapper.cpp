@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "av_media.h"
+#include "media_classes.h"
 #include "com_object.h"
 #include "plat/dshow_base.h"
 #include "plat/dshow_camcorder.h"
@@ -479,9 +480,9 @@ HRESULT DmoOutput::GetMediaType(int position, CMediaType* type)
     return SUCCEEDED(dmo_->OutputType(type)) ? S_OK : VFW_S_NO_MORE_ITEMS;
 }
 
-const bool registered = [] {
-    plat::RegisterComClass(CLSID_DMOWrapperFilter, plat::detail::MakeObject<DmoWrapper, IBaseFilter>);
-    return true;
-}();
-
 }  // namespace
+
+HRESULT plat::media::CreateDmoWrapper(REFIID iid, void** out)
+{
+    return plat::detail::MakeObject<DmoWrapper, IBaseFilter>(iid, out);
+}
