@@ -276,23 +276,35 @@ RgbPicture CropScale(const RgbPicture& src, int width, int height, double zoom)
     // samples spread over the area), so that reductions do not alias.
     const int nx = std::clamp(static_cast<int>(std::ceil(sx)), 1, 4);
     const int ny = std::clamp(static_cast<int>(std::ceil(sy)), 1, 4);
+    // The sample columns of every target column, worked out once for all rows.
+    std::vector<std::size_t> columns(static_cast<std::size_t>(width) * nx);
+    for (int x = 0; x < width; ++x) {
+        for (int i = 0; i < nx; ++i) {
+            const double fx = x0 + (x + (i + 0.5) / nx) * sx;
+            columns[static_cast<std::size_t>(x) * nx + i] =
+                static_cast<std::size_t>(std::clamp(static_cast<int>(fx), 0, src.width - 1)) * 3;
+        }
+    }
+    const int n = nx * ny;
+    const std::uint8_t* rows[4];
     for (int y = 0; y < height; ++y) {
+        for (int j = 0; j < ny; ++j) {
+            const double fy = y0 + (y + (j + 0.5) / ny) * sy;
+            const int iy = std::clamp(static_cast<int>(fy), 0, src.height - 1);
+            rows[j] = src.rgb.data() + static_cast<std::size_t>(iy) * src.width * 3;
+        }
         std::uint8_t* dst = out.rgb.data() + static_cast<std::size_t>(y) * width * 3;
         for (int x = 0; x < width; ++x) {
+            const std::size_t* at = columns.data() + static_cast<std::size_t>(x) * nx;
             int acc[3] = {0, 0, 0};
             for (int j = 0; j < ny; ++j) {
-                const double fy = y0 + (y + (j + 0.5) / ny) * sy;
-                const int iy = std::clamp(static_cast<int>(fy), 0, src.height - 1);
                 for (int i = 0; i < nx; ++i) {
-                    const double fx = x0 + (x + (i + 0.5) / nx) * sx;
-                    const int ix = std::clamp(static_cast<int>(fx), 0, src.width - 1);
-                    const std::uint8_t* p = src.rgb.data() + (static_cast<std::size_t>(iy) * src.width + ix) * 3;
+                    const std::uint8_t* p = rows[j] + at[i];
                     acc[0] += p[0];
                     acc[1] += p[1];
                     acc[2] += p[2];
                 }
             }
-            const int n = nx * ny;
             for (int c = 0; c < 3; ++c) dst[3 * x + c] = static_cast<std::uint8_t>((acc[c] + n / 2) / n);
         }
     }
