@@ -266,8 +266,8 @@ std::vector<AddressShape> AddressShapes(const std::vector<std::string>& nameForm
             const std::string host = word + "." + ending;
             for (const std::string& form : nameForms) shapes.push_back({form + "@" + host, true, form.size()});
             shapes.push_back({"www." + host, false});
-            shapes.push_back({"https://www." + host + "/", false, 0, 8});
-            shapes.push_back({"http://www." + host + "/", false, 0, 7});
+            for (const std::string_view scheme : {"https://", "http://"})
+                shapes.push_back({std::string(scheme) + "www." + host + "/", false, 0, scheme.size()});
         }
     }
     return shapes;
