@@ -59,11 +59,17 @@ Result Recognize(const GreyView& view, const Request& request) {
     if (omp_get_dynamic() && allowed == 1) omp_set_max_active_levels(0);
     ProgressState progress;
     progress.callback = &request.progress;
-    tesseract::TessBaseAPI* api = RecognizerFor(request.languages);
-    if (!api) {
-        result.status = Status::NoRecognizer;
-        return result;
-    }
+    // The recognisers load while the picture's marks and turn are found, a
+    // card's line readers too; none is left loading when this returns.
+    const int readers = request.layout == Layout::Card ? std::min(allowed, kMaxCardWorkers) : 1;
+    auto& pool = RecognizerPool(request.languages, static_cast<std::size_t>(readers));
+    struct Settle {
+        std::vector<RecognizerSlot>& pool;
+        ~Settle() {
+            for (RecognizerSlot& slot : pool) slot.Finish();
+        }
+    } settle{pool};
+    auto recognizer = [&] { return pool.front().Get(request.languages); };
     if (!progress.Report(0)) {
         result.status = Status::Cancelled;
         return result;
@@ -113,9 +119,15 @@ Result Recognize(const GreyView& view, const Request& request) {
                 cardMarks = PictureMarksOf(picture);
             }
             bool better = false;
-            if (!sure && !HalfTurnReadsBetter(*api, picture, cardMarks.dark, progress, better)) {
-                result.status = Status::Cancelled;
-                return result;
+            if (!sure) {
+                if (!recognizer()) {
+                    result.status = Status::NoRecognizer;
+                    return result;
+                }
+                if (!HalfTurnReadsBetter(*recognizer(), picture, cardMarks.dark, progress, better)) {
+                    result.status = Status::Cancelled;
+                    return result;
+                }
             }
             if (better) {
                 result.quarterTurns = (result.quarterTurns + 2) % 4;
@@ -124,6 +136,11 @@ Result Recognize(const GreyView& view, const Request& request) {
             }
             cardMarksKnown = true;
         }
+    }
+    tesseract::TessBaseAPI* api = recognizer();
+    if (!api) {
+        result.status = Status::NoRecognizer;
+        return result;
     }
     std::vector<PlacedLine> placed, unkept;
     bool read = request.layout == Layout::Card ? ReadCard(*api, request, picture, progress, result, placed, {},

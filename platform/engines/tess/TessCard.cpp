@@ -451,9 +451,8 @@ bool ReadCard(tesseract::TessBaseAPI& api, const Request& request, const Grey& p
             ProgressState quiet;
             quiet.stop = &cancelled;
             ProgressState& own = worker == 0 ? progress : quiet;
-            auto& slot = pool[static_cast<std::size_t>(worker)];
-            if (worker > 0 && !slot) slot = NewRecognizer(languages);
-            tesseract::TessBaseAPI* recogniser = worker == 0 ? &api : slot.get();
+            tesseract::TessBaseAPI* recogniser =
+                worker == 0 ? &api : pool[static_cast<std::size_t>(worker)].Get(languages);
             for (std::size_t k = 0; recogniser && !cancelled.load();) {
                 k = next.fetch_add(1);
                 if (k >= list.size()) break;

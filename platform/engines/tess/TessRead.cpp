@@ -8,54 +8,69 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string_view>
+#include <system_error>
 
 namespace plat::ocr::tess {
 
 namespace {
 
 std::mutex g_mutex;  // one recognition at a time over the cached recognisers
-// Per language set, one recogniser per worker: card lines are read side by side.
-std::map<std::string, std::vector<std::unique_ptr<tesseract::TessBaseAPI>>> g_recognizers;
+
+// Per language set, one recogniser per worker: card lines are read side by
+// side. Never destroyed: ending a recogniser takes milliseconds that exit
+// need not spend, and the word lists it shares are ended at exit before it
+// could be.
+auto& Recognizers() {
+    static auto* recognizers = new std::map<std::string, std::vector<RecognizerSlot>>;
+    return *recognizers;
+}
 
 }  // namespace
 
 std::mutex& RecognitionMutex() { return g_mutex; }
 
-std::vector<std::unique_ptr<tesseract::TessBaseAPI>>& RecognizerPool(const std::string& languages) {
-    return g_recognizers[languages];
-}
-
 std::unique_ptr<tesseract::TessBaseAPI> NewRecognizer(const std::string& languages) {
+    // The recogniser's debug output goes to one process-wide file: set once,
+    // before any recogniser loads.
+    static const bool quiet = tesseract::TessBaseAPI().SetVariable("debug_file", "/dev/null");
+    (void)quiet;
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
-    // The recogniser's shared word lists live in a cache it creates on first
-    // use and ends at exit; the kept recognisers must go before it does (not
-    // while a recognition still runs: then they are left as they are).
-    static const bool dropAtExit = std::atexit([] {
-        std::unique_lock lock(g_mutex, std::try_to_lock);
-        if (lock) g_recognizers.clear();
-    }) == 0;
-    (void)dropAtExit;
-    // The recogniser's debug output goes to one process-wide file: set once,
-    // before any worker reads.
-    static const bool quiet = api->SetVariable("debug_file", "/dev/null");
-    (void)quiet;
     // Light-on-dark lines are found and turned by the adapter itself.
     api->SetVariable("tessedit_do_invert", "0");
     return api;
 }
 
-tesseract::TessBaseAPI* RecognizerFor(const std::string& languages) {
-    auto& pool = g_recognizers[languages];
-    if (pool.empty()) pool.push_back(NewRecognizer(languages));
-    if (!pool.front()) {
-        g_recognizers.erase(languages);
-        return nullptr;
+void RecognizerSlot::Load(const std::string& languages) {
+    if (api_ || loading_.valid()) return;
+    try {
+        loading_ = std::async(std::launch::async, NewRecognizer, languages);
+    } catch (const std::system_error&) {
+        // No thread to spare: Get loads it in the caller's.
     }
-    return pool.front().get();
+}
+
+void RecognizerSlot::Finish() {
+    if (loading_.valid()) api_ = loading_.get();
+}
+
+tesseract::TessBaseAPI* RecognizerSlot::Get(const std::string& languages) {
+    Finish();
+    if (!api_) api_ = NewRecognizer(languages);
+    return api_.get();
+}
+
+std::vector<RecognizerSlot>& RecognizerPool(const std::string& languages, std::size_t loading) {
+    auto& pool = Recognizers()[languages];
+    if (pool.size() < loading) pool.resize(loading);
+    for (std::size_t i = 0; i < loading; ++i) pool[i].Load(languages);
+    return pool;
+}
+
+tesseract::TessBaseAPI* RecognizerFor(const std::string& languages) {
+    return RecognizerPool(languages, 1).front().Get(languages);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,12 +28,31 @@ std::mutex& RecognitionMutex();
 // A new recogniser for a language set ('+'-joined); null when it cannot load.
 std::unique_ptr<tesseract::TessBaseAPI> NewRecognizer(const std::string& languages);
 
-// The kept recognisers of a language set, one per worker; the first is the
-// caller's. Call under RecognitionMutex().
-std::vector<std::unique_ptr<tesseract::TessBaseAPI>>& RecognizerPool(const std::string& languages);
+// One kept recogniser, or its load going on beside the caller: a load takes
+// as long as finding a picture's marks and turn, or reading a few lines.
+class RecognizerSlot {
+public:
+    // Starts loading on a thread of its own, unless loaded or loading.
+    void Load(const std::string& languages);
+    // The recogniser: waits for its load, or loads it when none was started;
+    // null when it cannot load (a later call tries again).
+    tesseract::TessBaseAPI* Get(const std::string& languages);
+    // Waits for a load going on: none may outlive the recognition that
+    // started it, the process may end after it.
+    void Finish();
 
-// The first kept recogniser of a language set, made on first use; null when
-// it cannot load. Call under RecognitionMutex().
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::future<std::unique_ptr<tesseract::TessBaseAPI>> loading_;
+};
+
+// The kept recognisers of a language set, one per worker, the first the
+// caller's; the first `loading` of them are loading, or loaded, on return.
+// Call under RecognitionMutex().
+std::vector<RecognizerSlot>& RecognizerPool(const std::string& languages, std::size_t loading = 0);
+
+// The first kept recogniser of a language set, loaded on first use; null
+// when it cannot load. Call under RecognitionMutex().
 tesseract::TessBaseAPI* RecognizerFor(const std::string& languages);
 
 struct ProgressState {
