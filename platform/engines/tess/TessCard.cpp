@@ -210,10 +210,15 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
     double enlarge = 1;
     // A word's band is seldom under a third of its box: marks narrower than
     // that allows are separate letters, and their line is not drawn to see.
+    // So are marks narrower on average than they are high, whose band a
+    // serif's foot or a row of strokes can make look thin.
     const Strip plain = StripOf(found.letters, radians, 1.0);
-    if (plain.tMax - plain.tMin >= kRunTogether * plain.median / 3.0 * static_cast<double>(found.letters.size())) {
+    double widths = 0;
+    for (const Component& k : found.letters) widths += k.right - k.left + 1;
+    const double count = static_cast<double>(found.letters.size());
+    if (widths >= plain.median * count && plain.tMax - plain.tMin >= kRunTogether * plain.median / 3.0 * count) {
         const int band = InkBandHeight(draw(plain, 0));
-        if (band > 0 && plain.tMax - plain.tMin >= kRunTogether * band * static_cast<double>(found.letters.size())) {
+        if (band > 0 && plain.tMax - plain.tMin >= kRunTogether * band * count) {
             enlarge = std::max(1.0, plain.median / (kLetterPerBand * band));
         }
     }
