@@ -107,9 +107,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ocrtool: %s\n", error.c_str());
         return 1;
     }
-    // The program recognises the picture at 1280 x 960, with a 320 x 240 copy for the direction.
-    ocrtool::Grey grey = ocrtool::ToProgramGrey(ocrtool::Scale(picture, kProgramWidth, kProgramHeight));
-    ocrtool::Grey small = ocrtool::ToProgramGrey(ocrtool::Scale(picture, kDirectionWidth, kDirectionHeight));
+    // The program recognises the picture fitted whole into 1280 x 960, its
+    // proportions kept, with a 320 x 240 copy for the direction.
+    const ocrtool::Rgb frame = ocrtool::FitInto(picture, kProgramWidth, kProgramHeight);
+    ocrtool::Grey grey = ocrtool::ToProgramGrey(frame);
+    ocrtool::Grey small = ocrtool::ToProgramGrey(ocrtool::Scale(frame, kDirectionWidth, kDirectionHeight));
     if (mode == "card") grey = ocrtool::Crop(grey, kCardLeft, kCardTop, kCardRight, kCardBottom);
     if (!greyPath.empty()) ocrtool::WritePgm(greyPath, grey);
 
