@@ -59,8 +59,9 @@ Result Recognize(const GreyView& view, const Request& request) {
     if (omp_get_dynamic() && allowed == 1) omp_set_max_active_levels(0);
     ProgressState progress;
     progress.callback = &request.progress;
-    // The recognisers load while the picture's marks and turn are found, a
-    // card's line readers too; none is left loading when this returns.
+    // The recognisers load while the picture's marks and turn are found, and
+    // a card's lines, its line readers too; none is left loading when this
+    // returns.
     const int readers = request.layout == Layout::Card ? std::min(allowed, kMaxCardWorkers) : 1;
     auto& pool = RecognizerPool(request.languages, static_cast<std::size_t>(readers));
     struct Settle {
@@ -137,16 +138,18 @@ Result Recognize(const GreyView& view, const Request& request) {
             cardMarksKnown = true;
         }
     }
+    // A card's lines are found before its reading waits for the recogniser.
+    std::vector<PlacedLine> placed, unkept;
+    bool read = request.layout != Layout::Card ||
+                ReadCard(request, picture, progress, result, placed, {}, cardMarksKnown ? &cardMarks : nullptr, &unkept);
     tesseract::TessBaseAPI* api = recognizer();
     if (!api) {
         result.status = Status::NoRecognizer;
         return result;
     }
-    std::vector<PlacedLine> placed, unkept;
-    bool read = request.layout == Layout::Card ? ReadCard(*api, request, picture, progress, result, placed, {},
-                                                          cardMarksKnown ? &cardMarks : nullptr, &unkept)
-                                               : ReadPage(*api, picture, request, progress, result, placed,
-                                                          halfTurnByReading ? &darkMarks : nullptr);
+    if (request.layout != Layout::Card) {
+        read = ReadPage(*api, picture, request, progress, result, placed, halfTurnByReading ? &darkMarks : nullptr);
+    }
     const bool halfTurnMayRead = halfTurnByReading || (request.halfTurnWhenUnsure && request.layout == Layout::Page);
     if (read && halfTurnMayRead && ReadingConfidence(placed) < kUprightReadingConfidence) {
         std::vector<Component> turnedMarks = darkMarks;
@@ -172,7 +175,7 @@ Result Recognize(const GreyView& view, const Request& request) {
         std::vector<Box> known;
         for (const PlacedLine& l : placed) known.push_back(BoxOf(l));
         std::vector<PlacedLine> more;
-        read = ReadCard(*api, request, picture, progress, result, more, known);
+        read = ReadCard(request, picture, progress, result, more, known);
         // A line read whole stands for the pieces the layout made of it.
         for (const PlacedLine& l : more) {
             const Box whole = BoxOf(l);

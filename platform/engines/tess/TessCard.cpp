@@ -382,7 +382,7 @@ bool TooShortForText(const Box& box, const std::vector<Component>& letters, bool
 
 }  // namespace
 
-bool ReadCard(tesseract::TessBaseAPI& api, const Request& request, const Grey& picture, ProgressState& progress,
+bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
               Result& result, std::vector<PlacedLine>& lines, const std::vector<Box>& known,
               const PictureMarks* marks, std::vector<PlacedLine>* unkept) {
     const std::string& languages = request.languages;
@@ -451,7 +451,6 @@ bool ReadCard(tesseract::TessBaseAPI& api, const Request& request, const Grey& p
     std::vector<int> bestScore(found.size(), -1);
     std::vector<std::vector<PlacedLine>> unkeptOf(found.size());
     std::vector<double> lean(found.size(), 0.0), measured(found.size(), 0.0);
-    auto& pool = RecognizerPool(languages);
     std::atomic<bool> cancelled{false};
     // Reads the listed lines; progress goes from `from` by `span` percent.
     // The longest lines go first: the last to start should be short ones.
@@ -463,18 +462,18 @@ bool ReadCard(tesseract::TessBaseAPI& api, const Request& request, const Grey& p
         std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return length[a] > length[b]; });
         const int workers =
             std::max(1, std::min({omp_get_max_threads(), kMaxCardWorkers, static_cast<int>(list.size())}));
+        // A worker the team has room for gets its recogniser: loaded, loading
+        // or loaded by itself.
+        auto& pool = RecognizerPool(languages);
         if (pool.size() < static_cast<std::size_t>(workers)) pool.resize(static_cast<std::size_t>(workers));
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> finished{0};
-#pragma omp parallel num_threads(workers)
-        {
-            const int worker = omp_get_thread_num();
+        auto work = [&](int worker) {
             // The first worker is the caller's thread: only it reports progress.
             ProgressState quiet;
             quiet.stop = &cancelled;
             ProgressState& own = worker == 0 ? progress : quiet;
-            tesseract::TessBaseAPI* recogniser =
-                worker == 0 ? &api : pool[static_cast<std::size_t>(worker)].Get(languages);
+            tesseract::TessBaseAPI* recogniser = pool[static_cast<std::size_t>(worker)].Get(languages);
             for (std::size_t k = 0; recogniser && !cancelled.load();) {
                 k = next.fetch_add(1);
                 if (k >= list.size()) break;
@@ -492,6 +491,15 @@ bool ReadCard(tesseract::TessBaseAPI& api, const Request& request, const Grey& p
                     cancelled = true;
                 }
             }
+        };
+        // One worker reads on the caller's thread, outside any team: the
+        // recogniser's own parallel steps would each make a nested team of
+        // new threads there.
+        if (workers == 1) {
+            work(0);
+        } else {
+#pragma omp parallel num_threads(workers)
+            work(omp_get_thread_num());
         }
         return !cancelled.load();
     };

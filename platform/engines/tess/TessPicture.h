@@ -34,9 +34,10 @@ inline constexpr int kMinLongLine = 8;                 // letter heights: a line
 inline constexpr int kUprightReadingConfidence = 70;
 inline constexpr double kOffCardPaper = 0.8;           // ground this much darker than the card's is off the card
 inline constexpr int kMaxStripWidth = 6000;
-// Each worker holds a recogniser of its own; past this many the longest line
-// sets the time anyway.
-inline constexpr int kMaxCardWorkers = 8;
+// Each worker holds a recogniser of its own, a model load on the first card
+// and a few milliseconds to end; past four the longest lines set the time:
+// a card of a dozen lines reads as fast with four as with eight.
+inline constexpr int kMaxCardWorkers = 4;
 
 // The sizes and sharpening a card line is read with, in order.
 struct Reading {

@@ -8,9 +8,11 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace plat::ocr::tess {
 
@@ -19,13 +21,10 @@ namespace {
 std::mutex g_mutex;  // one recognition at a time over the cached recognisers
 
 // Per language set, one recogniser per worker: card lines are read side by
-// side. Never destroyed: ending a recogniser takes milliseconds that exit
-// need not spend, and the word lists it shares are ended at exit before it
-// could be.
-auto& Recognizers() {
-    static auto* recognizers = new std::map<std::string, std::vector<RecognizerSlot>>;
-    return *recognizers;
-}
+// side. Emptied at exit before its own end (see NewRecognizer).
+std::map<std::string, std::vector<RecognizerSlot>> g_recognizers;
+
+auto& Recognizers() { return g_recognizers; }
 
 }  // namespace
 
@@ -38,6 +37,28 @@ std::unique_ptr<tesseract::TessBaseAPI> NewRecognizer(const std::string& languag
     (void)quiet;
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
+    // The recogniser's shared word lists live in a cache it creates on first
+    // use and ends at exit, or when this library is unloaded; the kept
+    // recognisers must go before it does (not while a recognition still
+    // runs: then they are left as they are).
+    static const bool dropAtExit = std::atexit([] {
+        std::unique_lock lock(g_mutex, std::try_to_lock);
+        if (!lock) return;
+        // Each takes milliseconds to end: a card's readers end side by side.
+        std::vector<std::thread> ending;
+        for (auto& [set, pool] : Recognizers()) {
+            for (RecognizerSlot& slot : pool) {
+                try {
+                    ending.emplace_back([api = slot.Take()]() mutable { api.reset(); });
+                } catch (const std::system_error&) {
+                    // No thread to spare: it ended here.
+                }
+            }
+        }
+        for (std::thread& t : ending) t.join();
+        Recognizers().clear();
+    }) == 0;
+    (void)dropAtExit;
     // Light-on-dark lines are found and turned by the adapter itself.
     api->SetVariable("tessedit_do_invert", "0");
     return api;
@@ -54,6 +75,11 @@ void RecognizerSlot::Load(const std::string& languages) {
 
 void RecognizerSlot::Finish() {
     if (loading_.valid()) api_ = loading_.get();
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> RecognizerSlot::Take() {
+    Finish();
+    return std::move(api_);
 }
 
 tesseract::TessBaseAPI* RecognizerSlot::Get(const std::string& languages) {

@@ -40,6 +40,8 @@ public:
     // Waits for a load going on: none may outlive the recognition that
     // started it, the process may end after it.
     void Finish();
+    // The recogniser, loaded or null, out of the slot.
+    std::unique_ptr<tesseract::TessBaseAPI> Take();
 
 private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;
@@ -131,8 +133,10 @@ bool ReadPage(tesseract::TessBaseAPI& api, const Grey& picture, const Request& r
 // Every text line of a card found, turned square and read on its own. A line
 // that one of `known` holds whole is taken as read already. `marks`, when
 // known, are the picture's (PictureMarksOf). `unkept`, when given, receives
-// every reading of the lines not read as an address, however unsure.
-bool ReadCard(tesseract::TessBaseAPI& api, const Request& request, const Grey& picture, ProgressState& progress,
+// every reading of the lines not read as an address, however unsure. Read
+// side by side by the kept recognisers of the request's languages, loaded
+// or loading.
+bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
               Result& result, std::vector<PlacedLine>& lines, const std::vector<Box>& known = {},
               const PictureMarks* marks = nullptr, std::vector<PlacedLine>* unkept = nullptr);
 
