@@ -805,6 +805,18 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
             if (heights[i] < 1.6 * median || heights[i] < 1.3 * nameHeight) continue;
             if (logo < 0 || heights[i] > heights[static_cast<std::size_t>(logo)]) logo = static_cast<int>(i);
         }
+        // Or the one such line printed light on a dark plate.
+        if (logo < 0) {
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (fields[i].kind != kCardUnknown || fields[i].words.size() > 3 || HasDigit(fields[i].words)) continue;
+                if (!lineOf[i]->inverted) continue;
+                if (logo >= 0) {
+                    logo = -1;
+                    break;
+                }
+                logo = static_cast<int>(i);
+            }
+        }
         if (logo >= 0) fields[static_cast<std::size_t>(logo)].kind = kCardCompany;
     }
     MendNumbersBySiblings(fields);

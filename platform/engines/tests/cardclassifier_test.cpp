@@ -188,6 +188,29 @@ TEST(CardClassifier, LogoEmblemReadAsSigns) {
     Check({"Nº 12 Queen Street"}, {{kCardAddress, "Nº 12 Queen Street"}});
 }
 
+// Without a company otherwise, the one short line of letters printed light on
+// a dark plate is the company's logo; two such lines tell nothing.
+TEST(CardClassifier, CompanyOnALogoPlate) {
+    const struct {
+        std::vector<std::string> texts;
+        std::vector<bool> light;
+        CardKind first;
+    } cases[] = {
+        {{"Bluestone", "Dr. Karen Carter", "Software Developer", "T (561) 723-3642"}, {true}, kCardCompany},
+        {{"Bluestone", "Dr. Karen Carter", "Software Developer", "T (561) 723-3642"}, {false}, kCardUnknown},
+        {{"Bluestone", "Dr. Karen Carter", "Quality first", "T (561) 723-3642"}, {true, false, true}, kCardUnknown},
+        {{"Bluestone", "Dr. Karen Carter", "Bluestone Systems Ltd", "T (561) 723-3642"}, {true}, kCardUnknown},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines(c.texts, {24, 30});
+        for (std::size_t i = 0; i < c.light.size(); ++i) lines[i].inverted = c.light[i];
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("eng"));
+        ASSERT_EQ(c.texts.size(), fields.size());
+        EXPECT_EQ(c.first, fields[0].kind) << c.texts[2] << (c.light[0] ? ", light" : ", dark");
+        EXPECT_EQ(kCardName, fields[1].kind);
+    }
+}
+
 // Capitals read as "l" in the acronyms of titles and departments; names keep theirs.
 TEST(CardClassifier, AcronymsOfTitles) {
     const struct {
