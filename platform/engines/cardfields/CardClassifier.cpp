@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cctype>
+#include <functional>
+#include <numeric>
 #include <optional>
 
 namespace plat::ocr {
@@ -591,6 +593,47 @@ void CapitalIOfTitleCase(std::vector<Word>& words) {
 }
 
 
+// A title word of five letters or more read one letter off ("Sates
+// Director", "Consiltant") is that word, where the recogniser was unsure of
+// it and no other title word is as near: titles are made of few words.
+void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::string>& titleWords) {
+    constexpr int kSureWord = 90;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto lettersOnly = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    };
+    for (CardField& f : fields) {
+        if (f.kind != kCardTitle) continue;
+        for (Word& w : f.words) {
+            if (w.confidence >= kSureWord || w.text.size() < 5 || !lettersOnly(w.text)) continue;
+            const std::string read = lower(w.text);
+            std::vector<std::string> near;
+            for (const std::string& title : titleWords) {
+                const std::string word = lower(title);
+                const bool oneOff = word.size() == read.size() &&
+                                    std::inner_product(word.begin(), word.end(), read.begin(), 0, std::plus<>(),
+                                                       std::not_equal_to<>()) == 1;
+                if (oneOff && std::find(near.begin(), near.end(), title) == near.end()) near.push_back(title);
+            }
+            if (near.size() != 1 || std::any_of(titleWords.begin(), titleWords.end(),
+                                                [&](const std::string& t) { return lower(t) == read; })) {
+                continue;
+            }
+            // In capitals where it was read so.
+            const bool capitals = std::none_of(w.text.begin(), w.text.end(),
+                                               [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
+            w.text = capitals ? upper(near.front()) : near.front();
+        }
+    }
+}
+
 // A mobile number by its form where the numbering plan shows it: British
 // mobiles are 07 or +44 7 followed by nine digits.
 bool HasMobileForm(std::string_view text) {
@@ -820,6 +863,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
         if (logo >= 0) fields[static_cast<std::size_t>(logo)].kind = kCardCompany;
     }
     MendNumbersBySiblings(fields);
+    MendTitleWords(fields, k.titleWords);
     MendAddressesByFields(fields, unkept);
     return fields;
 }

@@ -211,6 +211,32 @@ TEST(CardClassifier, CompanyOnALogoPlate) {
     }
 }
 
+// A title's word read one letter off a title word is that word where the
+// recogniser was unsure; sure readings, and words near none or several,
+// stay as read.
+TEST(CardClassifier, TitleWordsReadALetterOff) {
+    constexpr int kSure = 95, kUnsure = 70;
+    const struct {
+        const char* read;
+        int confidence;
+        const char* typed;
+    } cases[] = {
+        {"Sates Director", kUnsure, "Sales Director"},
+        {"SATES DIRECTOR", kUnsure, "SALES DIRECTOR"},
+        {"Senior Consiltant", kUnsure, "Senior Consultant"},
+        {"Sates Director", kSure, "Sates Director"},
+        {"Senior Consultant", kUnsure, "Senior Consultant"},
+        {"Lead Engineer", kUnsure, "Lead Engineer"},
+        {"Chief Brewer", kUnsure, "Chief Brewer"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CardField> fields = ClassifyCard(Lines({c.read}, {}, c.confidence), BuiltinKeywords("eng"));
+        ASSERT_EQ(1u, fields.size()) << c.read;
+        EXPECT_EQ(kCardTitle, fields[0].kind) << c.read;
+        EXPECT_EQ(c.typed, fields[0].Text()) << c.read << " at " << c.confidence;
+    }
+}
+
 // Capitals read as "l" in the acronyms of titles and departments; names keep theirs.
 TEST(CardClassifier, AcronymsOfTitles) {
     const struct {
