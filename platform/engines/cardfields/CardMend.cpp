@@ -130,6 +130,15 @@ std::vector<std::string> PlainWords(const CardField& field) {
 std::string Nearest(const std::string& read, const std::vector<std::string>& forms, bool wellFormed, int confidence) {
     if (read.empty() || (wellFormed && confidence >= kSure)) return {};
     const std::string lower = Lower(read);
+    if (std::find(forms.begin(), forms.end(), lower) != forms.end()) return {};
+    // A doubled letter blurred into one, and nothing else misread ("elis"
+    // for "ellis"): the letter is no letter less.
+    for (const std::string& form : forms) {
+        if (form.size() != lower.size() + 1) continue;
+        for (std::size_t i = 0; i + 1 < form.size(); ++i) {
+            if (form[i] == form[i + 1] && Alnum(form[i]) && form.substr(0, i) + form.substr(i + 1) == lower) return form;
+        }
+    }
     const int limit = std::min<int>(2, std::max<int>(1, static_cast<int>(lower.size()) / 4));
     std::string best;
     int bestDistance = limit + 1;

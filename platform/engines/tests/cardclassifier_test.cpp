@@ -343,6 +343,17 @@ TEST(CardClassifier, AddressesMendedByTheNameAndTheCompany) {
     }
 }
 
+// A doubled letter of the name blurred into one is set right the same way.
+TEST(CardClassifier, AddressesMendedWhereADoubledLetterBlurred) {
+    for (const auto& [confidence, typed] : {std::pair{40, "simon.ellis@clearview.org"}, std::pair{92, "simon.elis@clearview.org"}}) {
+        std::vector<Line> lines = Lines({"Simon Ellis", "Clearview Systems Ltd", "simon.elis@clearview.org"}, {30, 20, 12});
+        lines[2].words[0].confidence = confidence;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("eng"));
+        ASSERT_EQ(3u, fields.size());
+        EXPECT_EQ(typed, fields[2].Text()) << confidence;
+    }
+}
+
 // An e-mail read wrong in both halves is the person's address only when it
 // is not well-formed and lies near it; a well-formed one is an address as
 // printed, and one whose host is the company's keeps its own name.
