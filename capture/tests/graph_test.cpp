@@ -219,11 +219,17 @@ protected:
             std::lock_guard lock(g_lock);  // the sensor's thread may be adding one
             have = g_previews.size();
         }
-        std::optional<std::uint64_t> due;
-        for (int i = 0; i < 2000 && !(due = plat::NextVirtualDeadline()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(due);
-        plat::AdvanceClock(*due - plat::NowMs());
+        // A waiter the clock has already woken may not have left yet: its
+        // deadline lies behind the clock, and moving to it would move the
+        // clock back, so that frames come twice into one second.
+        std::uint64_t ahead = 0;
+        for (int i = 0; i < 2000 && ahead == 0; ++i) {
+            const std::uint64_t now = plat::NowMs();
+            if (const auto due = plat::NextVirtualDeadline(); due && *due > now) ahead = *due - now;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GT(ahead, 0u);
+        plat::AdvanceClock(ahead);
         ASSERT_TRUE(WaitFor(g_previews, have + 1));
     }
 
