@@ -614,18 +614,20 @@ void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::strin
         for (Word& w : f.words) {
             if (w.confidence >= kSureWord || w.text.size() < 5 || !lettersOnly(w.text)) continue;
             const std::string read = lower(w.text);
-            std::vector<std::string> near;
-            for (const std::string& title : titleWords) {
+            auto lettersOff = [&](const std::string& title) {
                 const std::string word = lower(title);
-                const bool oneOff = word.size() == read.size() &&
-                                    std::inner_product(word.begin(), word.end(), read.begin(), 0, std::plus<>(),
-                                                       std::not_equal_to<>()) == 1;
-                if (oneOff && std::find(near.begin(), near.end(), title) == near.end()) near.push_back(title);
+                return word.size() != read.size() ? -1
+                                                  : std::inner_product(word.begin(), word.end(), read.begin(), 0,
+                                                                       std::plus<>(), std::not_equal_to<>());
+            };
+            std::vector<std::string> near;  // the lists of several languages may share a word
+            bool known = false;
+            for (const std::string& title : titleWords) {
+                const int off = lettersOff(title);
+                known = known || off == 0;
+                if (off == 1 && std::find(near.begin(), near.end(), title) == near.end()) near.push_back(title);
             }
-            if (near.size() != 1 || std::any_of(titleWords.begin(), titleWords.end(),
-                                                [&](const std::string& t) { return lower(t) == read; })) {
-                continue;
-            }
+            if (known || near.size() != 1) continue;
             // In capitals where it was read so.
             const bool capitals = std::none_of(w.text.begin(), w.text.end(),
                                                [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
@@ -842,17 +844,18 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
         std::sort(sorted.begin(), sorted.end());
         const int median = sorted[sorted.size() / 2];
         const int nameHeight = best >= 0 ? heights[static_cast<std::size_t>(best)] : 0;
+        auto shortLetters = [&](std::size_t i) {
+            return fields[i].kind == kCardUnknown && fields[i].words.size() <= 3 && !HasDigit(fields[i].words);
+        };
         int logo = -1;
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].kind != kCardUnknown || fields[i].words.size() > 3 || HasDigit(fields[i].words)) continue;
-            if (heights[i] < 1.6 * median || heights[i] < 1.3 * nameHeight) continue;
+            if (!shortLetters(i) || heights[i] < 1.6 * median || heights[i] < 1.3 * nameHeight) continue;
             if (logo < 0 || heights[i] > heights[static_cast<std::size_t>(logo)]) logo = static_cast<int>(i);
         }
         // Or the one such line printed light on a dark plate.
         if (logo < 0) {
             for (std::size_t i = 0; i < fields.size(); ++i) {
-                if (fields[i].kind != kCardUnknown || fields[i].words.size() > 3 || HasDigit(fields[i].words)) continue;
-                if (!lineOf[i]->inverted) continue;
+                if (!shortLetters(i) || !lineOf[i]->inverted) continue;
                 if (logo >= 0) {
                     logo = -1;
                     break;

@@ -12,8 +12,6 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
 namespace plat::ocr::tess {
@@ -271,21 +269,6 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
             }
         }
         if (candidates[chosen].score >= kSureLineConfidence || candidates[chosen].votes >= 2) break;
-    }
-    if (std::getenv("LUM_WL") && !kept() && !done.empty()) {
-        for (const Reading reading : {kReadings[std::atoi(std::getenv("LUM_WL"))]}) {
-            Strip strip = StripOf(found.letters, radians, reading.letterHeight * enlarge);
-            if (strip.warp.dstWidth < 8 || strip.warp.dstHeight < 8 || strip.warp.dstWidth > kMaxStripWidth) break;
-            if (slant != 0) Unslant(strip, slant);
-            const Grey image = draw(strip, reading.sharpen);
-            std::vector<RawWord> words;
-            api.SetVariable("tessedit_char_whitelist", "abcdefghijklmnopqrstuvwxyz0123456789.@-_/:");
-            const bool read = ReadWords(api, image, tesseract::PSM_SINGLE_LINE, progress, words);
-            api.SetVariable("tessedit_char_whitelist", "");
-            if (!read) return false;
-            if (std::getenv("LUM_DBG")) { std::string t; for (auto& w : words) t += w.text + "(" + std::to_string(w.confidence) + ") "; std::fprintf(stderr, "WL %s\n", t.c_str()); }
-            vote(words, strip);
-        }
     }
     score = -1;
     unkept = std::move(tried);  // given back unless the line is read as an address

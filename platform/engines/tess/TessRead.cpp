@@ -24,8 +24,6 @@ std::mutex g_mutex;  // one recognition at a time over the cached recognisers
 // side. Emptied at exit before its own end (see NewRecognizer).
 std::map<std::string, std::vector<RecognizerSlot>> g_recognizers;
 
-auto& Recognizers() { return g_recognizers; }
-
 }  // namespace
 
 std::mutex& RecognitionMutex() { return g_mutex; }
@@ -46,7 +44,7 @@ std::unique_ptr<tesseract::TessBaseAPI> NewRecognizer(const std::string& languag
         if (!lock) return;
         // Each takes milliseconds to end: a card's readers end side by side.
         std::vector<std::thread> ending;
-        for (auto& [set, pool] : Recognizers()) {
+        for (auto& [set, pool] : g_recognizers) {
             for (RecognizerSlot& slot : pool) {
                 try {
                     ending.emplace_back([api = slot.Take()]() mutable { api.reset(); });
@@ -56,7 +54,7 @@ std::unique_ptr<tesseract::TessBaseAPI> NewRecognizer(const std::string& languag
             }
         }
         for (std::thread& t : ending) t.join();
-        Recognizers().clear();
+        g_recognizers.clear();
     }) == 0;
     (void)dropAtExit;
     // Light-on-dark lines are found and turned by the adapter itself.
@@ -89,7 +87,7 @@ tesseract::TessBaseAPI* RecognizerSlot::Get(const std::string& languages) {
 }
 
 std::vector<RecognizerSlot>& RecognizerPool(const std::string& languages, std::size_t loading) {
-    auto& pool = Recognizers()[languages];
+    auto& pool = g_recognizers[languages];
     if (pool.size() < loading) pool.resize(loading);
     for (std::size_t i = 0; i < loading; ++i) pool[i].Load(languages);
     return pool;
