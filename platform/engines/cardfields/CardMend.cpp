@@ -326,6 +326,12 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
             }
             continue;
         }
+        // One host under two forms of the name is no choice between
+        // addresses either: the usual form, listed first, stands.
+        if (d == bestDistance && best && best->email && shape.email &&
+            std::string_view(best->text).substr(best->local) == std::string_view(shape.text).substr(shape.local)) {
+            continue;
+        }
         if (d < bestDistance) {
             second = bestDistance;
             bestDistance = d;

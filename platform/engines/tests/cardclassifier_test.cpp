@@ -399,6 +399,8 @@ TEST(CardClassifier, AddressesFromUnsureReadings) {
         {"a.moreau@bluestone.ci", kCardUnknown, ""},  // as near .co as .de, .eu, ...
         {"anna.rnoreau@bluestone.org", kCardEmail, "anna.moreau@bluestone.org"},
         {"ann.moreau@bluestone.org", kCardUnknown, ""},  // well-formed: a letter less is no misreading
+        // As near "a.moreau" as "amoreau" at one host: the usual form stands.
+        {"aomoreau(hbiuestone.org", kCardEmail, "a.moreau@bluestone.org"},
     };
     const std::vector<Line> kept = Lines({"Dr. Anna Moreau", "Bluestone Systems Inc."}, {30, 20});
     for (const auto& c : cases) {
