@@ -84,10 +84,26 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
         int candidate;  // -1: not text
     };
     std::vector<Done> done;
-    auto draw = [&](const Strip& strip, double sharpen) {
-        Grey image = Apply(picture, strip.warp);
-        if (found.inverted) {
-            for (auto& p : image.px) p = static_cast<std::uint8_t>(255 - p);
+    // `blur`: the width of a blur to undo in the picture's pixels, over the
+    // strip's own part of the picture only.
+    auto draw = [&](const Strip& strip, double sharpen, double blur = 0) {
+        Grey image;
+        if (blur > 0) {
+            const Box area = Within(SourceBox(strip.warp, static_cast<int>(std::ceil(3 * blur)) + 2), picture);
+            const GreyView view{picture.px.data(), picture.width, picture.height, picture.width};
+            Grey part = Copy(view, area);
+            if (found.inverted) {
+                for (auto& p : part.px) p = static_cast<std::uint8_t>(255 - p);
+            }
+            Warp warp = strip.warp;
+            warp.cx -= area.left;
+            warp.cy -= area.top;
+            image = Apply(Deblurred(part, blur, kDeblurSteps), warp);
+        } else {
+            image = Apply(picture, strip.warp);
+            if (found.inverted) {
+                for (auto& p : image.px) p = static_cast<std::uint8_t>(255 - p);
+            }
         }
         // The blur grows with the enlargement: so does the mean it is sharpened against.
         if (sharpen > 0) image = Sharpened(image, sharpen, static_cast<int>(std::lround(1.5 * strip.scale)));
@@ -269,6 +285,23 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
             }
         }
         if (candidates[chosen].score >= kSureLineConfidence || candidates[chosen].votes >= 2) break;
+    }
+    // Small print blurred past reading (a card shot out of focus) gets two
+    // more readings with the blur undone, at two widths of blur, when none
+    // of its readings was kept: what they read still counts as unkept.
+    const Strip deblurred = StripOf(found.letters, radians, kDeblurLetterHeight * enlarge);
+    if (!kept() && deblurred.median <= kMaxDeblurredLetter && deblurred.warp.dstWidth >= 8 &&
+        deblurred.warp.dstHeight >= 8 && deblurred.warp.dstWidth <= kMaxStripWidth) {
+        Strip strip = deblurred;
+        if (slant != 0) Unslant(strip, slant);
+        for (const double sigma : kDeblurSigmas) {
+            std::vector<RawWord> words;
+            if (!ReadWords(api, draw(strip, 0, sigma), tesseract::PSM_SINGLE_LINE, progress, words)) {
+                return false;
+            }
+            const int chosen = vote(words, strip);
+            if (chosen >= 0 && (candidates[chosen].score >= kSureLineConfidence || candidates[chosen].votes >= 2)) break;
+        }
     }
     score = -1;
     unkept = std::move(tried);  // given back unless the line is read as an address

@@ -21,6 +21,26 @@ Grey Copy(const GreyView& view, const Box& area) {
     return g;
 }
 
+Box SourceBox(const Warp& warp, int pad) {
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    for (const double u : {0.0, static_cast<double>(warp.dstWidth)}) {
+        for (const double v : {0.0, static_cast<double>(warp.dstHeight)}) {
+            double x, y;
+            warp.ToSource(u, v, x, y);
+            x0 = std::min(x0, x); y0 = std::min(y0, y);
+            x1 = std::max(x1, x); y1 = std::max(y1, y);
+        }
+    }
+    return Box{static_cast<int>(std::floor(x0)) - pad, static_cast<int>(std::floor(y0)) - pad,
+               static_cast<int>(std::ceil(x1)) + pad, static_cast<int>(std::ceil(y1)) + pad};
+}
+
+Box Within(const Box& box, const Grey& picture) {
+    Box out{std::clamp(box.left, 0, picture.width), std::clamp(box.top, 0, picture.height),
+            std::clamp(box.right, 0, picture.width), std::clamp(box.bottom, 0, picture.height)};
+    return out;
+}
+
 Grey TurnQuarters(const Grey& src, int quarters) {
     quarters = ((quarters % 4) + 4) % 4;
     if (quarters == 0) return src;
@@ -190,6 +210,74 @@ Grey Sharpened(const Grey& g, double amount, int radius) {
             const double v = g.At(x, y) + amount * (g.At(x, y) - mean);
             out.px[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
         }
+    }
+    return out;
+}
+
+namespace {
+
+// Separable Gaussian blur of a float plane, edges repeated.
+void GaussianBlur(const std::vector<float>& in, std::vector<float>& out, int w, int h,
+                  const std::vector<float>& kernel, std::vector<float>& row) {
+    const int r = static_cast<int>(kernel.size()) / 2;
+    row.resize(in.size());
+    for (int y = 0; y < h; ++y) {
+        const float* src = &in[static_cast<std::size_t>(y) * w];
+        float* dst = &row[static_cast<std::size_t>(y) * w];
+        for (int x = 0; x < w; ++x) {
+            float sum = 0;
+            for (int k = -r; k <= r; ++k) sum += kernel[k + r] * src[std::clamp(x + k, 0, w - 1)];
+            dst[x] = sum;
+        }
+    }
+    out.resize(in.size());
+    for (int y = 0; y < h; ++y) {
+        float* dst = &out[static_cast<std::size_t>(y) * w];
+        std::fill(dst, dst + w, 0.0f);
+        for (int k = -r; k <= r; ++k) {
+            const float* src = &row[static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w];
+            const float weight = kernel[k + r];
+            for (int x = 0; x < w; ++x) dst[x] += weight * src[x];
+        }
+    }
+}
+
+}  // namespace
+
+Grey Deblurred(const Grey& g, double sigma, int iterations) {
+    const int w = g.width, h = g.height;
+    if (w <= 0 || h <= 0 || sigma <= 0) return g;
+    const int r = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
+    std::vector<float> kernel(static_cast<std::size_t>(2 * r + 1));
+    float total = 0;
+    for (int k = -r; k <= r; ++k) total += kernel[k + r] = static_cast<float>(std::exp(-k * k / (2 * sigma * sigma)));
+    for (float& k : kernel) k /= total;
+    // Ink as the signal over paper taken as nothing: a ground left under the
+    // ink would hold the steps back. Paper is the level most samples reach,
+    // ink the darkest few.
+    std::vector<int> histogram(256, 0);
+    for (const std::uint8_t p : g.px) ++histogram[p];
+    int paper = 255, ink = 0;
+    for (long seen = 0; paper > 0 && (seen += histogram[paper]) * 10 < static_cast<long>(g.px.size());) --paper;
+    for (long seen = 0; ink < 255 && (seen += histogram[ink]) * 50 < static_cast<long>(g.px.size());) ++ink;
+    if (paper - ink < 8) return g;
+    constexpr float kFloor = 1e-3f;
+    std::vector<float> observed(g.px.size()), estimate, blurred, ratio, row;
+    for (std::size_t i = 0; i < g.px.size(); ++i) {
+        observed[i] = std::clamp((paper - g.px[i]) / static_cast<float>(paper - ink), 0.0f, 1.0f) + kFloor;
+    }
+    estimate = observed;
+    for (int step = 0; step < iterations; ++step) {
+        GaussianBlur(estimate, blurred, w, h, kernel, row);
+        for (std::size_t i = 0; i < blurred.size(); ++i) blurred[i] = observed[i] / std::max(blurred[i], 1e-6f);
+        GaussianBlur(blurred, ratio, w, h, kernel, row);
+        for (std::size_t i = 0; i < estimate.size(); ++i) estimate[i] *= ratio[i];
+    }
+    // Back on the picture's own levels, the ink's darkest as dark as it was.
+    Grey out = g;
+    for (std::size_t i = 0; i < out.px.size(); ++i) {
+        const double level = paper - (estimate[i] - kFloor) * (paper - ink);
+        out.px[i] = static_cast<std::uint8_t>(std::clamp(std::lround(level), 0L, 255L));
     }
     return out;
 }

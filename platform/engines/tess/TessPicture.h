@@ -46,6 +46,12 @@ struct Reading {
 };
 inline constexpr Reading kReadings[] = {{22.0, 0.0}, {30.0, 1.0}, {40.0, 1.0}, {40.0, 0.0}, {30.0, 0.0}};
 inline constexpr int kSourceDpi = 300;
+// Small print none of whose readings was kept is read again with a blur of
+// these widths (in the picture's pixels) undone.
+inline constexpr double kDeblurSigmas[] = {1.3, 1.8};
+inline constexpr int kDeblurSteps = 15;
+inline constexpr double kDeblurLetterHeight = 30.0;
+inline constexpr int kMaxDeblurredLetter = 16;  // median mark height in the picture
 // A line this many band heights long per mark has its letters run together.
 inline constexpr double kRunTogether = 2.5;
 // The median height of a line's separate letters over its ink band's height:
@@ -93,6 +99,13 @@ struct FoundLine {
 
 Grey Copy(const GreyView& view, const Box& area);
 
+// The box in the source that a warp's destination comes from, `pad` wider
+// on each side.
+Box SourceBox(const Warp& warp, int pad);
+
+// A box cut to a picture's bounds.
+Box Within(const Box& box, const Grey& picture);
+
 // Turns by clockwise quarters.
 Grey TurnQuarters(const Grey& src, int quarters);
 
@@ -114,6 +127,9 @@ Grey NormaliseLighting(const Grey& g, int radius);
 
 // Unsharp mask over the mean of the (2 radius + 1) square around each pixel.
 Grey Sharpened(const Grey& g, double amount, int radius = 1);
+// The picture with a Gaussian blur of `sigma` pixels undone, as far as
+// `iterations` Richardson-Lucy steps take it; ink (dark) is the signal.
+Grey Deblurred(const Grey& g, double sigma, int iterations);
 
 // The side of the square a pixel is weighed against to tell a mark.
 inline constexpr int kMarkWindow = 31;

@@ -1,7 +1,10 @@
-// Evening out a strip's lighting: each pixel over the brightest paper near it.
+// Evening out a strip's lighting: each pixel over the brightest paper near it;
+// undoing a blur.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "TessPicture.h"
@@ -35,6 +38,53 @@ TEST(Lighting, EachPixelIsScaledByTheBrightestAroundIt) {
         }
         EXPECT_EQ(0, wrong) << c.width << " x " << c.height << " radius " << c.radius;
     }
+}
+
+// A Gaussian blur as a direct sum over the whole kernel, edges repeated.
+Grey Blurred(const Grey& g, double sigma) {
+    const int r = static_cast<int>(std::ceil(4 * sigma));
+    Grey out = g;
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+            double sum = 0, weights = 0;
+            for (int v = -r; v <= r; ++v) {
+                for (int u = -r; u <= r; ++u) {
+                    const double w = std::exp(-(u * u + v * v) / (2 * sigma * sigma));
+                    sum += w * g.At(std::clamp(x + u, 0, g.width - 1), std::clamp(y + v, 0, g.height - 1));
+                    weights += w;
+                }
+            }
+            out.px[static_cast<std::size_t>(y) * g.width + x] = static_cast<std::uint8_t>(std::lround(sum / weights));
+        }
+    }
+    return out;
+}
+
+long Difference(const Grey& a, const Grey& b) {
+    long d = 0;
+    for (std::size_t i = 0; i < a.px.size(); ++i) d += std::abs(a.px[i] - b.px[i]);
+    return d;
+}
+
+// Strokes one and two pixels wide, a blur as wide as they are: undone, the
+// picture comes back a third nearer its sharp self at least, whatever its paper's grey.
+// A picture with no ink to speak of is left as it is.
+TEST(Deblurring, ABlurredDrawingComesBackNearItsSharpSelf) {
+    for (const int paper : {255, 200}) {
+        Grey sharp{96, 32, std::vector<std::uint8_t>(96 * 32, static_cast<std::uint8_t>(paper))};
+        for (int x = 8; x < 88; x += 5) {
+            const int width = 1 + (x / 5) % 2;
+            for (int y = 8; y < 24; ++y) {
+                for (int k = 0; k < width; ++k) sharp.px[static_cast<std::size_t>(y) * 96 + x + k] = 40;
+            }
+        }
+        const Grey blurred = Blurred(sharp, 1.3);
+        const Grey restored = Deblurred(blurred, 1.3, 15);
+        EXPECT_LT(3 * Difference(restored, sharp), 2 * Difference(blurred, sharp)) << "paper " << paper;
+    }
+    Grey plain{20, 10, std::vector<std::uint8_t>(200, 180)};
+    plain.px[55] = 176;
+    EXPECT_EQ(plain.px, Deblurred(plain, 1.5, 10).px);
 }
 
 }  // namespace
