@@ -87,23 +87,23 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
     // `blur`: the width of a blur to undo in the picture's pixels, over the
     // strip's own part of the picture only.
     auto draw = [&](const Strip& strip, double sharpen, double blur = 0) {
-        Grey image;
-        if (blur > 0) {
-            const Box area = Within(SourceBox(strip.warp, static_cast<int>(std::ceil(3 * blur)) + 2), picture);
-            const GreyView view{picture.px.data(), picture.width, picture.height, picture.width};
-            Grey part = Copy(view, area);
+        // The ink dark on light: a light line's part is turned over first.
+        auto inked = [&](Grey g) {
             if (found.inverted) {
-                for (auto& p : part.px) p = static_cast<std::uint8_t>(255 - p);
+                for (auto& p : g.px) p = static_cast<std::uint8_t>(255 - p);
             }
+            return g;
+        };
+        Grey image;
+        const Box area = blur > 0 ? Within(SourceBox(strip.warp, static_cast<int>(std::ceil(3 * blur)) + 2), picture) : Box{};
+        if (area.Width() > 0 && area.Height() > 0) {
+            const GreyView view{picture.px.data(), picture.width, picture.height, picture.width};
             Warp warp = strip.warp;
             warp.cx -= area.left;
             warp.cy -= area.top;
-            image = Apply(Deblurred(part, blur, kDeblurSteps), warp);
+            image = Apply(Deblurred(inked(Copy(view, area)), blur, kDeblurSteps), warp);
         } else {
-            image = Apply(picture, strip.warp);
-            if (found.inverted) {
-                for (auto& p : image.px) p = static_cast<std::uint8_t>(255 - p);
-            }
+            image = inked(Apply(picture, strip.warp));
         }
         // The blur grows with the enlargement: so does the mean it is sharpened against.
         if (sharpen > 0) image = Sharpened(image, sharpen, static_cast<int>(std::lround(1.5 * strip.scale)));
