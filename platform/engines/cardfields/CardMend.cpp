@@ -289,7 +289,8 @@ std::vector<AddressShape> AddressShapes(const std::vector<std::string>& nameForm
 // `confidence`: how sure the recogniser was of a well-formed reading; such a
 // reading is only taken for a shape where it was unsure, and for letters
 // read as others ("tom.whitfield" is not "thomas.whitfield").
-const AddressShape* NearestAddress(std::string_view reading, const std::vector<AddressShape>& shapes, int confidence) {
+const AddressShape* NearestAddress(std::string_view reading, const std::vector<AddressShape>& shapes, int confidence,
+                                   int part = 4) {
     // A gap within an address is a stop small print lost.
     std::string squeezed;
     for (const char c : reading) {
@@ -311,7 +312,7 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
     for (const AddressShape& shape : shapes) {
         const bool wellFormed = wellFormedAs[shape.email];
         if (wellFormed && confidence >= kSure) continue;
-        const int limit = static_cast<int>(shape.text.size()) / 4;
+        const int limit = static_cast<int>(shape.text.size()) / part;
         const int d = wellFormed ? std::min(MisreadLetters(trimmed, shape.text), limit + 1)
                                  : EditDistanceWithin(squeezed, shape.text, std::min(limit, second));
         if (d > limit || (shape.email && !StartsNear(squeezed, std::string_view(shape.text).substr(0, shape.local)))) continue;
@@ -371,17 +372,12 @@ void AddressesFromUnkept(std::vector<CardField>& fields, const std::vector<Line>
         if (f.kind == kCardEmail && wellFormed(f)) have[1] = true;
         if (f.kind == kCardWeb && wellFormed(f)) have[0] = true;
     }
-    for (const Line& line : unkept) {
-        if (line.words.empty()) continue;
-        int confidence = INT_MAX;
-        for (const Word& w : line.words) confidence = std::min(confidence, w.confidence);
-        const AddressShape* shape = NearestAddress(JoinWords(line.words), shapes, confidence);
-        if (!shape || have[shape->email]) continue;
+    auto give = [&](const AddressShape* shape, const Line& line) {
         const bool email = shape->email;
         const CardKind kind = email ? kCardEmail : kCardWeb;
         const auto made =
             std::find_if(fields.begin(), fields.end(), [&](const CardField& f) { return MostlyWithin(f, line.box); });
-        if (made != fields.end() && made->kind != kCardTitle && made->kind != kCardUnknown && made->kind != kind) continue;
+        if (made != fields.end() && made->kind != kCardTitle && made->kind != kCardUnknown && made->kind != kind) return;
         have[email] = true;
         CardField field;
         field.kind = kind;
@@ -396,6 +392,21 @@ void AddressesFromUnkept(std::vector<CardField>& fields, const std::vector<Line>
         }
         if (into != fields.end()) *into = std::move(field);
         else fields.push_back(std::move(field));
+    };
+    auto least = [](const Line& line) {
+        int confidence = INT_MAX;
+        for (const Word& w : line.words) confidence = std::min(confidence, w.confidence);
+        return confidence;
+    };
+    // Where no reading came within a quarter of an address's letters, one
+    // within a third still gives it: small print blurred past reading keeps
+    // few of its letters, and a card has no address near that by chance.
+    for (const int part : {4, 3}) {
+        for (const Line& line : unkept) {
+            if (line.words.empty()) continue;
+            const AddressShape* shape = NearestAddress(JoinWords(line.words), shapes, least(line), part);
+            if (shape && !have[shape->email]) give(shape, line);
+        }
     }
 }
 

@@ -379,7 +379,8 @@ TEST(CardClassifier, EmailsReadWrongInBothHalves) {
 }
 
 // Small print too blurred to keep gives an address only when it is near one
-// made of the card's name and company, and nearer to it than to any other.
+// made of the card's name and company (within a quarter of its letters, or
+// a third where nothing came that near), and nearer to it than to any other.
 TEST(CardClassifier, AddressesFromUnsureReadings) {
     const struct {
         const char* unsure;
@@ -387,6 +388,7 @@ TEST(CardClassifier, AddressesFromUnsureReadings) {
         const char* address;
     } cases[] = {
         {"nnna moreaugbiuestone.co.gk", kCardEmail, "anna.moreau@bluestone.co.uk"},
+        {"annn moreaugbiuestcne.ca.gh", kCardEmail, "anna.moreau@bluestone.co.uk"},  // within a third
         {"wvw biuestone org", kCardWeb, "www.bluestone.org"},
         {"https //wwe bluestone.cam/", kCardWeb, "https://www.bluestone.com/"},
         {"https //wwe bluestone.corn/", kCardUnknown, ""},  // "corn" as near "com" as "org"
