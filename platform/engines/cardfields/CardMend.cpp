@@ -248,11 +248,12 @@ void MendScheme(std::string& text) {
     if (Lower(mended) != lower) text = mended;
 }
 
-// Whether `text` starts with `prefix` read within a quarter of its letters.
-bool StartsNear(std::string_view text, std::string_view prefix) {
+// Whether `text` starts with `prefix` read within a quarter of its letters;
+// `others` as for EditDistanceWithin.
+bool StartsNear(std::string_view text, std::string_view prefix, const std::vector<std::string>* others = nullptr) {
     const int limit = static_cast<int>(prefix.size()) / 4;
     for (std::size_t k = prefix.size() > 2 ? prefix.size() - 2 : 0; k <= prefix.size() + 2 && k <= text.size(); ++k) {
-        if (EditDistanceWithin(text.substr(0, k), prefix, limit) <= limit) return true;
+        if (EditDistanceWithin(text.substr(0, k), prefix, limit, others) <= limit) return true;
     }
     return false;
 }
@@ -290,12 +291,20 @@ std::vector<AddressShape> AddressShapes(const std::vector<std::string>& nameForm
 // reading is only taken for a shape where it was unsure, and for letters
 // read as others ("tom.whitfield" is not "thomas.whitfield").
 const AddressShape* NearestAddress(std::string_view reading, const std::vector<AddressShape>& shapes, int confidence,
-                                   int part = 4) {
-    // A gap within an address is a stop small print lost.
+                                   int part = 4, const std::vector<std::string>& readOthers = {}) {
+    // A gap within an address is a stop small print lost. The recogniser's
+    // other choices at each letter, where given, cost nothing either.
     std::string squeezed;
-    for (const char c : reading) {
-        if (c != ' ') squeezed.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        else if (!squeezed.empty() && squeezed.back() != '.' && squeezed.back() != '@') squeezed.push_back('.');
+    std::vector<std::string> others;
+    for (std::size_t i = 0; i < reading.size(); ++i) {
+        const char c = reading[i];
+        if (c != ' ') {
+            squeezed.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+            others.push_back(i < readOthers.size() ? Lower(readOthers[i]) : std::string());
+        } else if (!squeezed.empty() && squeezed.back() != '.' && squeezed.back() != '@') {
+            squeezed.push_back('.');
+            others.emplace_back();
+        }
     }
     if (squeezed.size() < 8) return nullptr;
     // Marks at its ends (a bracket, a comma) do not make a reading any less
@@ -314,8 +323,8 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
         if (wellFormed && confidence >= kSure) continue;
         const int limit = static_cast<int>(shape.text.size()) / part;
         const int d = wellFormed ? std::min(MisreadLetters(trimmed, shape.text), limit + 1)
-                                 : EditDistanceWithin(squeezed, shape.text, std::min(limit, second));
-        if (d > limit || (shape.email && !StartsNear(squeezed, std::string_view(shape.text).substr(0, shape.local)))) continue;
+                                 : EditDistanceWithin(squeezed, shape.text, std::min(limit, second), &others);
+        if (d > limit || (shape.email && !StartsNear(squeezed, std::string_view(shape.text).substr(0, shape.local), &others))) continue;
         // One address under two schemes is no choice between addresses: the
         // reading's first letters tell the scheme.
         if (d == bestDistance && best && best->host > 0 && shape.host > 0 &&
@@ -356,6 +365,21 @@ bool MostlyWithin(const CardField& field, const Box& line) {
         all += static_cast<long>(w.box.Width()) * w.box.Height();
     }
     return all > 0 && 2 * inside > all;
+}
+
+// The recogniser's other choices at each byte of `joined`, the words'
+// text joined (JoinWords); none for the blanks between them, nor for a word
+// whose choices do not line up with its text.
+std::vector<std::string> OthersOf(std::string_view joined, const std::vector<Word>& words) {
+    std::vector<std::string> out(joined.size());
+    std::size_t at = 0;
+    for (const Word& w : words) {
+        const std::size_t start = joined.find(w.text, at);
+        if (start == std::string_view::npos) break;
+        if (w.others.size() == w.text.size()) std::copy(w.others.begin(), w.others.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+        at = start + w.text.size();
+    }
+    return out;
 }
 
 // A card's missing e-mail and web fields from unsure readings of its lines.
@@ -404,7 +428,8 @@ void AddressesFromUnkept(std::vector<CardField>& fields, const std::vector<Line>
     for (const int part : {4, 3}) {
         for (const Line& line : unkept) {
             if (line.words.empty()) continue;
-            const AddressShape* shape = NearestAddress(JoinWords(line.words), shapes, least(line), part);
+            const std::string reading = JoinWords(line.words);
+            const AddressShape* shape = NearestAddress(reading, shapes, least(line), part, OthersOf(reading, line.words));
             if (shape && !have[shape->email]) give(shape, line);
         }
     }

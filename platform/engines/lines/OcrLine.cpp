@@ -41,7 +41,7 @@ std::string JoinWords(const std::vector<Word>& words) {
     return text;
 }
 
-int EditDistanceWithin(std::string_view a, std::string_view b, int limit) {
+int EditDistanceWithin(std::string_view a, std::string_view b, int limit, const std::vector<std::string>* aOthers) {
     const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
     if (std::abs(n - m) > limit) return limit + 1;
     // Only cells within `limit` of the diagonal can stay within it.
@@ -55,7 +55,10 @@ int EditDistanceWithin(std::string_view a, std::string_view b, int limit) {
         int least = next[0];
         for (int j = from; j <= to; ++j) {
             const std::size_t u = static_cast<std::size_t>(j);
-            next[u] = std::min({row[u] + 1, next[u - 1] + 1, row[u - 1] + (a[static_cast<std::size_t>(i - 1)] != b[u - 1] ? 1 : 0), far});
+            const std::size_t k = static_cast<std::size_t>(i - 1);
+            const bool same = a[k] == b[u - 1] ||
+                              (aOthers && k < aOthers->size() && (*aOthers)[k].find(b[u - 1]) != std::string::npos);
+            next[u] = std::min({row[u] + 1, next[u - 1] + 1, row[u - 1] + (same ? 0 : 1), far});
             least = std::min(least, next[u]);
         }
         if (least > limit) return limit + 1;

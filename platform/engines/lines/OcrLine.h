@@ -29,6 +29,9 @@ struct Word {
     Box box;           // in the caller's picture
     int confidence = 0;
     bool spaceBefore = true;  // the recogniser saw a blank before it in its line
+    // Per character of `text`, the other characters the recogniser weighed
+    // there nearly as highly (empty where it gave none).
+    std::vector<std::string> others = {};
 };
 
 struct Line {
@@ -61,7 +64,9 @@ std::u32string DecodeUtf8(std::string_view text);
 // Letters to insert, delete or replace to make one text the other (bytes).
 int EditDistance(std::string_view a, std::string_view b);
 // The same, or `limit` + 1 when more: only the cells near the diagonal are
-// worked out.
-int EditDistanceWithin(std::string_view a, std::string_view b, int limit);
+// worked out. `aOthers`, when given, holds for each byte of `a` the bytes
+// that replace it at no cost (the recogniser's other choices there).
+int EditDistanceWithin(std::string_view a, std::string_view b, int limit,
+                       const std::vector<std::string>* aOthers = nullptr);
 
 }  // namespace plat::ocr

@@ -207,7 +207,7 @@ Result Recognize(const GreyView& view, const Request& request) {
             line.block = p.block;
             for (const Placed& w : p.words) {
                 line.words.push_back(
-                    {w.text, ToCaller(w, result.quarterTurns, pictureW, pictureH, area), w.confidence, w.spaceBefore});
+                    {w.text, ToCaller(w, result.quarterTurns, pictureW, pictureH, area), w.confidence, w.spaceBefore, w.others});
             }
             line.box = line.words.front().box;
             for (const Word& w : line.words) line.box = Union(line.box, w.box);

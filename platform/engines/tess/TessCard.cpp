@@ -229,6 +229,9 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
     // So are marks narrower on average than they are high, whose band a
     // serif's foot or a row of strokes can make look thin.
     const Strip plain = StripOf(found.letters, radians, 1.0);
+    // Small print: read with the recogniser's other choices of letters kept
+    // (an address's shapes weigh them), and deblurred when nothing was kept.
+    const bool smallPrint = plain.median <= kMaxSmallPrintLetter;
     double widths = 0;
     for (const Component& k : found.letters) widths += k.right - k.left + 1;
     const double count = static_cast<double>(found.letters.size());
@@ -256,7 +259,7 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
             const std::string tile = std::to_string(strip.median * strip.scale / kSourceDpi);
             api.SetVariable("thresholding_method", "1");
             api.SetVariable("thresholding_tile_size", tile.c_str());
-            const bool read = ReadWords(api, image, tesseract::PSM_SINGLE_LINE, progress, words);
+            const bool read = ReadWords(api, image, tesseract::PSM_SINGLE_LINE, progress, words, smallPrint);
             api.SetVariable("thresholding_method", "0");
             api.SetVariable("thresholding_tile_size", kDefaultTileSize);
             if (!read) return false;
@@ -275,7 +278,7 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
             if (slant != 0) Unslant(strip, slant);
             if (!done.empty() || slant != 0 || reading.sharpen > 0) image = draw(strip, reading.sharpen);
             std::vector<RawWord> words;
-            if (!ReadWords(api, image, tesseract::PSM_SINGLE_LINE, progress, words)) return false;
+            if (!ReadWords(api, image, tesseract::PSM_SINGLE_LINE, progress, words, smallPrint)) return false;
             chosen = vote(words, strip);
             done.push_back({strip.scale, reading.sharpen, chosen});
             if (chosen < 0) {
@@ -290,13 +293,13 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
     // more readings with the blur undone, at two widths of blur, when none
     // of its readings was kept: what they read still counts as unkept.
     const Strip deblurred = StripOf(found.letters, radians, kDeblurLetterHeight * enlarge);
-    if (!kept() && deblurred.median <= kMaxDeblurredLetter && deblurred.warp.dstWidth >= 8 &&
+    if (!kept() && smallPrint && deblurred.warp.dstWidth >= 8 &&
         deblurred.warp.dstHeight >= 8 && deblurred.warp.dstWidth <= kMaxStripWidth) {
         Strip strip = deblurred;
         if (slant != 0) Unslant(strip, slant);
         for (const double sigma : kDeblurSigmas) {
             std::vector<RawWord> words;
-            if (!ReadWords(api, draw(strip, 0, sigma), tesseract::PSM_SINGLE_LINE, progress, words)) {
+            if (!ReadWords(api, draw(strip, 0, sigma), tesseract::PSM_SINGLE_LINE, progress, words, true)) {
                 return false;
             }
             const int chosen = vote(words, strip);

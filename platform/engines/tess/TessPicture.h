@@ -46,12 +46,12 @@ struct Reading {
 };
 inline constexpr Reading kReadings[] = {{22.0, 0.0}, {30.0, 1.0}, {40.0, 1.0}, {40.0, 0.0}, {30.0, 0.0}};
 inline constexpr int kSourceDpi = 300;
-// Small print none of whose readings was kept is read again with a blur of
-// these widths (in the picture's pixels) undone.
+// Small print (marks this high at the most) none of whose readings was kept
+// is read again with a blur of these widths (in the picture's pixels) undone.
 inline constexpr double kDeblurSigmas[] = {1.3, 1.8};
 inline constexpr int kDeblurSteps = 15;
 inline constexpr double kDeblurLetterHeight = 30.0;
-inline constexpr int kMaxDeblurredLetter = 16;  // median mark height in the picture
+inline constexpr int kMaxSmallPrintLetter = 16;  // median mark height in the picture
 // A line this many band heights long per mark has its letters run together.
 inline constexpr double kRunTogether = 2.5;
 // The median height of a line's separate letters over its ink band's height:

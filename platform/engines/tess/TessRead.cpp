@@ -136,10 +136,40 @@ void SmallIByItsDot(const tesseract::ResultIterator& word, const Grey& g, std::s
     if (changed && spelled.size() == text.size()) text = spelled;
 }
 
+// A choice this much less certain than the best at its place is not kept.
+constexpr float kOtherChoiceMargin = 2.0f;
+
+// Per character of a word's text, the other single characters the
+// recogniser weighed nearly as highly there; none when its choices do not
+// line up with the text's characters.
+std::vector<std::string> OtherChoices(const tesseract::ResultIterator& it, const std::string& text) {
+    const auto* choices = it.GetBestLSTMSymbolChoices();
+    const std::size_t characters = DecodeUtf8(text).size();
+    if (!choices || choices->size() != characters) return {};
+    std::vector<std::string> out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (const auto& place : *choices) {
+        // Bytes of one character: the others stand at its first.
+        std::size_t bytes = 1;
+        while (at + bytes < text.size() && (static_cast<unsigned char>(text[at + bytes]) & 0xC0) == 0x80) ++bytes;
+        std::string kept;
+        float best = place.empty() ? 0 : place.front().second;
+        for (const auto& choice : place) best = std::min(best, choice.second);
+        for (const auto& [choice, cost] : place) {
+            if (choice && choice[0] && !choice[1] && cost <= best + kOtherChoiceMargin) kept.push_back(choice[0]);
+        }
+        out.push_back(std::move(kept));
+        out.resize(out.size() + bytes - 1);
+        at += bytes;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool ReadWords(tesseract::TessBaseAPI& api, const Grey& g, tesseract::PageSegMode mode, ProgressState& progress,
-               std::vector<RawWord>& words) {
+               std::vector<RawWord>& words, bool others) {
     api.SetPageSegMode(mode);
     api.SetImage(g.px.data(), g.width, g.height, 1, g.width);
     api.SetSourceResolution(kSourceDpi);
@@ -147,7 +177,9 @@ bool ReadWords(tesseract::TessBaseAPI& api, const Grey& g, tesseract::PageSegMod
     progress.monitor = &monitor;
     monitor.cancel = &CancelHook;
     monitor.cancel_this = &progress;
+    if (others) api.SetVariable("lstm_choice_mode", "2");
     api.Recognize(&monitor);
+    if (others) api.SetVariable("lstm_choice_mode", "0");
     progress.monitor = nullptr;
     if (progress.cancelled) {
         api.Clear();
@@ -168,6 +200,7 @@ bool ReadWords(tesseract::TessBaseAPI& api, const Grey& g, tesseract::PageSegMod
             w.lineStart = pendingLineStart || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
             w.spaceBefore = it->BlanksBeforeWord() > 0;
             w.block = std::max(block, 0);
+            if (others) w.others = OtherChoices(*it, w.text);
             pendingLineStart = false;
             if (w.text.find_first_not_of(' ') != std::string::npos) {
                 words.push_back(std::move(w));
@@ -187,6 +220,7 @@ Placed PlaceThrough(const Warp& warp, const RawWord& w) {
     for (int i = 0; i < 4; ++i) warp.ToSource(cu[i], cv[i], xs[i], ys[i]);
     Placed p;
     p.text = w.text;
+    p.others = w.others;
     p.confidence = w.confidence;
     p.spaceBefore = w.spaceBefore;
     p.x0 = *std::min_element(xs, xs + 4);

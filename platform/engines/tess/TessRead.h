@@ -84,17 +84,20 @@ struct RawWord {
     bool lineStart;
     bool spaceBefore = true;
     int block = 0;  // the recogniser's block, numbered in its reading order
+    std::vector<std::string> others;  // per character, when asked for (Word::others)
 };
 
-// Reads the picture; false when cancelled.
+// Reads the picture; false when cancelled. `others`: each word's other
+// choices of characters are kept too.
 bool ReadWords(tesseract::TessBaseAPI& api, const Grey& g, tesseract::PageSegMode mode, ProgressState& progress,
-               std::vector<RawWord>& words);
+               std::vector<RawWord>& words, bool others = false);
 
 // A word's box in the picture as the adapter read it (after any quarter turn).
 struct Placed {
     std::string text;
     int confidence = 0;
     bool spaceBefore = true;
+    std::vector<std::string> others;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 

@@ -418,6 +418,35 @@ TEST(CardClassifier, AddressesFromUnsureReadings) {
     }
 }
 
+// The recogniser's other choices at the letters of an unsure reading count
+// as read there: a reading too far from the address as it stands is near it
+// with them, and choices of other letters change nothing.
+TEST(CardClassifier, AddressesFromUnsureReadingsWithTheRecognisersOtherChoices) {
+    const std::vector<Line> kept = Lines({"Dr. Anna Moreau", "Bluestone Systems Inc."}, {30, 20});
+    for (const bool right : {false, true}) {
+        std::vector<Line> unsure = Lines({"enne mcreeu@bivestene.erq"}, {}, 30);
+        unsure[0].box.top += 200;
+        unsure[0].box.bottom += 200;
+        // Per byte of each word: where it was read wrong, the letter printed
+        // (or another one) among the choices.
+        auto choices = [&](const std::string& read, const std::string& printed) {
+            std::vector<std::string> others(read.size());
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                if (read[i] != printed[i]) others[i] = right ? std::string(1, printed[i]) : std::string("x");
+            }
+            return others;
+        };
+        unsure[0].words[0].others = choices("enne", "anna");
+        unsure[0].words[1].others = choices("mcreeu@bivestene.erq", "moreau@bluestone.org");
+        const std::vector<CardField> fields = ClassifyCard(kept, BuiltinKeywords("eng"), unsure);
+        ASSERT_EQ(right ? 3u : 2u, fields.size()) << right;
+        if (right) {
+            EXPECT_EQ(kCardEmail, fields[2].kind);
+            EXPECT_EQ("anna.moreau@bluestone.org", fields[2].Text());
+        }
+    }
+}
+
 // The field kept of the address's line (a word it was sure of) becomes the
 // address; a line the card read well, or an address already read, stays.
 TEST(CardClassifier, AddressFromUnsureReadingTakesItsLinesField) {

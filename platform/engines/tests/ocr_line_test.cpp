@@ -75,3 +75,24 @@ TEST(OcrLineText, EditDistanceWithAndWithoutABound) {
             EXPECT_EQ(plat::ocr::EditDistanceWithin(c.a, c.b, limit), std::min(c.distance, limit + 1)) << limit;
     }
 }
+
+// The recogniser's other choices at a letter replace it at no cost; they do
+// nothing for a letter to insert or delete, nor at another place.
+TEST(OcrLineText, OtherChoicesReplaceAtNoCost) {
+    const struct {
+        const char* read;
+        std::vector<std::string> others;
+        const char* form;
+        int distance;
+    } cases[] = {
+        {"bivestone", {"", "l", "u"}, "bluestone", 0},
+        {"bivestone", {"", "", "u"}, "bluestone", 1},
+        {"bivestone", {"", "u", "l"}, "bluestone", 2},  // choices at the other's place
+        {"thems", {"", "", "o", "a"}, "thomas", 1},      // the letter still missing
+        {"ab", {}, "ab", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        EXPECT_EQ(c.distance, plat::ocr::EditDistanceWithin(c.read, c.form, 9, &c.others));
+    }
+}
