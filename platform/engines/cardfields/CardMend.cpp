@@ -425,12 +425,17 @@ void AddressesFromUnkept(std::vector<CardField>& fields, const std::vector<Line>
     // Where no reading came within a quarter of an address's letters, one
     // within a third still gives it: small print blurred past reading keeps
     // few of its letters, and a card has no address near that by chance.
+    std::vector<std::string> readings;
+    std::vector<std::vector<std::string>> others;
+    for (const Line& line : unkept) {
+        readings.push_back(JoinWords(line.words));
+        others.push_back(OthersOf(readings.back(), line.words));
+    }
     for (const int part : {4, 3}) {
-        for (const Line& line : unkept) {
-            if (line.words.empty()) continue;
-            const std::string reading = JoinWords(line.words);
-            const AddressShape* shape = NearestAddress(reading, shapes, least(line), part, OthersOf(reading, line.words));
-            if (shape && !have[shape->email]) give(shape, line);
+        for (std::size_t i = 0; i < unkept.size(); ++i) {
+            if (unkept[i].words.empty()) continue;
+            const AddressShape* shape = NearestAddress(readings[i], shapes, least(unkept[i]), part, others[i]);
+            if (shape && !have[shape->email]) give(shape, unkept[i]);
         }
     }
 }

@@ -53,6 +53,11 @@ namespace {
 
 constexpr const char* kDefaultTileSize = "0.33";  // the recogniser's own, in inches
 
+// A strip the recogniser can take.
+bool Readable(const Strip& strip) {
+    return strip.warp.dstWidth >= 8 && strip.warp.dstHeight >= 8 && strip.warp.dstWidth <= kMaxStripWidth;
+}
+
 // A word of punctuation, dashes, arrows and shapes only.
 bool MarksOnly(const std::string& word) {
     for (const char32_t ch : DecodeUtf8(word)) {
@@ -214,6 +219,10 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
             return c.votes >= 2 || c.score >= kMinLoneReadingConfidence;
         });
     };
+    // A reading read surely, or agreed with: the line needs no more.
+    auto settled = [&](int chosen) {
+        return chosen >= 0 && (candidates[chosen].score >= kSureLineConfidence || candidates[chosen].votes >= 2);
+    };
     auto more = [&](std::size_t r) {
         if (r < plan.size()) return true;
         if (plan.size() > usual || done.empty() || kept()) return false;
@@ -245,7 +254,7 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
         const Reading reading = plan[r];
         const bool lastTry = r >= usual;
         Strip strip = StripOf(found.letters, radians, reading.letterHeight * enlarge);
-        if (strip.warp.dstWidth < 8 || strip.warp.dstHeight < 8 || strip.warp.dstWidth > kMaxStripWidth) break;
+        if (!Readable(strip)) break;
         const auto same = std::find_if(done.begin(), done.end(), [&](const Done& d) {
             return d.scale == strip.scale && d.sharpen == reading.sharpen;
         });
@@ -287,23 +296,20 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
                 continue;
             }
         }
-        if (candidates[chosen].score >= kSureLineConfidence || candidates[chosen].votes >= 2) break;
+        if (settled(chosen)) break;
     }
     // Small print blurred past reading (a card shot out of focus) gets two
     // more readings with the blur undone, at two widths of blur, when none
     // of its readings was kept: what they read still counts as unkept.
-    const Strip deblurred = StripOf(found.letters, radians, kDeblurLetterHeight * enlarge);
-    if (!kept() && smallPrint && deblurred.warp.dstWidth >= 8 &&
-        deblurred.warp.dstHeight >= 8 && deblurred.warp.dstWidth <= kMaxStripWidth) {
-        Strip strip = deblurred;
-        if (slant != 0) Unslant(strip, slant);
+    Strip deblurred = StripOf(found.letters, radians, kDeblurLetterHeight * enlarge);
+    if (!kept() && smallPrint && Readable(deblurred)) {
+        if (slant != 0) Unslant(deblurred, slant);
         for (const double sigma : kDeblurSigmas) {
             std::vector<RawWord> words;
-            if (!ReadWords(api, draw(strip, 0, sigma), tesseract::PSM_SINGLE_LINE, progress, words, true)) {
+            if (!ReadWords(api, draw(deblurred, 0, sigma), tesseract::PSM_SINGLE_LINE, progress, words, true)) {
                 return false;
             }
-            const int chosen = vote(words, strip);
-            if (chosen >= 0 && (candidates[chosen].score >= kSureLineConfidence || candidates[chosen].votes >= 2)) break;
+            if (settled(vote(words, deblurred))) break;
         }
     }
     score = -1;
@@ -337,7 +343,7 @@ bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const
     for (std::size_t i = 0; i < std::min<std::size_t>(3, lines.size()); ++i) {
         if (lines[i].size() < 5) break;
         const Strip strip = StripOf(lines[i], radians, 30.0);
-        if (strip.warp.dstWidth < 8 || strip.warp.dstHeight < 8 || strip.warp.dstWidth > kMaxStripWidth) continue;
+        if (!Readable(strip)) continue;
         images.push_back(NormaliseLighting(Apply(picture, strip.warp), std::max(8, strip.warp.dstHeight / 2)));
     }
     long score[2] = {0, 0};

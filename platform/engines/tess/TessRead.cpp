@@ -154,8 +154,9 @@ std::vector<std::string> OtherChoices(const tesseract::ResultIterator& it, const
         std::size_t bytes = 1;
         while (at + bytes < text.size() && (static_cast<unsigned char>(text[at + bytes]) & 0xC0) == 0x80) ++bytes;
         std::string kept;
-        float best = place.empty() ? 0 : place.front().second;
-        for (const auto& choice : place) best = std::min(best, choice.second);
+        const auto surest = std::min_element(place.begin(), place.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        const float best = surest == place.end() ? 0 : surest->second;
         for (const auto& [choice, cost] : place) {
             if (choice && choice[0] && !choice[1] && cost <= best + kOtherChoiceMargin) kept.push_back(choice[0]);
         }
