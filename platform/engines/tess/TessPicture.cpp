@@ -702,9 +702,42 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
     }
     const int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(mw) * mh, 0);
+    const double rise = s / c;  // down the picture per pixel along the line
+    auto isKept = [&](const Component& m) {
+        return std::any_of(keep.begin(), keep.end(), [&](const Component& o) {
+            return o.left == m.left && o.top == m.top && o.right == m.right && o.bottom == m.bottom;
+        });
+    };
     for (const Component& k : keep) {
+        const int width = k.right - k.left + 1;
+        // Blur runs small print's letters together into marks as long as
+        // words, and along a slanted line such a mark's box reaches into the
+        // line beside it. There the mark keeps the band along the line
+        // through its middle that stops halfway to that line's letters.
+        const double cx = (k.left + k.right + 1) / 2.0, cy = (k.top + k.bottom + 1) / 2.0;
+        double half = -1;
+        if (strip.median <= kMaxSmallPrintLetter && width * std::abs(rise) > 0.5 * strip.median) {
+            for (const Component& m : marks) {
+                // Letters and words of another line: neither specks nor shapes far thicker across.
+                const double thickness = (m.bottom - m.top + 1) - (m.right - m.left + 1) * std::abs(rise);
+                const bool within = m.left <= k.right + pad && m.right >= k.left - pad && m.top <= k.bottom + pad &&
+                                    m.bottom >= k.top - pad;
+                if (!within || m.bottom - m.top + 1 < 0.4 * strip.median || thickness > 2 * strip.median) continue;
+                const double across = std::abs((m.top + m.bottom + 1) / 2.0 - (cy + ((m.left + m.right + 1) / 2.0 - cx) * rise));
+                if (across >= strip.median && (half < 0 || across / 2 < half) && !isKept(m)) half = across / 2;
+            }
+        }
+        if (half > 0) {
+            for (int x = k.left - pad; x <= k.right + 1 + pad; ++x) {
+                const double centre = cy + (x + 0.5 - cx) * rise;
+                const int top = std::max(k.top - pad, static_cast<int>(std::floor(centre - half)));
+                const int bottom = std::min(k.bottom + 1 + pad, static_cast<int>(std::ceil(centre + half)));
+                for (int y = top; y <= bottom; ++y) mask[static_cast<std::size_t>(y - y0) * mw + (x - x0)] = 1;
+            }
+            continue;
+        }
         for (int y = k.top - pad; y <= k.bottom + 1 + pad; ++y) {
-            std::fill_n(&mask[static_cast<std::size_t>(y - y0) * mw + (k.left - pad - x0)], k.right - k.left + 2 + 2 * pad, 1);
+            std::fill_n(&mask[static_cast<std::size_t>(y - y0) * mw + (k.left - pad - x0)], width + 1 + 2 * pad, 1);
         }
     }
     std::vector<bool> outside(image.px.size());

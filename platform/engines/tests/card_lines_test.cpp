@@ -1,6 +1,7 @@
 // Card line geometry: where a found line stands among the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -99,6 +100,59 @@ TEST(CardLines, MaskKeepsThinStrokesOfTheLineAndDropsItsNeighbours) {
     }
     EXPECT_GT(thinDark, 0);
     EXPECT_EQ(0, aboveDark);
+}
+
+// Small print run together by blur into marks as long as words, on a line
+// leaning 10 degrees: a long word's box takes in a word of the line below,
+// which the mask leaves out, while the line's own ink stays whole.
+TEST(CardLines, MaskOfLeaningSmallPrintLeavesOutTheLineBelow) {
+    const double a = 10 * kPi / 180, c = std::cos(a), s = std::sin(a);
+    struct Word {
+        double from, to, n;  // along and across the lines
+    };
+    const std::vector<Word> line = {{40, 70, 60}, {76, 200, 60}, {206, 230, 60}};
+    const Word below{76, 200, 82};
+    auto inWord = [&](const Word& w, double x, double y) {
+        const double t = x * c + y * s, n = -x * s + y * c;
+        return t >= w.from && t <= w.to && std::abs(n - w.n) <= 4;
+    };
+    Grey picture;
+    picture.width = 300;
+    picture.height = 160;
+    picture.px.assign(static_cast<std::size_t>(picture.width) * picture.height, 235);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const bool ink = inWord(below, x + 0.5, y + 0.5) ||
+                             std::any_of(line.begin(), line.end(), [&](const Word& w) { return inWord(w, x + 0.5, y + 0.5); });
+            if (ink) picture.px[static_cast<std::size_t>(y) * picture.width + x] = 40;
+        }
+    }
+    const std::vector<Component> marks = MarksOf(picture, false);
+    std::vector<Component> letters;
+    for (const Component& k : marks) {
+        const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
+        if (std::abs(-x * s + y * c - 60) < 6) letters.push_back(k);
+    }
+    ASSERT_EQ(3u, letters.size());
+    const Strip strip = StripOf(letters, a, 22.0);
+    ASSERT_LE(strip.median, kMaxSmallPrintLetter);
+    Grey image = Apply(picture, strip.warp);
+    MaskToLine(image, strip, letters, marks);
+    int own = 0, ownDark = 0, belowDark = 0;
+    for (int v = 0; v < image.height; ++v) {
+        for (int u = 0; u < image.width; ++u) {
+            double x = 0, y = 0;
+            strip.warp.ToSource(u + 0.5, v + 0.5, x, y);
+            const bool dark = image.At(u, v) < 128;
+            if (std::any_of(line.begin(), line.end(), [&](const Word& w) { return inWord(w, x, y); })) {
+                ++own;
+                ownDark += dark;
+            }
+            if (inWord(below, x, y)) belowDark += dark;
+        }
+    }
+    EXPECT_GT(ownDark, own * 9 / 10);
+    EXPECT_EQ(0, belowDark);
 }
 
 // Words run together by blur on a line leaning 15 degrees fill boxes far
