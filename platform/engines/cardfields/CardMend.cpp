@@ -126,8 +126,11 @@ std::vector<std::string> PlainWords(const CardField& field) {
 // reading itself; empty otherwise. Earlier forms win ties. A reading that
 // is well-formed is only set right where the recogniser was unsure of it,
 // and only for letters read as others: "tom.whitfield" is not a misread
-// "t.whitfield", nor "anna-moreau" a misread "anna.moreau".
-std::string Nearest(const std::string& read, const std::vector<std::string>& forms, bool wellFormed, int confidence) {
+// "t.whitfield", nor "anna-moreau" a misread "anna.moreau". Near enough is
+// two letters, at most a quarter of them; `vouched` (the address's other
+// half is the card's own) a third of them.
+std::string Nearest(const std::string& read, const std::vector<std::string>& forms, bool wellFormed, int confidence,
+                    bool vouched = false) {
     if (read.empty() || (wellFormed && confidence >= kSure)) return {};
     const std::string lower = Lower(read);
     if (std::find(forms.begin(), forms.end(), lower) != forms.end()) return {};
@@ -139,7 +142,8 @@ std::string Nearest(const std::string& read, const std::vector<std::string>& for
             if (form[i] == form[i + 1] && Alnum(form[i]) && form.substr(0, i) + form.substr(i + 1) == lower) return form;
         }
     }
-    const int limit = std::min<int>(2, std::max<int>(1, static_cast<int>(lower.size()) / 4));
+    const int size = static_cast<int>(lower.size());
+    const int limit = vouched ? std::max(1, size / 3) : std::min(2, std::max(1, size / 4));
     std::string best;
     int bestDistance = limit + 1;
     for (const std::string& form : forms) {
@@ -195,7 +199,8 @@ Host SplitHost(const std::string& host) {
 
 // The domain's name set right by the company's words; a dot lost before a
 // second-level suffix ("westbrookco.uk") is put back when that makes it one.
-void MendHostName(Host& host, const std::vector<std::string>& companyWords, int confidence) {
+// `vouched` as for Nearest.
+void MendHostName(Host& host, const std::vector<std::string>& companyWords, int confidence, bool vouched = false) {
     if (host.name.empty()) return;
     const std::string lower = Lower(host.name);
     if (std::find(companyWords.begin(), companyWords.end(), lower) != companyWords.end()) return;
@@ -207,7 +212,7 @@ void MendHostName(Host& host, const std::vector<std::string>& companyWords, int 
             host.suffix.size() == 3) {
             const std::string stem = lower.substr(0, lower.size() - s.size());
             const bool known = std::find(companyWords.begin(), companyWords.end(), stem) != companyWords.end();
-            const std::string near = known ? stem : Nearest(stem, companyWords, wellFormed, confidence);
+            const std::string near = known ? stem : Nearest(stem, companyWords, wellFormed, confidence, vouched);
             if (!near.empty()) {
                 host.name = near;
                 host.suffix = "." + s + host.suffix;
@@ -215,7 +220,7 @@ void MendHostName(Host& host, const std::vector<std::string>& companyWords, int 
             }
         }
     }
-    const std::string near = Nearest(host.name, companyWords, wellFormed, confidence);
+    const std::string near = Nearest(host.name, companyWords, wellFormed, confidence, vouched);
     if (!near.empty()) host.name = near;
 }
 
@@ -480,20 +485,29 @@ void MendAddressesByFields(std::vector<CardField>& fields, const std::vector<Lin
             Host host = SplitHost(text.substr(hostStart, hostEnd - hostStart));
             if (host.name.empty()) continue;
             const bool wellFormed = WellFormedAddress(text, f.kind == kCardEmail);
-            MendHostName(host, companyWords, w.confidence);
-            LowerSuffix(host);
-            if (f.kind == kCardEmail) {
-                const std::string near = Nearest(local, forms, WellFormedPart(local, true), w.confidence);
+            // An address one half of which is read as the card's own (a
+            // form of its name, a word of its company) is the card's: its
+            // other half may be set right further.
+            auto isForm = [&](const std::string& part) {
+                return std::find(forms.begin(), forms.end(), Lower(part)) != forms.end();
+            };
+            auto mendLocal = [&](bool vouched) {
+                const std::string near = Nearest(local, forms, WellFormedPart(local, true), w.confidence, vouched);
                 if (!near.empty()) local = near;
-                else if (w.confidence < kSure && OddlyCased(local) &&
-                         std::find(forms.begin(), forms.end(), Lower(local)) != forms.end())
-                    local = Lower(local);
+            };
+            const bool email = f.kind == kCardEmail;
+            if (email) mendLocal(false);
+            MendHostName(host, companyWords, w.confidence, email && isForm(local));
+            LowerSuffix(host);
+            if (email) {
+                const bool company = std::find(companyWords.begin(), companyWords.end(), Lower(host.name)) != companyWords.end();
+                if (company && !isForm(local)) mendLocal(true);
+                if (w.confidence < kSure && OddlyCased(local) && isForm(local)) local = Lower(local);
                 text = local + "@" + host.prefix + host.name + host.suffix + text.substr(hostEnd);
                 // Read wrong in both halves, farther than a word's mend reaches:
                 // a reading that fits neither the name nor the company is only
                 // taken for their address when it lies near it.
-                const bool named = std::find(forms.begin(), forms.end(), Lower(local)) != forms.end();
-                const bool company = std::find(companyWords.begin(), companyWords.end(), Lower(host.name)) != companyWords.end();
+                const bool named = isForm(local);
                 const AddressShape* shape =
                     named || company ? nullptr : NearestAddress(text, shapes, wellFormed ? w.confidence : 0);
                 if (shape && shape->email) text = shape->text;

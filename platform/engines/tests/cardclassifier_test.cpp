@@ -333,6 +333,12 @@ TEST(CardClassifier, AddressesMendedByTheNameAndTheCompany) {
         {"www.n0rdwind.com", kUnsure, "www.nordwind.com"},
         {"https://www.nordwind.Com/", kSure, "https://www.nordwind.com/"},
         {"https:/Avww.nordwind.com/", kSure, "https://www.nordwind.com/"},
+        // One half read as the card's own: the other is set right at up to a third of its letters.
+        {"thcmas.whltfie1d@nordwind.com", kUnsure, "thomas.whitfield@nordwind.com"},
+        {"t.whitfield@n0rdw1ndsystenns.com", kUnsure, "t.whitfield@nordwindsystems.com"},
+        {"thcmas.whltfie1d@nordwind.com", kSure, "thcmas.whltfie1d@nordwind.com"},
+        {"thcmas.whltfie1d@example.com", kUnsure, "thcmas.whltfie1d@example.com"},
+        {"info@n0rdw1ndsystenns.com", kUnsure, "info@n0rdw1ndsystenns.com"},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines = Lines({"Dr. Thomas Whitfield", "Nordwind Systems Ltd", c.read}, {30, 20, 12});
