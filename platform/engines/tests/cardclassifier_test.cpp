@@ -257,7 +257,7 @@ TEST(CardClassifier, AcronymsOfTitles) {
 // The numbers of one card share their leading groups: a group read run
 // together with the next is split after the group another number has in
 // that place, only when the groups before it are the same and the two then
-// group their digits alike. A "$" among digits is a 5.
+// group their digits alike. A "$" among digits is a 5, a leading "#" a plus.
 TEST(CardClassifier, NumbersSetRightByTheirSiblings) {
     const struct {
         const char* phone;
@@ -269,6 +269,7 @@ TEST(CardClassifier, NumbersSetRightByTheirSiblings) {
         {"tel: +44 (0) 219876 5432", "fax: +44 (0) 20 6789 2345", "+44 (0) 219876 5432"},  // another area code
         {"tel: 030 1234567", "fax: 040 123 4567", "030 1234567"},                          // another city
         {"tel: 030 1234567", "fax: 030 123 456", "030 1234567"},                           // fewer digits
+        {"tel: #44 20 5708 2914", "fax: +44 20 5708 2915", "+44 20 5708 2914"},
     };
     for (const auto& c : cases) {
         const std::string fax = std::string(c.fax).substr(5);
