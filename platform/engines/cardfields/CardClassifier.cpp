@@ -475,7 +475,7 @@ void MendPostcode(std::vector<Word>& words) {
             case '6': return 'G';
             case '2': return 'Z';
             case '0': return 'D';
-            case ']': case '}': return 'J';
+            case ']': case '}': case ')': return 'J';
             default: return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
     };

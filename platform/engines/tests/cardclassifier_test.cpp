@@ -148,6 +148,7 @@ TEST(CardClassifier, BritishPostcodesAreMended) {
         {"Leeds LS1 SAB", "Leeds LS1 5AB"},
         {"Oxford OX1 2jD", "Oxford OX1 2JD"},
         {"Oxford OX1 2]D", "Oxford OX1 2JD"},
+        {"Oxford OX1 2)D", "Oxford OX1 2JD"},
         {"London SW1A 1AA", "London SW1A 1AA"},
         // Not a postcode's shape: left as read.
         {"Suite 12 3rd", "Suite 12 3rd"},
