@@ -93,16 +93,15 @@ std::optional<std::size_t> RunTogether(const std::vector<Word>& read, const std:
 void MendNumbersBySiblings(std::vector<CardField>& fields) {
     for (CardField& f : fields) {
         if (!NumberKind(f.kind)) continue;
+        bool first = true;  // the number's first group
         for (Word& w : f.words) {
             const bool digits = std::any_of(w.text.begin(), w.text.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (digits) std::replace(w.text.begin(), w.text.end(), '$', '5');
-        }
-        // No number starts with a hash: blurred small print makes one of the
-        // plus before a country code ("#44 20 ...").
-        const auto first = std::find_if(f.words.begin(), f.words.end(), [](const Word& w) { return DigitsOf({w}) > 0; });
-        if (first != f.words.end() && first->text.size() >= 2 && first->text[0] == '#' && first->text[1] >= '1' &&
-            first->text[1] <= '9') {
-            first->text[0] = '+';
+            if (!digits) continue;
+            std::replace(w.text.begin(), w.text.end(), '$', '5');
+            // No number starts with a hash: blurred small print makes one of
+            // the plus before a country code ("#44 20 ...").
+            if (first && w.text.size() >= 2 && w.text[0] == '#' && w.text[1] >= '1' && w.text[1] <= '9') w.text[0] = '+';
+            first = false;
         }
     }
     for (CardField& f : fields) {

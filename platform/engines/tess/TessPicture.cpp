@@ -703,11 +703,6 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
     const int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(mw) * mh, 0);
     const double rise = s / c;  // down the picture per pixel along the line
-    auto isKept = [&](const Component& m) {
-        return std::any_of(keep.begin(), keep.end(), [&](const Component& o) {
-            return o.left == m.left && o.top == m.top && o.right == m.right && o.bottom == m.bottom;
-        });
-    };
     for (const Component& k : keep) {
         const int width = k.right - k.left + 1;
         // Blur runs small print's letters together into marks as long as
@@ -724,7 +719,10 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
                                     m.bottom >= k.top - pad;
                 if (!within || m.bottom - m.top + 1 < 0.4 * strip.median || thickness > 2 * strip.median) continue;
                 const double across = std::abs((m.top + m.bottom + 1) / 2.0 - (cy + ((m.left + m.right + 1) / 2.0 - cx) * rise));
-                if (across >= strip.median && (half < 0 || across / 2 < half) && !isKept(m)) half = across / 2;
+                if (across >= strip.median && (half < 0 || across / 2 < half) &&
+                    std::find(keep.begin(), keep.end(), m) == keep.end()) {
+                    half = across / 2;
+                }
             }
         }
         if (half > 0) {

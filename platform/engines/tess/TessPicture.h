@@ -81,6 +81,7 @@ struct Warp {
 
 struct Component {
     int left, top, right, bottom, area;
+    bool operator==(const Component&) const = default;
 };
 
 struct Strip {
