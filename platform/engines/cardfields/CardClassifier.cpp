@@ -640,13 +640,22 @@ void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::strin
 // mobiles are 07 or +44 7 followed by nine digits.
 bool HasMobileForm(std::string_view text) {
     std::string digits;
+    std::size_t firstGroup = 0;  // digits before the first separator
+    bool grouped = false;
     for (char c : text) {
-        if (c >= '0' && c <= '9') digits.push_back(c);
+        if (c >= '0' && c <= '9') {
+            digits.push_back(c);
+            if (!grouped) ++firstGroup;
+        } else if (!digits.empty()) {
+            grouped = true;
+        }
     }
     if (digits.starts_with("440")) digits.erase(2, 1);  // "+44 (0) 7..."
-    // Korean mobiles: 010 (and the older 011, 016 to 019) and eight digits, or +82 10.
-    const bool korean = (digits.size() == 11 && digits.starts_with("01") && digits[2] != '2' && digits[2] != '3' &&
-                         digits[2] != '4' && digits[2] != '5') ||
+    // Korean mobiles: 010 (and the older 011, 016 to 019) and eight digits, or
+    // +82 10. Their prefix is a group of its own: "01609 196755" is a British
+    // landline.
+    const bool korean = (digits.size() == 11 && digits.starts_with("01") && firstGroup == 3 && digits[2] != '2' &&
+                         digits[2] != '3' && digits[2] != '4' && digits[2] != '5') ||
                         (digits.size() == 12 && digits.starts_with("821"));
     return korean || (digits.size() == 11 && digits.starts_with("07")) ||
            (digits.size() == 12 && digits.starts_with("447"));

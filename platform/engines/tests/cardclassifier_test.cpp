@@ -121,6 +121,8 @@ TEST(CardClassifier, BareNumbers) {
         {{"+44 20 6647 8888", "+44 7159 864945"}, {kCardTelephone, kCardMobile}},
         {{"07911 123456", "020 9876 5432"}, {kCardMobile, kCardTelephone}},
         {{"+44 (0) 7911 123456"}, {kCardMobile}},
+        // A British landline whose code starts like an old Korean mobile's.
+        {{"01609 196755", "+44 7936 968365"}, {kCardTelephone, kCardMobile}},
         {{"Fax: 020 9876 5432", "020 1234 5678"}, {kCardFax, kCardTelephone}},
         {{"Tel: 020 9876 5432", "Fax: 020 1234 5678", "Mob: 07911 123456", "020 1111 2222"},
          {kCardTelephone, kCardFax, kCardMobile, kCardUnknown}},
