@@ -85,8 +85,9 @@ std::string PhoneNumber(Random& r, bool us) {
     }
     switch (r.Int(0, 2)) {
         case 0: return "+44 20 " + Digits(r, 4) + " " + Digits(r, 4);
-        case 1: return "+44 (0) " + std::to_string(r.Int(11, 79)) + " " + Digits(r, 4) + " " + Digits(r, 4);
-        default: return "0" + std::to_string(r.Int(1100, 7999)) + " " + Digits(r, 6);
+        // Geographic codes only: 07 is a mobile's.
+        case 1: return "+44 (0) " + std::to_string(r.Int(11, 29)) + " " + Digits(r, 4) + " " + Digits(r, 4);
+        default: return "0" + std::to_string(r.Int(1100, 2999)) + " " + Digits(r, 6);
     }
 }
 
@@ -161,18 +162,31 @@ void Truth(CorpusCard& card, const char* key, const std::string& value, bool lig
 
 std::string Address(const Content& c) { return c.street.empty() ? std::string() : c.street + " " + c.city; }
 
-// The numbers as printed lines; bare numbers go telephone, fax, mobile in order.
-std::vector<std::pair<const char*, std::string>> NumberLines(const Content& c) {
-    std::vector<std::pair<const char*, std::string>> out;
-    out.emplace_back("phone", c.labels.phone + c.phone);
-    if (!c.fax.empty()) out.emplace_back("fax", c.labels.fax + c.fax);
-    if (!c.mobile.empty()) out.emplace_back("mobile", c.labels.mobile + c.mobile);
-    return out;
-}
+// One printed number: the kind its truth records, the printed line, the number.
+struct NumberLine {
+    const char* key;
+    std::string text;
+    std::string value;
+};
 
-std::string ValueOf(const Content& c, const char* key) {
-    const std::string k = key;
-    return k == "phone" ? c.phone : k == "fax" ? c.fax : c.mobile;
+// The numbers as printed lines. A bare number shows its kind only where the
+// numbering plan does (a British mobile); the others take the kinds a reader
+// gives them by place: telephone, fax, mobile in order.
+std::vector<NumberLine> NumberLines(const Content& c) {
+    std::vector<NumberLine> out;
+    out.push_back({"phone", c.labels.phone + c.phone, c.phone});
+    if (!c.fax.empty()) out.push_back({"fax", c.labels.fax + c.fax, c.fax});
+    if (!c.mobile.empty()) out.push_back({"mobile", c.labels.mobile + c.mobile, c.mobile});
+    if (*c.labels.phone == '\0') {
+        const bool planShowsMobile = c.mobile.starts_with("+44 7");
+        std::vector<const char*> byPlace = {"phone", "fax", "mobile"};
+        if (planShowsMobile) byPlace.pop_back();
+        std::size_t place = 0;
+        for (NumberLine& line : out) {
+            if (line.value != c.mobile || !planShowsMobile) line.key = byPlace[place++];
+        }
+    }
+    return out;
 }
 
 // Dark print on white: name and title top left, company, numbers left, address right.
@@ -188,9 +202,9 @@ bool DrawClassic(Random& r, Printer& p, const Content& c, int small) {
     Truth(p.card, "company", c.company, false);
     y += 60;
     const int contact = r.Int(24, 28);
-    for (const auto& [key, text] : NumberLines(c)) {
+    for (const auto& [key, text, value] : NumberLines(c)) {
         ok &= p.Line(x + 2, y, contact, false, text, ink.dark);
-        Truth(p.card, key, ValueOf(c, key), false);
+        Truth(p.card, key, value, false);
         y += contact + 12;
     }
     const int rightX = kCardLeft + 640;
@@ -232,9 +246,9 @@ bool DrawBand(Random& r, Printer& p, const Content& c, int small) {
     Truth(p.card, "company", c.company, true);
     by += 60;
     const int contact = r.Int(22, 27);
-    for (const auto& [key, text] : NumberLines(c)) {
+    for (const auto& [key, text, value] : NumberLines(c)) {
         ok &= p.Line(x + 2, by, contact, false, text, ink.light);
-        Truth(p.card, key, ValueOf(c, key), true);
+        Truth(p.card, key, value, true);
         by += contact + 12;
     }
     if (!c.street.empty()) {
@@ -265,9 +279,9 @@ bool DrawPlate(Random& r, Printer& p, const Content& c, int small) {
     Truth(p.card, "title", c.title, false);
     y += 70;
     const int contact = r.Int(22, 26);
-    for (const auto& [key, text] : NumberLines(c)) {
+    for (const auto& [key, text, value] : NumberLines(c)) {
         ok &= p.Line(x + 2, y, contact, false, text, ink.dark);
-        Truth(p.card, key, ValueOf(c, key), false);
+        Truth(p.card, key, value, false);
         y += contact + 10;
     }
     const int rightX = kCardLeft + 620;
@@ -306,9 +320,9 @@ bool DrawColumns(Random& r, Printer& p, const Content& c, int small) {
     }
     Truth(p.card, "address", Address(c), false);
     y += 110;
-    for (const auto& [key, text] : NumberLines(c)) {
+    for (const auto& [key, text, value] : NumberLines(c)) {
         ok &= p.Line(rightX, y, contact, false, text, ink.dark);
-        Truth(p.card, key, ValueOf(c, key), false);
+        Truth(p.card, key, value, false);
         y += contact + 10;
     }
     y += 14;
