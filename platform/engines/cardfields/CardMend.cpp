@@ -263,6 +263,17 @@ bool StartsNear(std::string_view text, std::string_view prefix, const std::vecto
     return false;
 }
 
+// The endings of the hosts a card's company words make.
+constexpr const char* kEndings[] = {"com", "org", "net", "co.uk", "org.uk", "de", "eu", "io"};
+
+// Whether a host is a word of the company with one of those endings.
+bool CardsOwn(const Host& host, const std::vector<std::string>& companyWords) {
+    if (host.suffix.size() < 2 || std::find(companyWords.begin(), companyWords.end(), Lower(host.name)) == companyWords.end())
+        return false;
+    const std::string ending = Lower(host.suffix.substr(1));
+    return std::any_of(std::begin(kEndings), std::end(kEndings), [&](const char* e) { return ending == e; });
+}
+
 // The addresses a card's name forms and company words make: each form at
 // each word with each usual ending, and "www." each word with each ending.
 struct AddressShape {
@@ -274,7 +285,6 @@ struct AddressShape {
 
 std::vector<AddressShape> AddressShapes(const std::vector<std::string>& nameForms,
                                         const std::vector<std::string>& companyWords) {
-    static constexpr const char* kEndings[] = {"com", "org", "net", "co.uk", "org.uk", "de", "eu", "io"};
     std::vector<AddressShape> shapes;
     for (const std::string& word : companyWords) {
         for (const char* ending : kEndings) {
@@ -445,6 +455,62 @@ void AddressesFromUnkept(std::vector<CardField>& fields, const std::vector<Line>
     }
 }
 
+// Where an address's host lies in its text: past the at sign or the
+// scheme, up to its path. Empty for an e-mail without an at sign.
+std::pair<std::size_t, std::size_t> HostSpan(const std::string& text, bool email) {
+    std::size_t start = 0;
+    if (email) {
+        const std::size_t at = text.find('@');
+        if (at == std::string::npos) return {0, 0};
+        start = at + 1;
+    } else {
+        const std::size_t scheme = text.find("://");
+        start = scheme == std::string::npos ? 0 : scheme + 3;
+    }
+    return {start, std::min(text.size(), text.find('/', start))};
+}
+
+// A card's e-mail and web address mostly share their host: one whose host
+// is a word of the company with a usual ending vouches for the other's,
+// which is set right as far as an address's own halves vouch for each other.
+void MendHostsBySibling(std::vector<CardField>& fields, const std::vector<std::string>& companyWords) {
+    struct Address {
+        Word* word;
+        bool email;
+        std::pair<std::size_t, std::size_t> span;
+        Host host;
+    };
+    std::vector<Address> addresses;
+    for (CardField& f : fields) {
+        if (f.kind != kCardEmail && f.kind != kCardWeb) continue;
+        for (Word& w : f.words) {
+            const bool email = f.kind == kCardEmail;
+            const auto span = HostSpan(w.text, email);
+            Host host = SplitHost(w.text.substr(span.first, span.second - span.first));
+            if (!host.name.empty()) addresses.push_back({&w, email, span, std::move(host)});
+        }
+    }
+    for (const Address& sure : addresses) {
+        if (!CardsOwn(sure.host, companyWords)) continue;
+        const std::string name = Lower(sure.host.name);
+        const std::string host = name + Lower(sure.host.suffix);
+        for (Address& other : addresses) {
+            if (other.email == sure.email || CardsOwn(other.host, companyWords)) continue;
+            const std::string read = other.host.name + other.host.suffix;
+            // The company's name under another ending may be its own second
+            // address: only a letter of the ending is set right.
+            if (Lower(other.host.name) == name && MisreadLetters(other.host.suffix, sure.host.suffix) > 1) continue;
+            const std::string near = Nearest(read, {host}, WellFormedAddress(other.word->text, other.email),
+                                             other.word->confidence, true);
+            if (near.empty()) continue;
+            std::string& text = other.word->text;
+            text = text.substr(0, other.span.first) + other.host.prefix + near + text.substr(other.span.second);
+            other.span.second = other.span.first + other.host.prefix.size() + near.size();
+            other.host = SplitHost(near);
+        }
+    }
+}
+
 }  // namespace
 
 void MendAddressesByFields(std::vector<CardField>& fields, const std::vector<Line>& unkept) {
@@ -469,19 +535,15 @@ void MendAddressesByFields(std::vector<CardField>& fields, const std::vector<Lin
         if (f.kind != kCardEmail && f.kind != kCardWeb) continue;
         for (Word& w : f.words) {
             std::string& text = w.text;
-            std::size_t hostStart = 0;
             std::string local;
-            const std::size_t at = text.find('@');
             if (f.kind == kCardEmail) {
+                const std::size_t at = text.find('@');
                 if (at == std::string::npos) continue;
                 local = text.substr(0, at);
-                hostStart = at + 1;
             } else {
                 MendScheme(text);
-                const std::size_t scheme = text.find("://");
-                hostStart = scheme == std::string::npos ? 0 : scheme + 3;
             }
-            const std::size_t hostEnd = std::min(text.size(), text.find('/', hostStart));
+            const auto [hostStart, hostEnd] = HostSpan(text, f.kind == kCardEmail);
             Host host = SplitHost(text.substr(hostStart, hostEnd - hostStart));
             if (host.name.empty()) continue;
             const bool wellFormed = WellFormedAddress(text, f.kind == kCardEmail);
@@ -517,6 +579,7 @@ void MendAddressesByFields(std::vector<CardField>& fields, const std::vector<Lin
         }
     }
     AddressesFromUnkept(fields, unkept, forms, companyWords);
+    MendHostsBySibling(fields, companyWords);
 }
 
 }  // namespace plat::ocr

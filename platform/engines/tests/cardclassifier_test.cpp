@@ -364,6 +364,38 @@ TEST(CardClassifier, AddressesMendedWhereADoubledLetterBlurred) {
     }
 }
 
+// A card's e-mail and web address vouch for each other's host when one of
+// them is the company's word with a usual ending: the other, read unsure, is
+// set right by letters read as others.
+TEST(CardClassifier, AddressesMendedByTheirSibling) {
+    const struct {
+        const char* email;
+        const char* web;
+        int webConfidence;
+        const char* emailTyped;
+        const char* webTyped;
+    } cases[] = {
+        {"tom.whitfield@nordwind.co.uk", "www.ferdwimd.to.uk", 30, "tom.whitfield@nordwind.co.uk", "www.nordwind.co.uk"},
+        {"tom.whitfield@nordwind.cam", "www.nordwind.com", 30, "tom.whitfield@nordwind.com", "www.nordwind.com"},
+        // Read sure, a host is as printed.
+        {"tom.whitfield@nordwind.co.uk", "www.ferdwimd.to.uk", 92, "tom.whitfield@nordwind.co.uk", "www.ferdwimd.to.uk"},
+        // The company's second address, and a host of no company word.
+        {"tom.whitfield@nordwind.com", "www.nordwind.org", 30, "tom.whitfield@nordwind.com", "www.nordwind.org"},
+        {"tom.whitfield@nordwind.com", "www.example.com", 30, "tom.whitfield@nordwind.com", "www.example.com"},
+        // Neither is the card's own: nothing is set right.
+        {"tom.whitfield@nordwind.cam", "www.nordwind.cam", 30, "tom.whitfield@nordwind.cam", "www.nordwind.cam"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines({"Thomas Whitfield", "Nordwind Systems Ltd", c.email, c.web}, {30, 20, 12, 12});
+        lines[2].words[0].confidence = 60;
+        lines[3].words[0].confidence = c.webConfidence;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("eng"));
+        ASSERT_EQ(4u, fields.size()) << c.web;
+        EXPECT_EQ(c.emailTyped, fields[2].Text()) << c.email;
+        EXPECT_EQ(c.webTyped, fields[3].Text()) << c.web;
+    }
+}
+
 // An e-mail read wrong in both halves is the person's address only when it
 // is not well-formed and lies near it; a well-formed one is an address as
 // printed, and one whose host is the company's keeps its own name.
