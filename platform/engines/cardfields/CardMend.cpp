@@ -298,6 +298,27 @@ std::vector<AddressShape> AddressShapes(const std::vector<std::string>& nameForm
     return shapes;
 }
 
+// Letters of `reading` to change to make it a web shape with a scheme, its
+// scheme and "www." counting half, when read within half their letters;
+// `limit` + 1 when more. Small print read past recognition keeps the host's
+// letters sooner than the slashes and w's.
+int SchemeReadLoosely(std::string_view reading, const std::vector<std::string>& others, const AddressShape& shape,
+                      int limit) {
+    const std::size_t start = shape.host + 4;  // "https://www."
+    const std::string_view prefix = std::string_view(shape.text).substr(0, start);
+    const std::string_view rest = std::string_view(shape.text).substr(start);
+    const int prefixLimit = static_cast<int>(prefix.size()) / 2;
+    int best = limit + 1;
+    for (std::size_t k = prefix.size() / 2; k <= std::min(reading.size(), 2 * prefix.size()); ++k) {
+        const int p = EditDistanceWithin(reading.substr(0, k), prefix, prefixLimit, &others);
+        if (p > prefixLimit) continue;
+        const std::vector<std::string> restOthers(others.begin() + static_cast<std::ptrdiff_t>(k), others.end());
+        const int r = EditDistanceWithin(reading.substr(k), rest, limit, &restOthers);
+        best = std::min(best, p / 2 + r);
+    }
+    return best;
+}
+
 // The shape nearest to `reading` (a gap read as a lost stop), when within a
 // quarter of its letters and nearer than any other; null otherwise. An
 // e-mail's name form must be read as well, within a quarter of its own
@@ -337,8 +358,9 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
         const bool wellFormed = wellFormedAs[shape.email];
         if (wellFormed && confidence >= kSure) continue;
         const int limit = static_cast<int>(shape.text.size()) / part;
-        const int d = wellFormed ? std::min(MisreadLetters(trimmed, shape.text), limit + 1)
-                                 : EditDistanceWithin(squeezed, shape.text, std::min(limit, second), &others);
+        int d = wellFormed ? std::min(MisreadLetters(trimmed, shape.text), limit + 1)
+                           : EditDistanceWithin(squeezed, shape.text, std::min(limit, second), &others);
+        if (!wellFormed && shape.host > 0) d = std::min(d, SchemeReadLoosely(squeezed, others, shape, std::min(limit, second)));
         if (d > limit || (shape.email && !StartsNear(squeezed, std::string_view(shape.text).substr(0, shape.local), &others))) continue;
         // One address under two schemes is no choice between addresses: the
         // reading's first letters tell the scheme.

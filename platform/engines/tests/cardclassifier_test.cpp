@@ -437,6 +437,9 @@ TEST(CardClassifier, AddressesFromUnsureReadings) {
         // As near the address under http as under https: the scheme read tells.
         {"https Uwew bluestone net)", kCardWeb, "https://www.bluestone.net/"},
         {"htp Uwew bluestone net)", kCardWeb, "http://www.bluestone.net/"},
+        // A scheme and "www." read half wrong cost a few letters; read worse, they count whole.
+        {"https jer biuertone net!", kCardWeb, "https://www.bluestone.net/"},
+        {"Nips (wwe biuertone net!", kCardUnknown, ""},
         {"thems moreou@bluestone.co.uk", kCardUnknown, ""},  // the first name not read
         {"info@bluest0ne.com", kCardUnknown, ""},   // not the person's name: never made up
         {"Senior Consultant", kCardUnknown, ""},
