@@ -54,8 +54,8 @@ struct CardField {
     std::string Text() const;  // words joined as their line spaces them
 };
 
-// `unkept`: every reading of the lines not read as an address, however
-// unsure; they may only give an address the other fields confirm.
+// `unkept`: every reading of the lines, however unsure; they may only give
+// an address the other fields confirm, in place of one missing or broken.
 std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKeywords& keywords,
                                     const std::vector<Line>& unkept = {});
 

@@ -313,7 +313,9 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
         }
     }
     score = -1;
-    unkept = std::move(tried);  // given back unless the line is read as an address
+    // Given back even when kept: an address kept broken may be told by
+    // another reading of its line.
+    unkept = std::move(tried);
     if (candidates.empty()) return true;
     // A whole address outranks readings that are not one: they are the same
     // line read with its small print lost or run together; and an address
@@ -325,7 +327,6 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
         return a.score != b.score ? a.score < b.score : a.sureness < b.sureness;
     });
     if (winner->votes < 2 && winner->score < kMinLoneReadingConfidence) return true;
-    if (winner->address) unkept.clear();
     score = winner->score;
     best = std::move(winner->line);
     return true;

@@ -136,7 +136,7 @@ bool ReadPage(tesseract::TessBaseAPI& api, const Grey& picture, const Request& r
 // Every text line of a card found, turned square and read on its own. A line
 // that one of `known` holds whole is taken as read already. `marks`, when
 // known, are the picture's (PictureMarksOf). `unkept`, when given, receives
-// every reading of the lines not read as an address, however unsure. Read
+// every reading of the lines, however unsure. Read
 // side by side by the kept recognisers of the request's languages, loaded
 // or loading.
 bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
