@@ -550,6 +550,9 @@ bool LooksLikeName(const std::vector<Word>& words) {
     });
 }
 
+// A domain this long is still the company's read a letter off.
+constexpr std::size_t kMinDomainReadOff = 6;
+
 // The second-level name of an e-mail or web address ("contoso" of "avery@contoso.com").
 std::u32string DomainName(const std::string& text) {
     std::u32string lower = LowerText(text);
@@ -816,24 +819,34 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     }
     // A line spelling the domain of the card's e-mail or web address is the
     // company, before a line typed company only by words such as "Group"
-    // (a department's name): that one goes back to the other lines.
-    bool haveCompany = false;
-    for (CardField& f : fields) {
-        if (f.kind != kCardUnknown && f.kind != kCardCompany) continue;
-        const std::u32string letters = LettersOnly(f.Text());
-        if (letters.size() >= 3 && std::find(domains.begin(), domains.end(), letters) != domains.end()) {
+    // (a department's name): that one goes back to the other lines. Small
+    // print misreads a letter of a long domain ("rorthgate" for Northgate).
+    auto spells = [&](const std::u32string& letters, bool exactly) {
+        return std::any_of(domains.begin(), domains.end(), [&](const std::u32string& d) {
+            if (d.size() != letters.size()) return false;
+            const auto off = std::inner_product(d.begin(), d.end(), letters.begin(), std::size_t{0}, std::plus<>(),
+                                                std::not_equal_to<>());
+            return off == 0 || (!exactly && off == 1 && d.size() >= kMinDomainReadOff);
+        });
+    };
+    auto companyByDomain = [&](bool exactly) {
+        for (CardField& f : fields) {
+            if (f.kind != kCardUnknown && f.kind != kCardCompany) continue;
+            const std::u32string letters = LettersOnly(f.Text());
+            if (letters.size() < 3 || !spells(letters, exactly)) continue;
             for (CardField& other : fields) {
                 if (&other != &f && other.kind == kCardCompany && !HasCompanySuffix(other.words, k.companySuffixes)) {
                     other.kind = kCardTitle;
                 }
             }
             f.kind = kCardCompany;
-            haveCompany = true;
-            break;
+            return true;
         }
-    }
-    haveCompany = haveCompany ||
-                  std::any_of(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardCompany; });
+        return false;
+    };
+    const bool haveCompany =
+        companyByDomain(true) || companyByDomain(false) ||
+        std::any_of(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardCompany; });
 
     // The name: a capitalised line of two to four words without digits, the tallest.
     int best = -1;

@@ -176,6 +176,11 @@ TEST(CardClassifier, CompanyNamedByTheDomain) {
            {kCardCompany, "Northwind Group Ltd"},
            {kCardEmail, "ann@northwind.com"},
            {kCardCompany, "Northwind"}});
+    // A long domain read a letter off still names the company; a short one does not.
+    Check({"Sales Director", "Northwind", "ann.lee@rorthwind.com"},
+          {{kCardTitle, "Sales Director"}, {kCardCompany, "Northwind"}, {kCardEmail, "ann.lee@rorthwind.com"}});
+    Check({"Sales Director", "Acme", "ann.lee@acne.com"},
+          {{kCardTitle, "Sales Director"}, {kCardUnknown, "Acme"}, {kCardEmail, "ann.lee@acne.com"}});
 }
 
 // A logo's emblem read as a letter and a sign is not part of the wordmark,
