@@ -358,9 +358,20 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
         const bool wellFormed = wellFormedAs[shape.email];
         if (wellFormed && confidence >= kSure) continue;
         const int limit = static_cast<int>(shape.text.size()) / part;
-        int d = wellFormed ? std::min(MisreadLetters(trimmed, shape.text), limit + 1)
-                           : EditDistanceWithin(squeezed, shape.text, std::min(limit, second), &others);
-        if (!wellFormed && shape.host > 0) d = std::min(d, SchemeReadLoosely(squeezed, others, shape, std::min(limit, second)));
+        const int within = std::min(limit, second);
+        int d = 0;
+        if (wellFormed) {
+            d = std::min(MisreadLetters(trimmed, shape.text), limit + 1);
+        } else if (shape.host == 0) {
+            d = EditDistanceWithin(squeezed, shape.text, within, &others);
+        } else {
+            // Counting the scheme's misread letters half (at most half of
+            // them) saves at most this many: farther, it cannot come near.
+            const int schemeLimit = static_cast<int>(shape.host + 4) / 2;
+            const int saved = (schemeLimit + 1) / 2;
+            d = EditDistanceWithin(squeezed, shape.text, within + saved, &others);
+            d = d > within + saved ? d : std::min(d, SchemeReadLoosely(squeezed, others, shape, within));
+        }
         if (d > limit || (shape.email && !StartsNear(squeezed, std::string_view(shape.text).substr(0, shape.local), &others))) continue;
         // One address under two schemes is no choice between addresses: the
         // reading's first letters tell the scheme.
