@@ -224,8 +224,8 @@ std::optional<CardKind> LabelOf(std::string_view word, const CardKeywords& k, bo
     else if (MatchesAny(bare, k.address)) kind = kCardAddress;
     const bool number = !next.empty() && (std::isdigit(static_cast<unsigned char>(next[0])) || next[0] == '+' ||
                                           (next[0] == '(' && CountDigits(next) > 0));
-    if (!kind && number && bare.size() >= 4) {
-        // A number's label read a letter off ("Celi", "Phcne") is still its label.
+    if (!kind && number && bare.size() >= 3) {
+        // A number's label read a letter off ("Celi", "Phcne", "Pax") is still its label.
         std::string plain;
         for (const char c : word) {
             if (std::isalnum(static_cast<unsigned char>(c))) plain.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
@@ -235,7 +235,7 @@ std::optional<CardKind> LabelOf(std::string_view word, const CardKeywords& k, bo
                                           std::pair{&k.telephone, kCardTelephone}}) {
             const bool near = std::any_of(list->begin(), list->end(), [&](std::string label) {
                 for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                return label.size() >= 4 && EditDistance(plain, label) == 1;
+                return label.size() >= 3 && EditDistance(plain, label) == 1;
             });
             if (near) {
                 kind = which;

@@ -108,6 +108,8 @@ TEST(CardClassifier, SingleLetterLabels) {
 TEST(CardClassifier, LabelsReadALetterOff) {
     Check({"Celi (829) 746-0252"}, {{kCardMobile, "(829) 746-0252"}});
     Check({"Phcne: +44 20 7946 0321"}, {{kCardTelephone, "+44 20 7946 0321"}});
+    Check({"Pax (618) 095-3254"}, {{kCardFax, "(618) 095-3254"}});
+    Check({"tei: (281) 949-1621"}, {{kCardTelephone, "(281) 949-1621"}});
     Check({"Celi phone"}, {{kCardUnknown, "Celi phone"}});
 }
 
