@@ -655,9 +655,10 @@ bool HasMobileForm(std::string_view text) {
     }
     if (digits.starts_with("440")) digits.erase(2, 1);  // "+44 (0) 7..."
     // Korean mobiles: 010 (and the older 011, 016 to 019) and eight digits, or
-    // +82 10. Their prefix is a group of its own: "01609 196755" is a British
-    // landline.
-    const bool korean = (digits.size() == 11 && digits.starts_with("01") && firstGroup == 3 && digits[2] != '2' &&
+    // +82 10. Their prefix is a group of its own, or the number is one run:
+    // "01609 196755" is a British landline.
+    const bool ownGroup = firstGroup == 3 || firstGroup == digits.size();
+    const bool korean = (digits.size() == 11 && digits.starts_with("01") && ownGroup && digits[2] != '2' &&
                          digits[2] != '3' && digits[2] != '4' && digits[2] != '5') ||
                         (digits.size() == 12 && digits.starts_with("821"));
     return korean || (digits.size() == 11 && digits.starts_with("07")) ||

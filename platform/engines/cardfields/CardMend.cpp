@@ -539,7 +539,9 @@ void MendHostsBySibling(std::vector<CardField>& fields, const std::vector<std::s
             std::string& text = other.word->text;
             text = text.substr(0, other.span.first) + other.host.prefix + near + text.substr(other.span.second);
             other.span.second = other.span.first + other.host.prefix.size() + near.size();
+            const std::string prefix = other.host.prefix;
             other.host = SplitHost(near);
+            other.host.prefix = prefix;
         }
     }
 }

@@ -593,6 +593,8 @@ TEST(CardClassifierKorean, TypesAKoreanCard) {
     // Without labels a Korean mobile is told by its number.
     Check({"이서연", "02-555-1234", "010-9876-5432"},
           {{kCardName, "이서연"}, {kCardTelephone, "02-555-1234"}, {kCardMobile, "010-9876-5432"}}, {30, 18, 18}, "kor");
+    Check({"이서연", "02-555-1234", "01698765432"},
+          {{kCardName, "이서연"}, {kCardTelephone, "02-555-1234"}, {kCardMobile, "01698765432"}}, {30, 18, 18}, "kor");
 }
 
 // The recogniser reads Korean a syllable or two at a time: pieces without a
