@@ -79,6 +79,7 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
         bool address;
         bool knownEnding;  // an address ending in a domain ending in use
         PlacedLine line;
+        std::vector<std::string> reads;  // each vote's words, the unsure ones too
     };
     std::vector<Candidate> candidates;
     // A reading whose picture equals an earlier one's (the enlargement is
@@ -174,7 +175,7 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
         words.assign(1, joined);
     }
     if (address) words.front().text = WithEndingMended(WithLowerHost(whole));
-    std::string text;
+    std::string text, read;
     int characters = 0, weighted = 0;
     // Words too unsure to keep still count against the reading's sureness:
     // a reading that lost its postcode is no surer than the one that kept it.
@@ -184,6 +185,7 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
         for (char32_t ch : DecodeUtf8(w.text)) alnum += CharacterWeight(ch);
         readCharacters += alnum;
         readWeighted += alnum * w.confidence;
+        read += w.text + " ";
         if (w.confidence < kMinCardWordConfidence && !address) continue;
         characters += alnum;
         weighted += alnum * w.confidence;
@@ -198,10 +200,11 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
                                     [&](const Candidate& c) { return c.text == text; });
     if (known == candidates.end()) {
         candidates.push_back({text, lineScore, weighted / characters, 1, address,
-                              address && EndsInKnownDomain(line.words.front().text), std::move(line)});
+                              address && EndsInKnownDomain(line.words.front().text), std::move(line), {read}});
         return static_cast<int>(candidates.size()) - 1;
     }
     ++known->votes;
+    known->reads.push_back(read);
     if (lineScore > known->score || (lineScore == known->score && weighted / characters > known->sureness)) {
         known->score = lineScore;
         known->sureness = weighted / characters;
@@ -317,6 +320,19 @@ bool ReadCardLine(tesseract::TessBaseAPI& api, const Grey& picture, const FoundL
     // another reading of its line.
     unkept = std::move(tried);
     if (candidates.empty()) return true;
+    // A reading that kept fewer words, the others too unsure, agrees with the
+    // one that kept them all: a postcode's inward part read unsure is still
+    // read ("Oxford OX1 2jD").
+    for (Candidate& fewer : candidates) {
+        for (const std::string& read : fewer.reads) {
+            if (read == fewer.text) continue;
+            const auto whole = std::find_if(candidates.begin(), candidates.end(),
+                                            [&](const Candidate& c) { return c.text == read; });
+            if (whole == candidates.end()) continue;
+            --fewer.votes;
+            ++whole->votes;
+        }
+    }
     // A whole address outranks readings that are not one: they are the same
     // line read with its small print lost or run together; and an address
     // ending in a domain ending in use outranks one ending in a misreading.
