@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 namespace cardgen {
 namespace {
@@ -183,7 +184,7 @@ std::vector<NumberLine> NumberLines(const Content& c) {
         if (planShowsMobile) byPlace.pop_back();
         std::size_t place = 0;
         for (NumberLine& line : out) {
-            if (line.value != c.mobile || !planShowsMobile) line.key = byPlace[place++];
+            if (!planShowsMobile || std::string_view(line.key) != "mobile") line.key = byPlace[place++];
         }
     }
     return out;

@@ -550,6 +550,12 @@ bool LooksLikeName(const std::vector<Word>& words) {
     });
 }
 
+// How many letters of two texts of one length differ; -1 when their lengths differ.
+template <typename Text>
+int LettersOff(const Text& a, const Text& b) {
+    return a.size() != b.size() ? -1 : std::inner_product(a.begin(), a.end(), b.begin(), 0, std::plus<>(), std::not_equal_to<>());
+}
+
 // A domain this long is still the company's read a letter off.
 constexpr std::size_t kMinDomainReadOff = 6;
 
@@ -617,16 +623,10 @@ void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::strin
         for (Word& w : f.words) {
             if (w.confidence >= kSureWord || w.text.size() < 5 || !lettersOnly(w.text)) continue;
             const std::string read = lower(w.text);
-            auto lettersOff = [&](const std::string& title) {
-                const std::string word = lower(title);
-                return word.size() != read.size() ? -1
-                                                  : std::inner_product(word.begin(), word.end(), read.begin(), 0,
-                                                                       std::plus<>(), std::not_equal_to<>());
-            };
             std::vector<std::string> near;  // the lists of several languages may share a word
             bool known = false;
             for (const std::string& title : titleWords) {
-                const int off = lettersOff(title);
+                const int off = LettersOff(lower(title), read);
                 known = known || off == 0;
                 if (off == 1 && std::find(near.begin(), near.end(), title) == near.end()) near.push_back(title);
             }
@@ -824,9 +824,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     // print misreads a letter of a long domain ("rorthgate" for Northgate).
     auto spells = [&](const std::u32string& letters, bool exactly) {
         return std::any_of(domains.begin(), domains.end(), [&](const std::u32string& d) {
-            if (d.size() != letters.size()) return false;
-            const auto off = std::inner_product(d.begin(), d.end(), letters.begin(), std::size_t{0}, std::plus<>(),
-                                                std::not_equal_to<>());
+            const int off = LettersOff(d, letters);
             return off == 0 || (!exactly && off == 1 && d.size() >= kMinDomainReadOff);
         });
     };
