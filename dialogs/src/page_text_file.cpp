@@ -38,6 +38,9 @@ std::string PageTextBytes(const std::wstring& text)
 bool WritePageTextFile(const std::wstring& path, const std::wstring& text)
 {
     size_t slash = path.rfind(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+    // Writes a crash interrupted left their hidden temporaries.
+    plat::DeleteMatchingFiles(folder, L".*.txt.tmp");
     std::wstring temp = path.substr(0, slash + 1) + L"." + path.substr(slash + 1) + L".tmp";
     std::string bytes = PageTextBytes(text);
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);

@@ -150,17 +150,7 @@ public:
         if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
             return plat::detail::LastFailure();
         // Saves that a crash interrupted left their hidden temporaries.
-        std::vector<std::wstring> stale;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\.*" + kTempSuffix).c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do
-                stale.push_back(folder + L"\\" + found.cFileName);
-            while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        for (const std::wstring& path : stale)
-            DeleteFileW(path.c_str());
+        plat::DeleteMatchingFiles(folder, std::wstring(L".*") + kTempSuffix);
         m_loggedOn = true;
         return S_OK;
     }

@@ -209,6 +209,21 @@ std::size_t PopulateDeviceRoot(const fs::path& templateDir)
     return copied;
 }
 
+void DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern)
+{
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((folder + L"\\" + pattern).c_str(), &data);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            found.push_back(folder + L"\\" + data.cFileName);
+        while (FindNextFileW(search, &data));
+        FindClose(search);
+    }
+    for (const std::wstring& path : found)
+        DeleteFileW(path.c_str());
+}
+
 bool MatchFileName(std::wstring_view pattern, std::wstring_view name)
 {
     // Greedy match with one backtrack point: the last '*' seen.

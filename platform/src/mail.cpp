@@ -200,6 +200,8 @@ HRESULT MailComposeMessage(MAILCOMPOSEMESSAGE* message)
     std::wstring folder = plat::kOutboxFolder;
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return plat::detail::LastFailure();
+    // Messages a crash interrupted left their hidden temporaries.
+    plat::DeleteMatchingFiles(folder, L".*.eml.tmp");
     std::wstring id = plat::detail::NewUniqueId();
     std::string text = plat::FormatMailMessage(*message, id, DateNow());
     return plat::detail::WriteWholeFile(folder + L"\\" + id + L".eml", folder + L"\\." + id + L".eml.tmp", text);

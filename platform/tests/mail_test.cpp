@@ -131,6 +131,19 @@ TEST_F(OutboxTest, EachMessageIsOneFileAndAFailureLeavesNone)
         EXPECT_EQ(MailComposeMessage(r), E_INVALIDARG);
 }
 
+TEST_F(OutboxTest, TheNextMessageClearsTemporariesThatACrashLeft)
+{
+    fs::create_directories(outbox);
+    std::ofstream(outbox / ".abc.eml.tmp") << "Date: Mon";
+    std::ofstream(outbox / "kept.eml") << "x";
+    MAILCOMPOSEMESSAGE m = Sms(L"hello");
+    ASSERT_EQ(MailComposeMessage(&m), S_OK);
+    auto files = Files();
+    ASSERT_EQ(files.size(), 2u);
+    for (const fs::path& f : files)
+        EXPECT_EQ(f.extension(), ".eml") << f;
+}
+
 // Python's own e-mail parser reads back what the outbox wrote.
 class OutboxPeer : public OutboxTest {};
 

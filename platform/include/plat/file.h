@@ -149,4 +149,8 @@ std::optional<std::uint64_t> FakeFreeSpace();
 // Wildcard match of one name ("*", "?"), case ignored.
 bool MatchFileName(std::wstring_view pattern, std::wstring_view name);
 
+// Deletes the files of a device folder whose names match the pattern: the
+// hidden temporaries that writes a crash interrupted left behind.
+void DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern);
+
 }  // namespace plat
