@@ -158,8 +158,8 @@ class ContactExportPeer : public ContactExportTest {};
 
 TEST_F(ContactExportPeer, AnIndependentReaderReadsEveryFieldBack)
 {
-    if (std::system("/usr/bin/python3 -c 'import vobject' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-vobject is not installed (tools/scripts/deps.sh installs it)";
+    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import vobject' 2>/dev/null"), 0)
+        << "python3-vobject is missing (tools/scripts/deps.sh installs it)";
     std::wstring company200;
     for (int i = 0; company200.size() < 200; ++i)
         company200 += L"Société Générale, Œuvres; ";

@@ -312,6 +312,34 @@ void Record(HREGNOTIFY, DWORD user, BYTE* const data, const UINT size)
     g_calls->changed.notify_all();
 }
 
+std::atomic<DWORD> g_drained{0};
+
+void DrainCallback(HREGNOTIFY, DWORD, BYTE* const data, const UINT size)
+{
+    if (data && size == sizeof(DWORD)) {
+        DWORD mark;
+        std::memcpy(&mark, data, sizeof mark);
+        g_drained = mark;
+    }
+}
+
+// Returns once every change made so far has reached its callbacks: the one
+// notification thread delivers in the order changes were queued, so a later
+// change's call comes after all of theirs.
+bool Drain()
+{
+    static DWORD mark = 0;
+    ++mark;
+    HREGNOTIFY drain = nullptr;
+    if (RegistryNotifyCallback(HKEY_LOCAL_MACHINE, L"Test\\Drain", L"Mark", DrainCallback, 0, nullptr, &drain) != S_OK)
+        return false;
+    const DWORD expected = mark;
+    bool reached = RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"Test\\Drain", L"Mark", expected) == S_OK &&
+                   Eventually([&] { return g_drained.load() == expected; });
+    RegistryCloseNotification(drain);
+    return reached;
+}
+
 class RegistryNotify : public Registry {
 protected:
     void SetUp() override
@@ -374,7 +402,7 @@ TEST_F(RegistryNotify, ConditionsDecideWhatFires)
             EXPECT_EQ(delivered, step.data);
         }
     }
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(Drain());
     EXPECT_EQ(calls.Count(), expected);
     {
         std::lock_guard guard(calls.lock);
@@ -453,8 +481,10 @@ TEST_F(RegistryNotify, ClosingWaitsForARunningCallback)
     RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"Test", L"Self", 1);
     ASSERT_TRUE(Eventually([] { return g_finished.load(); }));
     EXPECT_EQ(g_selfClose, S_OK);
+    g_finished = false;
     RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"Test", L"Self", 2);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(Drain());
+    EXPECT_FALSE(g_finished) << "an ended notification was called again";
     EXPECT_EQ(RegistryCloseNotification(g_self), E_INVALIDARG);  // already ended by itself
 }
 
@@ -486,7 +516,7 @@ TEST_F(RegistryNotify, ValuesWrittenByLumregFireUntilClosed)
     EXPECT_TRUE(Eventually([&] {
         return RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Phone", L"Status", &status) == S_OK && status == 0;
     }));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(Drain());
     EXPECT_EQ(calls.Count(), 1u);  // closed: no further call
 
     // Both sides' values end up in the file.
@@ -517,7 +547,7 @@ TEST_F(RegistryNotify, KeyWatchNamesEachChangedValue)
     EXPECT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"Platform\\StorageCards", L"Internal Storage", 1), S_OK);
     EXPECT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"Platform\\Other", L"Storage Card", 0), S_OK);  // another key
     ASSERT_TRUE(Eventually([&] { return count() == 2; }));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(Drain());
     EXPECT_EQ(RegistryCloseNotification(cards), S_OK);
     std::lock_guard guard(lock);
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Storage Card", L"Internal Storage"}));

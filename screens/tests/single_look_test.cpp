@@ -71,8 +71,7 @@ TEST_F(SingleLook, SinglePopup7)
     ASSERT_GE(r.farPixels, 0);
     EXPECT_EQ(r.farPixels, 0);
     // Slot 0 failed, slot 1 recognised, slot 2 not taken: three looks.
-    if (!CeLoadImage(10311) || !CeLoadImage(10331) || !CeLoadImage(10351 + 2))
-        GTEST_SKIP() << "the slot marks are not drawn yet";
+    ASSERT_TRUE(CeLoadImage(10311) && CeLoadImage(10331) && CeLoadImage(10351 + 2)) << "the slot marks are missing";
     // Probed beside the digit, inside each mark's border.
     const COLORREF failed = r.At4(96 + 3, 92 + 12);
     const COLORREF recognised = r.At4(117 + 3, 92 + 12);

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 TEST(CardViewPeer, AFailedSaveLeavesNothingAndTheNextOneIsReadByVobject)
 {
-    if (lumrun::Run("/usr/bin/python3 -c 'import vobject'").exitCode != 0)
-        GTEST_SKIP() << "python3-vobject is not installed";
+    ASSERT_EQ(lumrun::Run("/usr/bin/python3 -c 'import vobject'").exitCode, 0)
+        << "python3-vobject is missing (tools/scripts/deps.sh installs it)";
     lumtest::TempDir dir;
     const fs::path scenario = fs::path(LUM_SOURCE_DIR) / "resources" / "scenarios" / "card-full-disk.txt";
     lumrun::Outcome r = lumrun::Run(std::string(LUM_BINARY_DIR) + "/bin/lumocr --root '" + lumrun::Device(dir) +
