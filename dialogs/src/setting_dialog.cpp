@@ -272,6 +272,7 @@ void CSettingDialog::OnPenDown(POINT p)
     for (UINT radio : {IDC_SETTINGS_FOCUS_ON, IDC_SETTINGS_FOCUS_OFF, IDC_SETTINGS_SAVE_ON, IDC_SETTINGS_SAVE_OFF})
         if (Inside(ItemRect(radio), p)) {
             CHapticControl::GetInstance()->PlayEffectA();
+            m_pressedRadio = radio;
             SendMessage(WM_COMMAND, radio, 0);
             return;
         }
@@ -280,6 +281,11 @@ void CSettingDialog::OnPenDown(POINT p)
 void CSettingDialog::OnPenUp(POINT p)
 {
     Touch();
+    if (m_pressedRadio) {
+        RECT r = ItemRect(m_pressedRadio);
+        m_pressedRadio = 0;
+        ::InvalidateRect(m_hWnd, &r, FALSE);
+    }
     if (!Inside(ItemRect(IDC_SETTINGS_LANGUAGE), p) || m_language.GetRowCount() == 1)
         return;
     ::SendMessageW(m_language.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
@@ -331,7 +337,8 @@ void CSettingDialog::DrawLabel(HDC dc, UINT id) const
 void CSettingDialog::DrawRadio(HDC dc, UINT id, bool selected) const
 {
     RECT r = ItemRect(id);
-    skin::Draw(dc, m_radios[selected ? 2 : 0], r, true);
+    // The pen on a radio shows it pressed until it lifts.
+    skin::Draw(dc, m_radios[id == m_pressedRadio ? 1 : selected ? 2 : 0], r, true);
     HGDIOBJ old = ::SelectObject(dc, CFontManager::GetInstance()->GetFont(id));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));

@@ -86,4 +86,5 @@ private:
     HWND m_menuBar = nullptr;
     INT_PTR m_endResult = -1;
     HBITMAP m_radios[3] = {};  // unselected, pressed, selected
+    UINT m_pressedRadio = 0;   // the radio under the pen, 0 for none
 };

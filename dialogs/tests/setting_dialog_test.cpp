@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,9 +13,11 @@
 #include "layout_manager.h"
 #include "lumtest/tempdir.h"
 #include "plat/device.h"
+#include "plat/screen.h"
 #include "plat/utf.h"
 #include "plat/windows.h"
 #include "settings.h"
+#include "skin_draw.h"
 
 namespace fs = std::filesystem;
 
@@ -164,6 +167,45 @@ TEST_F(SettingDialogTest, RadiosAndSaveWriteTheOptions)
     EXPECT_EQ(Value(L"EnableAutoFocus"), 0u);
     EXPECT_EQ(Value(L"EnableAutoSave"), 1u);
     EXPECT_EQ(Value(L"SelectedLanguage"), 0u);
+}
+
+// A radio under the pen shows its pressed image until the pen lifts, then
+// its selected one; a quarter into the radio, away from its caption.
+TEST_F(SettingDialogTest, ARadioLooksPressedWhileThePenIsOnIt)
+{
+    Language("0409", kEnglish);
+    Stored(1, 0, 1);
+    Open();
+    const RECT r = view->ItemRect(IDC_SETTINGS_FOCUS_OFF);
+    auto onScreen = [&] {
+        POINT p{r.left + (r.right - r.left) / 4, r.top + (r.bottom - r.top) / 4};
+        ClientToScreen(*view, &p);
+        return plat::ComposeScreen().At(p.x, p.y);
+    };
+    auto image = [&](UINT id) {
+        HBITMAP bitmap = skin::Load(id);
+        SIZE size = skin::SizeOf(bitmap);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        COLORREF c = GetPixel(dc, size.cx / 4, size.cy / 4);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        skin::Free(bitmap);
+        return c;
+    };
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) < 9 && std::abs(GetGValue(a) - GetGValue(b)) < 9 &&
+               std::abs(GetBValue(a) - GetBValue(b)) < 9;
+    };
+    ASSERT_FALSE(near(image(30003), image(30004)));
+    EXPECT_TRUE(near(onScreen(), image(30002))) << "unselected";
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(*view, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Pump();
+    EXPECT_TRUE(near(onScreen(), image(30003))) << "pressed";
+    SendMessageW(*view, WM_LBUTTONUP, 0, at);
+    Pump();
+    EXPECT_TRUE(near(onScreen(), image(30004))) << "selected";
 }
 
 TEST_F(SettingDialogTest, CancelAndTheEndKeyLeaveTheRegistryAlone)
