@@ -18,10 +18,11 @@ public:
 
     // cards and alternatives: seven records per picture; the view copies the
     // first count pictures (count <= 20), their names (relative to folder)
-    // and keeps the other values.
+    // and keeps the other values. orientationFlags, one a picture, stays the
+    // caller's: a card leaving the view takes its flag out of it.
     void SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count, LPCWSTR folder,
                  const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow, int* inactivity,
-                 const int* orientationFlags);
+                 int* orientationFlags);
     // RESULT_VIEW_SENT, RESULT_VIEW_BACK or RESULT_VIEW_EXIT (dialog_results.h).
     INT_PTR DoModal(HWND parent);
 

@@ -107,7 +107,7 @@ public:
 
     void SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count, LPCWSTR folder,
                  const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow, int* inactivity,
-                 const int* orientationFlags);
+                 int* orientationFlags);
 
     // What tests and the look suite read.
     int Count() const { return m_count; }
@@ -193,7 +193,7 @@ private:
     int m_count = 0;
     int m_current = 1;
     std::wstring m_folder;
-    std::vector<int> m_orientation;
+    int* m_orientation = nullptr;  // the caller's flags, one a card (0: turn the picture)
     HINSTANCE m_language = nullptr;
     HWND m_mainWindow = nullptr;
     int* m_inactivity = nullptr;

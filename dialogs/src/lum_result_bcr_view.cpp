@@ -46,11 +46,11 @@ CBcrViewDialog::~CBcrViewDialog()
 
 void CBcrViewDialog::SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count, LPCWSTR folder,
                              const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow, int* inactivity,
-                             const int* orientationFlags)
+                             int* orientationFlags)
 {
     count = std::clamp(count, 0, RESULT_CARD_MAX);
     m_slots.assign(static_cast<size_t>(count), Slot{});
-    m_orientation.assign(static_cast<size_t>(count), 1);
+    m_orientation = orientationFlags;
     for (int k = 0; k < count; ++k) {
         Slot& slot = m_slots[static_cast<size_t>(k)];
         if (cards && cards[k])
@@ -62,8 +62,6 @@ void CBcrViewDialog::SetData(ResultItem* const* cards, ResultSubItem* const* alt
             std::copy(alternatives[k], alternatives[k] + 7, slot.alternatives.begin());
         if (names && names[k])
             slot.name.assign(names[k], wcsnlen(names[k], 260));
-        if (orientationFlags)
-            m_orientation[static_cast<size_t>(k)] = orientationFlags[k];
     }
     m_count = count;
     m_folder = folder ? std::wstring(folder, wcsnlen(folder, 511)) : std::wstring();
@@ -319,7 +317,7 @@ CLumResultBCRView::~CLumResultBCRView() = default;
 
 void CLumResultBCRView::SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count,
                                 LPCWSTR folder, const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow,
-                                int* inactivity, const int* orientationFlags)
+                                int* inactivity, int* orientationFlags)
 {
     impl_->dialog.SetData(cards, alternatives, count, folder, names, languageInstance, mainWindow, inactivity,
                           orientationFlags);

@@ -24,6 +24,7 @@ void CBcrViewDialog::AttachControls()
     m_caption.SubclassWindow(GetDlgItem(IDC_BCR_EDITOR_CAPTION));
     m_picture.SubclassWindow(GetDlgItem(IDC_BCR_FIELD_PICTURE));
     m_edit.Attach(GetDlgItem(IDC_BCR_EDIT));
+    ::SendMessageW(GetDlgItem(IDC_BCR_EDIT), EM_LIMITTEXT, kResultTextChars - 1, 0);  // what a field keeps
     m_ok.SubclassWindow(GetDlgItem(IDC_BCR_EDITOR_OK));
     m_next.SubclassWindow(GetDlgItem(IDC_BCR_NEXT_FIELD));
     m_bar.SubclassWindow(GetDlgItem(IDC_BCR_SCROLLBAR));

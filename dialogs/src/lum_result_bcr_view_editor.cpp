@@ -42,7 +42,7 @@ void CBcrViewDialog::ShowEditor(bool show, int category, bool withText)
         m_picture.Free();
         if (!IsRectEmpty(box) && m_current >= 1 && m_current <= m_count) {
             std::wstring path = m_folder + m_slots[static_cast<size_t>(m_current - 1)].name;
-            m_picture.Load(path.c_str(), box, m_orientation[static_cast<size_t>(m_current - 1)]);
+            m_picture.Load(path.c_str(), box, m_orientation ? m_orientation[m_current - 1] : 1);
         }
     } else {
         m_edit.StopScroll();

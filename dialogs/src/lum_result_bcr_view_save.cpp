@@ -89,7 +89,10 @@ void CBcrViewDialog::RemoveCurrentCard()
     if (position >= 0)
         list->RemoveAt(position, FALSE);
     m_slots.erase(m_slots.begin() + (m_current - 1));
-    m_orientation.erase(m_orientation.begin() + (m_current - 1));
+    if (m_orientation) {
+        std::copy(m_orientation + m_current, m_orientation + m_count, m_orientation + (m_current - 1));
+        m_orientation[m_count - 1] = 1;
+    }
     --m_count;
     if (m_current > m_count)
         m_current = std::max(m_count, 1);

@@ -15,6 +15,7 @@
 #include "page_text_file.h"
 #include "plat/debug.h"
 #include "plat/windows.h"
+#include "registry_key.h"
 #include "skin_draw.h"
 #include "thumbnail_dialog.h"
 
@@ -201,6 +202,8 @@ void COcrViewDialog::EnableSoftKeys(bool enable) { ::EnableSoftKeys(m_menuBar, e
 
 LRESULT COcrViewDialog::OnInitDialog()
 {
+    CRegistryKey settings;
+    settings.Create(HKEY_CURRENT_USER, kOcrResultKey);
     SetMenuBar(Count() > 1 ? IDM_OCR_PAGES : IDM_OCR_ONE_PAGE);
     // The work area: below the task bar, above the menu bar.
     ::SetWindowPos(m_hWnd, nullptr, 0, plat::kTaskBarHeight, ScreenWidth(),
@@ -213,6 +216,8 @@ LRESULT COcrViewDialog::OnInitDialog()
     m_left.SetBitmaps(21014, 21029);
     m_right.SetBitmaps(21015, 21030);
     m_edit.Attach(GetDlgItem(IDC_OCR_EDIT));
+    // The editor takes no more than a page keeps: what cannot be kept is not typed.
+    ::SendMessageW(m_edit.m_hWnd, EM_LIMITTEXT, kPageTextChars - 1, 0);
     m_bar.SubclassWindow(GetDlgItem(IDC_OCR_SCROLLBAR));
     m_bar.SetOwner(m_edit.m_hWnd);
     m_bar.LoadBitmaps();

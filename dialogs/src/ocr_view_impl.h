@@ -29,6 +29,8 @@ inline constexpr UINT IDM_OCR_PAGES = 25006;
 inline constexpr int OCR_PAGE_MAX = 20;
 inline constexpr size_t kPageTextChars = 5120;
 inline constexpr size_t kPageNameChars = 260;
+// The view's settings key, made when the view starts.
+inline constexpr const WCHAR* kOcrResultKey = L"Software\\WTL\\OCRResult";
 
 // Child item ids of dialog 20001.
 enum OcrItem : int {

@@ -101,8 +101,9 @@ protected:
         plat::UseRealClock();
     }
 
-    void Open(std::vector<Card>& cards, std::vector<std::wstring> names, std::vector<int> flags = {})
+    void Open(std::vector<Card>& cards, std::vector<std::wstring> names, std::vector<int> orientation = {})
     {
+        flags = std::move(orientation);
         std::vector<ResultItem*> items;
         std::vector<ResultSubItem*> alts;
         std::vector<const WCHAR*> nameList;
@@ -141,6 +142,7 @@ protected:
     fs::path contacts = root.path() / "Contacts";
     HMODULE module = nullptr;
     int inactivity = 0;
+    std::vector<int> flags;  // the caller's orientation flags, which the view keeps
     std::unique_ptr<CBcrViewDialog> view;
 };
 
@@ -217,6 +219,13 @@ TEST_F(BcrViewTest, EditorCommitsTypedTextAndWrapsBetweenFields)
     WCHAR caption[32];
     GetWindowTextW(GetDlgItem(*view, IDC_BCR_EDITOR_CAPTION), caption, 32);
     EXPECT_STREQ(caption, L"Name");
+
+    // Typing stops where a field ends, so nothing typed is dropped unseen.
+    SetWindowTextW(edit, std::wstring(254, L'x').c_str());
+    SendMessageW(edit, EM_SETSEL, 254, 254);
+    SendMessageW(edit, WM_CHAR, L'y', 0);
+    SendMessageW(edit, WM_CHAR, L'z', 0);
+    EXPECT_EQ(GetWindowTextLengthW(edit), 255);
 
     SetWindowTextW(edit, std::wstring(300, L'x').c_str());
     Command(CMD_BCR_EDITOR_OK);
@@ -340,6 +349,16 @@ TEST_F(BcrViewTest, SaveStoresTheCardAndTheLastOneEndsTheView)
     PopupTimesOut();
     EXPECT_EQ(view->EndResult(), RESULT_VIEW_BACK);
     EXPECT_EQ(ContactCount(contacts), 2u);
+}
+
+TEST_F(BcrViewTest, ASavedCardTakesItsOrientationFlagOutOfTheCallersArray)
+{
+    std::vector<Card> cards{MakeCard(L"Ann Lee", L"A"), MakeCard(L"Bob Roe", L"B"), MakeCard(L"Cy Poe", L"C")};
+    Open(cards, {L"B01.jpg", L"B02.jpg", L"B03.jpg"}, {0, 1, 0});
+    Command(CMD_BCR_SAVE);
+    PopupTimesOut();
+    ASSERT_EQ(view->Count(), 2);
+    EXPECT_EQ(flags, (std::vector<int>{1, 0, 1})) << "the later flags move down, the last entry is 1";
 }
 
 TEST_F(BcrViewTest, AFullDiskKeepsTheCardAndSaysSo)

@@ -98,13 +98,20 @@ TEST_F(PageTextFileTest, AnOldFileIsReplacedWholeOrKept)
     EXPECT_FALSE(WritePageTextFile(L"\\Missing\\p.txt", L"x"));
 }
 
+TEST_F(PageTextFileTest, TheNextWriteClearsTemporariesThatACrashLeft)
+{
+    std::ofstream(root.path() / "Docs" / ".D01.txt.tmp") << "\xFF\xFEh";
+    std::ofstream(root.path() / "Docs" / "D01.jpg") << "jpeg";
+    ASSERT_TRUE(WritePageTextFile(L"\\Docs\\D02.txt", L"x"));
+    EXPECT_EQ(NamesIn(root.path() / "Docs"), (std::vector<std::string>{"D01.jpg", "D02.txt"}));
+}
+
 // iconv reads the files back as the UTF-16 text they claim to be.
 class PageTextFilePeer : public PageTextFileTest {};
 
 TEST_F(PageTextFilePeer, IconvReadsTheTextBack)
 {
-    if (std::system("iconv --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "iconv is not installed";
+    ASSERT_EQ(std::system("iconv --version >/dev/null 2>&1"), 0) << "iconv is missing (tools/scripts/deps.sh installs it)";
     std::wstring text = L"Rechnung: 100% \u00FCber \u20AC 5\r\nZeile zwei \U0001F600 \u0416";
     ASSERT_TRUE(WritePageTextFile(L"\\Docs\\D000000001.txt", text));
     fs::path out = root.path() / "out.txt";
@@ -236,6 +243,23 @@ TEST_F(OcrViewTest, ASavedSinglePageIsItsTextFileAndEndsTheView)
     EXPECT_EQ(view->EndResult(), RESULT_VIEW_BACK);
     EXPECT_FALSE(CLayoutManager::GetInstance()->IsBusy());
     EXPECT_EQ(inactivity, kInactivityReset);
+}
+
+TEST_F(OcrViewTest, TheEditorTakesNoMoreThanAPageKeepsAndTheViewMakesItsKey)
+{
+    Open({L"D081020001.jpg"}, {L"x"});
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\WTL\\OCRResult", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    HWND edit = GetDlgItem(*view, IDC_OCR_EDIT);
+    const std::wstring full(kPageTextChars - 2, L'a');
+    SetWindowTextW(edit, full.c_str());
+    SendMessageW(edit, EM_SETSEL, full.size(), full.size());
+    for (WCHAR c : std::wstring(L"bcd"))
+        SendMessageW(edit, WM_CHAR, c, 0);
+    EXPECT_EQ(EditText(), full + L"b") << "typing stops where the page ends";
+    Command(CMD_OCR_SAVE);
+    EXPECT_EQ(ReadAll(pictures / "D081020001.txt"), PageTextBytes(full + L"b")) << "all that was typed is saved";
 }
 
 TEST_F(OcrViewTest, SavingAPageRemovesItAndKeepsTheRightOneCurrent)

@@ -58,7 +58,7 @@ CLumResultBCRView::CLumResultBCRView() = default;
 CLumResultBCRView::~CLumResultBCRView() { ++doubles::BcrViewRun().destroyed; }
 void CLumResultBCRView::SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count,
                                 LPCWSTR folder, const WCHAR* const* names, HINSTANCE languageInstance,
-                                HWND mainWindow, int* inactivity, const int* orientationFlags)
+                                HWND mainWindow, int* inactivity, int* orientationFlags)
 {
     doubles::ResultViewData& data = doubles::BcrViewData();
     doubles::CopyNames(data, folder, names, count);
