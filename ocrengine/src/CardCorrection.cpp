@@ -90,9 +90,20 @@ std::uint32_t BitOfKind(std::int32_t kind) {
     }
 }
 
+// How much of a kind's value a piece of text holds: the digits of a number,
+// the at sign of an e-mail address, the dots of a web address.
+int ValueWeight(std::int32_t kind, std::string_view text) {
+    switch (kind) {
+        case kKindEmail: return static_cast<int>(std::count(text.begin(), text.end(), '@'));
+        case kKindWeb: return static_cast<int>(std::count(text.begin(), text.end(), '.'));
+        default: return CountDigits(text);
+    }
+}
+
 // Gives the first unknown field holding one of the words the kind. A word at
-// position 2 or later keeps the text before it; at 0 or 1 the word and the
-// character after it are taken out (never past the end of the text).
+// position 2 or later keeps the text before it, unless the value follows the
+// word ("Office TEL 0212345678"): then, as for a word at 0 or 1, the word and
+// the character after it are taken out, and a label before it goes too.
 template <std::size_t N>
 bool KeywordPass(int count, CardFieldEntry* fields, const std::array<std::string_view, N>& words,
                  std::int32_t kind, bool needDigits) {
@@ -106,11 +117,14 @@ bool KeywordPass(int count, CardFieldEntry* fields, const std::array<std::string
             if (pos == std::string::npos) continue;
             if (needDigits && CountDigits(upper) <= 6) continue;
             f.kind = kind;
-            if (pos >= 2) {
-                SetText(f, text.substr(0, pos));
+            const std::string_view before = text.substr(0, pos);
+            const std::size_t cut = std::min(text.size(), pos + word.size() + 1);
+            if (pos < 2) {
+                SetText(f, std::string(before) + std::string(text.substr(cut)));
+            } else if (ValueWeight(kind, before) >= ValueWeight(kind, text.substr(pos + word.size()))) {
+                SetText(f, before);
             } else {
-                const std::size_t cut = std::min(text.size(), pos + word.size() + 1);
-                SetText(f, std::string(text.substr(0, pos)) + std::string(text.substr(cut)));
+                SetText(f, std::string(text.substr(cut)));
             }
             return true;
         }

@@ -72,8 +72,11 @@ void Check(const Case& c) {
 TEST(CorrectionKeywordPasses, GiveUnknownFieldsTheirKind) {
     const Case cases[] = {
         {"keyword at 0 goes with the space after it", {{U, "TEL 02 123 4567"}}, {{T, "02 123 4567"}}},
-        // The telephone clean-up then reads the kept "Office " as it reads digits.
-        {"keyword later keeps the text before it", {{U, "Office TEL 0212345678"}}, {{T, "06 "}}},
+        {"keyword later with the number after it keeps the number", {{U, "Office TEL 0212345678"}},
+         {{T, "0212345678"}}},
+        {"keyword later with the number before it keeps the number", {{U, "0212345678 TEL"}}, {{T, "0212345678 "}}},
+        {"e-mail after a label", {{U, "Mail E-MAIL a@b.de"}, {N, "Ann Lee"}}, {{E, "a@b.de"}, {N, "Ann Lee"}}},
+        {"web address before its keyword", {{U, "www.x.org WEB"}, {N, "Ann Lee"}}, {{W, "www.x.org"}, {N, "Ann Lee"}}},
         {"too few digits", {{U, "FAX 123"}}, {{U, "FAX 123"}}},
         {"lower case matches", {{U, "fax: 02 1234 5678"}, {T, "1"}}, {{F, " 02 1234 5678"}, {T, "1"}}},
         {"keyword at 1", {{U, "(Mobile)010 1234 5678"}}, {{M, "(010 1234 5678"}}},
