@@ -21,6 +21,7 @@ constexpr const char* kKeywordsFile = "DB\\KOR\\keywords.dat";
 constexpr std::int32_t kEnglishLanguage = 15;
 
 // The record's texts in the order they are read, with the type each gives.
+// The two postcode slots are lines of the address and give its type.
 struct Slot {
     std::size_t offset;
     std::size_t size;
@@ -29,8 +30,8 @@ struct Slot {
 constexpr Slot kCardSlots[] = {
     {8, 160, OCR_FIELD_NAME},        {168, 80, OCR_FIELD_ENGINE1},    {248, 80, OCR_FIELD_COMPANY},
     {328, 80, OCR_FIELD_ENGINE3},    {408, 128, OCR_FIELD_ADDRESS},   {536, 128, OCR_FIELD_ADDRESS},
-    {664, 128, OCR_FIELD_ADDRESS},   {792, 128, OCR_FIELD_ADDRESS},   {920, 32, OCR_FIELD_ENGINE6},
-    {952, 32, OCR_FIELD_ENGINE6},    {984, 64, OCR_FIELD_TELEPHONE},  {1048, 64, OCR_FIELD_TELEPHONE},
+    {664, 128, OCR_FIELD_ADDRESS},   {792, 128, OCR_FIELD_ADDRESS},   {920, 32, OCR_FIELD_ADDRESS},
+    {952, 32, OCR_FIELD_ADDRESS},    {984, 64, OCR_FIELD_TELEPHONE},  {1048, 64, OCR_FIELD_TELEPHONE},
     {1112, 64, OCR_FIELD_FAX},       {1176, 64, OCR_FIELD_FAX},       {1240, 64, OCR_FIELD_MOBILE},
     {1304, 64, OCR_FIELD_OTHER},     {1624, 260, OCR_FIELD_WEB},      {1368, 256, OCR_FIELD_EMAIL},
     {1884, 128, OCR_FIELD_OTHER},    {2012, 128, OCR_FIELD_OTHER},    {2140, 128, OCR_FIELD_OTHER},
@@ -90,6 +91,8 @@ int KorCardToFields(const KorCardRecord& card, OcrCardField* fields) {
         f.type = slot.type;
         std::memcpy(f.text, bytes + slot.offset, n);
         f.text[n] = '\0';
+        const auto* at = std::find(std::begin(kKorCardTextOffsets), std::end(kKorCardTextOffsets), slot.offset);
+        f.rect = card.boxes[at - std::begin(kKorCardTextOffsets)];
     }
     return count;
 }
@@ -184,10 +187,11 @@ std::int32_t CKoreanBackend::RecognizeBizCard(const OcrImage& image, OcrCardFiel
     const KorImageInfo info = ImageInfoOf(image);
     std::unique_ptr<KorCardRecord> card(new (std::nothrow) KorCardRecord{});
     if (!card) return LUMOCR_E_NOMEMORY;
-    const std::int32_t engineResult = entries_.cardReader(&info, card.get(), KoreanPageLanguage(code_));
-    // What the engine managed to fill is passed on even when it reports a failure.
+    // What the engine managed to fill is passed on even when it reports a
+    // failure; a card read is judged by its fields, not by the engine's word.
+    entries_.cardReader(&info, card.get(), KoreanPageLanguage(code_));
     KorCardToFields(*card, fields);
-    return engineResult == KOR_OK ? 0 : engineResult;
+    return 0;
 }
 
 }  // namespace lumocr

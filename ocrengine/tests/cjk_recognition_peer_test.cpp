@@ -113,6 +113,7 @@ double CharacterAccuracy(const std::vector<std::string>& drawn, const std::strin
 struct CardRecord {
     std::int32_t type;
     std::string text;
+    RECT rect;
 };
 
 std::vector<CardRecord> ReadKoreanCard(cardgen::Picture& picture) {
@@ -123,7 +124,7 @@ std::vector<CardRecord> ReadKoreanCard(cardgen::Picture& picture) {
     std::vector<CardRecord> out;
     for (const OcrCardField& f : fields) {
         if (f.type == OCR_FIELD_NONE) break;
-        out.push_back({f.type, ToUtf8(f.text, 949)});
+        out.push_back({f.type, ToUtf8(f.text, 949), f.rect});
     }
     return out;
 }
@@ -170,6 +171,12 @@ TEST(KoreanCardPeer, EveryStateGivesTheFieldsTypedAndSpelled) {
         EXPECT_TRUE(Has(records, OCR_FIELD_EMAIL, text.email)) << Dump(records);
         EXPECT_TRUE(Has(records, OCR_FIELD_WEB, text.web)) << Dump(records);
         EXPECT_TRUE(Has(records, OCR_FIELD_ENGINE1, text.title)) << Dump(records);  // the job title's slot
+        for (const CardRecord& r : records) {
+            // Each field's place, for the picture of it the card view shows.
+            EXPECT_TRUE(r.rect.left >= 0 && r.rect.left < r.rect.right && r.rect.right <= picture.width &&
+                        r.rect.top >= 0 && r.rect.top < r.rect.bottom && r.rect.bottom <= picture.height)
+                << r.text << ": " << r.rect.left << "," << r.rect.top << "," << r.rect.right << "," << r.rect.bottom;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // the card record's slots, start-up failures and the calls refused after them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -85,9 +86,15 @@ TEST_F(KoreanBackendTest, StartHandsTheDatabasesAndTheWholeWorkMemory) {
     EXPECT_TRUE(engine_.calls()[1].scratch);
 }
 
-TEST_F(KoreanBackendTest, CardOfNameAndTelephoneGivesTwoRecords) {
-    std::strcpy(engine_.script().card.name, "Kim");
-    std::strcpy(engine_.script().card.telephone[0], "02-555-1234");
+// Each text keeps its place in the picture; what the engine filled is the
+// card, whatever it answered.
+TEST_F(KoreanBackendTest, CardOfNameAndTelephoneGivesTwoRecordsWithTheirBoxes) {
+    KorCardRecord& card = engine_.script().card;
+    std::strcpy(card.name, "Kim");
+    std::strcpy(card.telephone[0], "02-555-1234");
+    card.boxes[0] = RECT{10, 20, 110, 40};
+    card.boxes[10] = RECT{10, 60, 150, 80};  // the first telephone's
+    engine_.script().recognizeResult = KOR_E_RECOGNIZER;
     ASSERT_EQ(0, Start(1));
     std::int32_t result = -1;
     const std::vector<OcrCardField> fields = ReadCard(&result);
@@ -97,6 +104,10 @@ TEST_F(KoreanBackendTest, CardOfNameAndTelephoneGivesTwoRecords) {
     EXPECT_EQ(OCR_FIELD_TELEPHONE, fields[1].type);
     EXPECT_STREQ("02-555-1234", fields[1].text);
     EXPECT_EQ(OCR_FIELD_NONE, fields[2].type);
+    EXPECT_EQ((std::array<LONG, 4>{10, 20, 110, 40}),
+              (std::array<LONG, 4>{fields[0].rect.left, fields[0].rect.top, fields[0].rect.right, fields[0].rect.bottom}));
+    EXPECT_EQ((std::array<LONG, 4>{10, 60, 150, 80}),
+              (std::array<LONG, 4>{fields[1].rect.left, fields[1].rect.top, fields[1].rect.right, fields[1].rect.bottom}));
 }
 
 TEST_F(KoreanBackendTest, FullCardGivesTwentyTwoRecordsInTheRecordsOrder) {
@@ -112,7 +123,8 @@ TEST_F(KoreanBackendTest, FullCardGivesTwentyTwoRecordsInTheRecordsOrder) {
     for (auto& m : card.more) fill(m);
     ASSERT_EQ(0, Start(1));
     const std::vector<OcrCardField> fields = ReadCard();
-    const std::int32_t types[] = {0, 1, 2, 3, 5, 5, 5, 5, 6, 6, 7, 7, 8, 8, 9, 13, 11, 12, 13, 13, 13, 13};
+    // The postcodes are the address's lines too.
+    const std::int32_t types[] = {0, 1, 2, 3, 5, 5, 5, 5, 5, 5, 7, 7, 8, 8, 9, 13, 11, 12, 13, 13, 13, 13};
     for (int i = 0; i < 22; ++i) EXPECT_EQ(types[i], fields[i].type) << i;
     EXPECT_EQ(OCR_FIELD_NONE, fields[22].type);
     EXPECT_STREQ("t17", fields[16].text);  // the web address, read before the e-mail

@@ -104,8 +104,12 @@ void FillCard(const std::vector<ocr::CardField>& fields, KorCardRecord& card) {
     std::vector<std::pair<char*, std::size_t>> others = {{card.other, sizeof card.other}};
     for (auto& m : card.more) others.push_back({m, sizeof m});
     std::size_t nextOther = 0, nextAddress = 0, nextPostcode = 0, nextPhone = 0, nextFax = 0;
-    auto put = [](char* slot, std::size_t size, const std::string& utf8) {
+    RECT box{};  // of the field being placed
+    auto put = [&](char* slot, std::size_t size, const std::string& utf8) {
         ocr::PutText(slot, size, ocr::ToCodePage(ocr::kKoreanCodePage, utf8));
+        const auto offset = static_cast<std::size_t>(slot - reinterpret_cast<char*>(&card));
+        for (int i = 0; i < kKorCardTexts; ++i)
+            if (kKorCardTextOffsets[i] == offset) card.boxes[i] = box;
     };
     auto other = [&](const std::string& text) {
         if (nextOther < others.size()) put(others[nextOther].first, others[nextOther].second, text), ++nextOther;
@@ -117,6 +121,9 @@ void FillCard(const std::vector<ocr::CardField>& fields, KorCardRecord& card) {
     for (const ocr::CardField& f : fields) {
         const std::string text = f.Text();
         if (text.empty()) continue;
+        ocr::Box bounds = f.words.front().box;
+        for (const ocr::Word& w : f.words) bounds = ocr::Union(bounds, w.box);
+        box = RECT{bounds.left, bounds.top, bounds.right, bounds.bottom};
         switch (f.kind) {
             case ocr::kCardName: first(card.name, sizeof card.name, text); break;
             case ocr::kCardCompany: first(card.company, sizeof card.company, text); break;

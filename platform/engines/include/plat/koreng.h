@@ -28,7 +28,13 @@ struct KorText {
     std::int32_t length;  // not written by the engine
 };
 
-// The card: fixed slots of 8-bit text, each ended by a zero within its slot.
+// The card's texts by where they start in the record, in record order.
+inline constexpr int kKorCardTexts = 22;
+inline constexpr std::size_t kKorCardTextOffsets[kKorCardTexts] = {
+    8, 168, 248, 328, 408, 536, 664, 792, 920, 952, 984, 1048, 1112, 1176, 1240, 1304, 1368, 1624, 1884, 2012, 2140, 2268};
+
+// The card: fixed slots of 8-bit text, each ended by a zero within its slot,
+// then where each text lies in the picture.
 struct KorCardRecord {
     BYTE reserved[8];
     char name[160];
@@ -44,7 +50,8 @@ struct KorCardRecord {
     char email[256];
     char web[260];
     char more[4][128];     // further lines in reading order
-    BYTE tail[384];
+    RECT boxes[kKorCardTexts];  // one a text, in the order of kKorCardTextOffsets; empty for none
+    BYTE tail[384 - kKorCardTexts * sizeof(RECT)];
 };
 static_assert(sizeof(KorCardRecord) == 2780);
 static_assert(offsetof(KorCardRecord, name) == 8 && offsetof(KorCardRecord, title) == 168 &&
@@ -53,7 +60,7 @@ static_assert(offsetof(KorCardRecord, name) == 8 && offsetof(KorCardRecord, titl
               offsetof(KorCardRecord, telephone) == 984 && offsetof(KorCardRecord, fax) == 1112 &&
               offsetof(KorCardRecord, mobile) == 1240 && offsetof(KorCardRecord, other) == 1304 &&
               offsetof(KorCardRecord, email) == 1368 && offsetof(KorCardRecord, web) == 1624 &&
-              offsetof(KorCardRecord, more) == 1884 && offsetof(KorCardRecord, tail) == 2396);
+              offsetof(KorCardRecord, more) == 1884 && offsetof(KorCardRecord, boxes) == 2396);
 
 inline constexpr std::int32_t kKorScratchBytes = 32768;     // handed with the work memory
 inline constexpr std::int32_t kKorLineScratchBytes = 2048;  // handed with each region
