@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "ce_container.h"
 #include "common_control.h"
 #include "haptic_control.h"
 #include "display.h"
 #include "draw_context.h"
 #include "gui_screens.h"
+#include "gui_stack.h"
 #include "layout_manager.h"
 #include "main_frame.h"
 #include "neighbour_doubles.h"
@@ -353,7 +355,6 @@ TEST_F(PreviewCameraTest, TouchBarSendsACommandOnlyForAReleaseOnThePressedButton
         {"slide off and back", 1, false, 0, {{'d', 370, 200}, {'m', 100, 100}, {'m', 370, 200}, {'u', 370, 200}},
          "CDShowControl::StopGraph(0)"},
         {"capture pending", 1, false, 1, {{'d', 370, 200}, {'u', 370, 200}}, ""},
-        {"series delete without picture", 0, false, 0, {{'d', 380, 200}, {'u', 380, 200}}, ""},
         {"series recognise without picture", 0, false, 0, {{'d', 380, 150}, {'u', 380, 150}}, ""},
         {"series recognise", 0, true, 0, {{'d', 380, 150}, {'u', 380, 150}}, "CCameraControl::SetState(16)"},
     };
@@ -387,6 +388,92 @@ TEST_F(PreviewCameraTest, TouchBarSendsACommandOnlyForAReleaseOnThePressedButton
         EXPECT_EQ(preview->SinglePressed(), 0);
         EXPECT_EQ(preview->MultiPressed(), 0);
     }
+}
+
+// The delete button of a series takes back the last picture, and only while
+// the set's first slot holds one.
+TEST_F(PreviewCameraTest, TheSeriesDeleteButtonWorksOnlyOnceTheSetHoldsAPicture)
+{
+    struct Case {
+        const char* name;
+        bool first;  // a picture in slot 0
+        bool deleted;
+    } cases[] = {{"set with a picture", true, true}, {"first slot empty", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->m_options.singleMultiMode = 0;
+        frame->FreeSlot(0);
+        frame->FreeSlot(1);
+        if (c.first)
+            Picture(0, L"B000000001.jpg");
+        Picture(1, L"B000000002.jpg");
+        frame->m_nCurrentSlot = 2;
+        preview->ResetState();
+        preview->OnLButtonDown(POINT{380, 200}, 0);
+        preview->OnLButtonUp(POINT{380, 200}, 0);
+        EXPECT_EQ(!Exists(L"B000000002.jpg"), c.deleted);
+        EXPECT_EQ(frame->m_slots[1].pictureName == nullptr, c.deleted);
+        EXPECT_EQ(frame->m_nCurrentSlot, c.deleted ? 1 : 2);
+        EXPECT_TRUE(!c.first || Exists(L"B000000001.jpg")) << "the first picture stays";
+    }
+}
+
+TEST_F(PreviewCameraTest, AnEmptyTouchTogglesTheControlsAndOnlyClosesAPushedMenu)
+{
+    CSettings* settings = CSettings::GetInstance();
+    settings->SetControlsHidden(FALSE);
+    preview->OnCommand(CMD_TOUCH_EMPTY, 0);
+    EXPECT_TRUE(settings->IsControlsHidden());
+    preview->OnCommand(CMD_TOUCH_EMPTY, 0);
+    EXPECT_FALSE(settings->IsControlsHidden());
+
+    CeContainer menu;
+    preview->Stack()->Push(&menu, FALSE);
+    preview->OnCommand(CMD_TOUCH_EMPTY, 0);
+    EXPECT_TRUE(preview->Stack()->IsEmpty());
+    EXPECT_FALSE(settings->IsControlsHidden()) << "closing the menu is all";
+}
+
+TEST_F(PreviewCameraTest, PreviewStartEndsOnAForcedExitElseDoesTheFirstStartOnce)
+{
+    screens_test::CountingApp app;
+    frame->SetApplication(&app);
+    CSettings* settings = CSettings::GetInstance();
+    struct Case {
+        const char* name;
+        DWORD flags;
+        int closes;
+        bool firstStart;
+    } cases[] = {
+        {"forced exit", SETTINGS_FLAG_FORCE_EXIT | SETTINGS_FLAG_DRAW_HELD, 1, false},
+        {"first start", SETTINGS_FLAG_DRAW_HELD, 0, true},
+        {"later start", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->ClearFlags(SETTINGS_FLAG_FORCE_EXIT | SETTINGS_FLAG_DRAW_HELD);
+        settings->SetFlags(c.flags);
+        app.closes = 0;
+        preview->m_bModeNotice = 0;
+        doubles::Clear();
+        preview->OnCommand(CMD_PREVIEW_STARTED, 0);
+        EXPECT_EQ(app.closes, c.closes);
+        EXPECT_EQ(Called("CCommonControl::ResumeWorker()"), c.firstStart);
+        EXPECT_EQ(Called("CCommonControl::SetZoom(0)"), c.firstStart);
+        if (c.firstStart) {
+            EXPECT_EQ(preview->m_bModeNotice, 1);
+            EXPECT_EQ(settings->GetFlags() & SETTINGS_FLAG_DRAW_HELD, 0u) << "done once";
+        }
+    }
+    frame->SetApplication(nullptr);
+}
+
+TEST_F(PreviewCameraTest, ZoomCommandsStepOutAndIn)
+{
+    preview->OnCommand(CMD_ZOOM_OUT, 0);
+    preview->OnCommand(CMD_ZOOM_IN, 0);
+    EXPECT_EQ(Calls("CCommonControl::ZoomStep"),
+              (std::vector<std::string>{"CCommonControl::ZoomStep(0)", "CCommonControl::ZoomStep(1)"}));
 }
 
 // A shot handed on to the recognition, then the preview again: the bar works

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "frame_application.h"
 #include "lumtest/tempdir.h"
 #include "plat/device.h"
 #include "plat/windows.h"
@@ -19,6 +20,20 @@ struct AppCalls {
     int restoreOrientation = 0;
 };
 AppCalls& App();
+
+// The application object: counts the program's ends.
+class CountingApp : public CFrameApplication {
+public:
+    void FillBlackClose() override { ++closes; }
+    void FillBlackClose2() override { ++closes; }
+    void ResetAutoOff(int) override {}
+    void SaveNotifyOptions(BOOL) override {}
+    void SaveActionMethod(BOOL) override {}
+    void ShowBlackWnd() override {}
+    void HideBlackWnd() override {}
+    void LockMotionSensor(BOOL) override {}
+    int closes = 0;
+};
 
 }  // namespace screens_test
 

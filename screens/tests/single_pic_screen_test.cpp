@@ -10,24 +10,11 @@
 #include "neighbour_doubles.h"
 #include "plat/gdi.h"
 #include "recognition_fixture.h"
+#include "screens_fixture.h"
 #include "settings.h"
 #include "single_pic_gui.h"
 
 namespace {
-
-// The application object: counts the program's ends.
-class CountingApp : public CFrameApplication {
-public:
-    void FillBlackClose() override { ++closes; }
-    void FillBlackClose2() override { ++closes; }
-    void ResetAutoOff(int) override {}
-    void SaveNotifyOptions(BOOL) override {}
-    void SaveActionMethod(BOOL) override {}
-    void ShowBlackWnd() override {}
-    void HideBlackWnd() override {}
-    void LockMotionSensor(BOOL) override {}
-    int closes = 0;
-};
 
 class SinglePicScreen : public RecognitionFixture {
 protected:
@@ -57,7 +44,7 @@ protected:
         return n;
     }
 
-    CountingApp app;
+    screens_test::CountingApp app;
     CReviewSingleGUI* screen = nullptr;
 };
 
