@@ -5,7 +5,10 @@
 //    encoding the same frames (our recording, decoded) and the same tone to
 //    the same codecs, bit rate and frame rate;
 //  - playback of that recording (source, decoders, renderers) against
-//    `ffmpeg -benchmark` decoding the same file;
+//    `ffmpeg -benchmark` decoding the same file to nothing: unequal work, as
+//    ours also renders and its CPU time holds this benchmark's loop that
+//    drives the virtual clock, so the figure is a scale (ffmpeg_scale: how
+//    many bare decodes of a frame our playback of it costs), not a ratio;
 //  - stitching three 640 x 480 shots, from the first shot to the picture.
 // A 30 fps frame lasts 33.3 ms.
 #include <benchmark/benchmark.h>
@@ -337,7 +340,7 @@ void Playback(benchmark::State& state)
     state.counters["frames"] = static_cast<double>(total) / static_cast<double>(state.iterations());
     state.counters["ours_ms"] = perFrame * 1e3;
     state.counters["ffmpeg_ms"] = peer / std::max(frames, 1) * 1e3;
-    state.counters["ratio"] = peer > 0 ? perFrame / (peer / std::max(frames, 1)) : 0;
+    state.counters["ffmpeg_scale"] = peer > 0 ? perFrame / (peer / std::max(frames, 1)) : 0;
     state.counters["share_of_33ms"] = perFrame * 1e3 / 33.3;
 }
 

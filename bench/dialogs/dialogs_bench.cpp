@@ -2,10 +2,14 @@
 // empty thumbnail cache. GalleryScroll: one row further, the cache warm.
 // Each over 100 pictures of 1280 x 960 made by the program's JPEG saver,
 // /thumbnails with their EXIF thumbnails, /decoded without (the picture is
-// decoded at 1/8). peer_ratio: our CPU time over libjpeg-turbo's for the
-// same decodes in the same run (the thumbnails, or the files at 1/8, read
-// from the files and decoded to RGB565). Goals: first paint under 50 ms
-// with thumbnails and 150 ms without, a row under 33 ms, ratio at most 1.5.
+// decoded at 1/8). peer_decode_scale: our CPU time for the whole paint over
+// libjpeg-turbo's for only the decodes of the pictures the paint shows (the
+// thumbnails, or the files at 1/8, read from the files and decoded to
+// RGB565), in the same run. Unequal work: ours also scales each picture
+// into its cell and paints the grid, so the figure is a scale (how many
+// bare decodes a paint costs), not a speed ratio. Goals: first paint under
+// 50 ms with thumbnails and 150 ms without, a row under 33 ms, scale at
+// most 1.5.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -219,7 +223,7 @@ void GalleryFirstPaint(benchmark::State& state, bool thumbnails)
         ours += CpuMs() - start;
         ++n;
     }
-    state.counters["peer_ratio"] = (ours / n) / PeerMs(Shown(*g, 0, false), thumbnails, 20);
+    state.counters["peer_decode_scale"] = (ours / n) / PeerMs(Shown(*g, 0, false), thumbnails, 20);
     DestroyWindow(g->parent);
 }
 
@@ -249,7 +253,7 @@ void GalleryScroll(benchmark::State& state, bool thumbnails)
         ours += CpuMs() - start;
         ++n;
     }
-    state.counters["peer_ratio"] = (ours / n) / PeerMs(Shown(*g, 1, true), thumbnails, 20);
+    state.counters["peer_decode_scale"] = (ours / n) / PeerMs(Shown(*g, 1, true), thumbnails, 20);
     DestroyWindow(g->parent);
 }
 

@@ -1,12 +1,15 @@
 // ScreenBitmap/<picture width>/<target width>: ours (the picture reader with
 // the program's decoder at the covering scale, then the area resize) against
 // libjpeg-turbo decoding to RGB565 at the same scale, then the same resize.
-// Both do equal work on the same stream; "ratio" is our time over the peer's.
+// Both do equal work on the same stream, in turn with who goes first
+// alternating (bench/support/alternate.h); "ratio" is the median of our time
+// over the peer's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
+
+#include "alternate.h"
 
 #include "ImageDecoder.h"
 #include "JpegDecoderTestSupport.h"
@@ -82,21 +85,16 @@ void ScreenBitmap(benchmark::State& state)
     const std::vector<uint8_t>& jpeg = Stream(w);
     FitRect f = Fit(w, h, tw & ~1, th & ~1);
     std::vector<WORD> out(static_cast<size_t>(f.outWidth) * f.outHeight);
-    double ours = 0, peer = 0;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        Ours(jpeg, f, &out);
-        auto t1 = Clock::now();
-        Peer(jpeg, w, h, f, &out);
-        auto t2 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        peer += std::chrono::duration<double>(t2 - t1).count();
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
-    state.counters["ours_ms"] = 1000 * ours / static_cast<double>(state.iterations());
-    state.counters["peer_ms"] = 1000 * peer / static_cast<double>(state.iterations());
+    benchpair::Alternate(
+        state,
+        [&] {
+            Ours(jpeg, f, &out);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            Peer(jpeg, w, h, f, &out);
+            benchmark::DoNotOptimize(out.data());
+        });
 }
 
 }  // namespace
@@ -108,4 +106,4 @@ BENCHMARK(ScreenBitmap)
     ->Args({2560, 91, 64})
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchpair::RunWithRatios(argc, argv); }

@@ -5,10 +5,12 @@
 // stream sizes of both are printed beside the times.
 //
 // Progressive: our spectral-selection script (DC, then bands 1-5, 6-15 and
-// 16-63 of each component) against the peer on the same script; the peer
-// always optimises its progressive tables (a second pass), which it cannot
-// switch off. ProgressivePeerDefault shows the peer's own default script
-// (successive approximation too) with both stream sizes.
+// 16-63 of each component, fixed standard tables) against the peer on the
+// same script. Not equal work: the peer always optimises its progressive
+// tables (a second pass over the coefficients, for a smaller stream), which
+// it cannot switch off; the row's name says so, and the stream sizes of
+// both stand beside its ratio. ProgressivePeerDefault shows the peer's own
+// default script (successive approximation too) with both stream sizes.
 // Wrap: our EncodeToBuffer (EXIF block, 160 x 120 JPEG thumbnail at q60
 // boxed down from a 320 x 240 4:2:2 preview, the camera stream appended)
 // against the peer boxing the same preview down and coding 160 x 120 at q60,
@@ -190,7 +192,7 @@ void EncodeRatio(benchmark::State& state)
     CompareEncoders(state, ours, peer, frame);
 }
 
-void EncodeProgressiveRatio(benchmark::State& state)
+void EncodeProgressivePeerOptimisesItsTables(benchmark::State& state)
 {
     Yuv420 frame = MakeFrame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     OurEncoder ours(frame, 2);
@@ -346,7 +348,7 @@ BENCHMARK(EncodeRatio)
     ->Args({2560, 1920, 90})
     ->Iterations(31)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodeProgressiveRatio)->Args({1280, 960})->Args({2560, 1920})->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeProgressivePeerOptimisesItsTables)->Args({1280, 960})->Args({2560, 1920})->Iterations(21)->Unit(benchmark::kMillisecond);
 BENCHMARK(ProgressivePeerDefault)->Args({1280, 960})->Iterations(11)->Unit(benchmark::kMillisecond);
 BENCHMARK(WrapRatio)->Iterations(101)->Unit(benchmark::kMillisecond);
 

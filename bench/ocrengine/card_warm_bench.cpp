@@ -7,8 +7,10 @@
 // frame. Both under the engine's thread policy (OpenMP's thread count
 // bounded by the machine's load unless one thread is allowed: with the
 // library's default, a loaded machine makes the peer's idle threads spin).
-// Run with OMP_THREAD_LIMIT=1 for one thread each. Wall and CPU time of
-// each (this process: both sides may use threads), and their ratios.
+// Run with OMP_THREAD_LIMIT=1 for one thread each. The two run in turn,
+// who goes first alternating (bench/support/alternate.h): medians of wall
+// and CPU time of each (this process: both sides may use threads) and of
+// the pairs' ratios.
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
@@ -23,6 +25,7 @@
 #include "CardCorpus.h"
 #include "CardPicture.h"
 #include "LumOCREngine.h"
+#include "alternate.h"
 
 namespace {
 
@@ -36,27 +39,14 @@ double CpuSeconds(int who) {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct Times {
-    double wall = 0, cpu = 0;
-};
-
-// Per-run milliseconds of both sides over `runs`, and ours / the peer's.
-void ReportAgainstPeer(benchmark::State& state, const Times& ours, const Times& peer, double runs) {
-    state.counters["ours_ms"] = 1000 * ours.wall / runs;
-    state.counters["tesseract_ms"] = 1000 * peer.wall / runs;
-    state.counters["ours_cpu_ms"] = 1000 * ours.cpu / runs;
-    state.counters["tesseract_cpu_ms"] = 1000 * peer.cpu / runs;
-    state.counters["ratio"] = ours.wall / peer.wall;
-    state.counters["cpu_ratio"] = ours.cpu / peer.cpu;
-}
-
+// One call's wall time and the process's CPU time over it.
 template <typename Work>
-void Timed(Times& times, Work&& work) {
+benchpair::Timing Timed(Work& work) {
     const double cpu = CpuSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
     work();
-    times.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    times.cpu += CpuSeconds(RUSAGE_SELF) - cpu;
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            CpuSeconds(RUSAGE_SELF) - cpu};
 }
 
 cardgen::Picture PictureOf(int which) {
@@ -101,17 +91,10 @@ void BM_CardWarmAgainstRecognizerApi(benchmark::State& state) {
         benchmark::DoNotOptimize(text.get());
         peer->Clear();
     };
-    // Both warm before timing: models loaded, first-use caches filled.
-    ours();
-    theirs();
-    Times mine, other;
-    for (auto _ : state) {
-        Timed(mine, ours);
-        Timed(other, theirs);
-    }
+    // Both warm before timing (models loaded, first-use caches filled), then in turn.
+    benchpair::AlternateTimings(state, [&] { return Timed(ours); }, [&] { return Timed(theirs); });
     LumOCR_Finalize(0);
     peer->End();
-    ReportAgainstPeer(state, mine, other, static_cast<double>(state.iterations()));
 }
 // 0: the drawn card; 1: a clean corpus card in the card frame; 2: a
 // photographed corpus card, on which the peer reads less: its time is there
@@ -121,7 +104,7 @@ BENCHMARK(BM_CardWarmAgainstRecognizerApi)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->Iterations(6)
     ->UseRealTime();
 
 }  // namespace

@@ -6,7 +6,9 @@
 //            camera open, as the user has it), the peer a process from start
 //            to exit, as its users run it; the first card of a run (the
 //            engine loads its models) and the next one apart, with the time
-//            of each stage read from the log as it is written;
+//            of each stage read from the log as it is written; both at one
+//            thread (OMP_THREAD_LIMIT=1) and at OpenMP's default count, as a
+//            user's shell has no limit;
 //   startup  process start to the preview's "start-up time" line on an
 //            existing device root, against a goal of 300 ms, with the part
 //            spent in the display's fixed settle wait before it takes the
@@ -78,11 +80,37 @@ struct Mark {
     double cpuMs;
 };
 
+// The OpenMP threads a child may use: as this process has it, one, or
+// OpenMP's own count (no limit, as a user's shell has none).
+enum class Threads { Inherit, One, Default };
+
+// This process's environment with the child's thread limit.
+std::vector<std::string> ChildEnvironment(Threads threads)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const bool limit = entry.rfind("OMP_THREAD_LIMIT=", 0) == 0 || entry.rfind("OMP_NUM_THREADS=", 0) == 0;
+        if (threads == Threads::Inherit || !limit)
+            env.push_back(entry);
+    }
+    if (threads == Threads::One)
+        env.emplace_back("OMP_THREAD_LIMIT=1");
+    return env;
+}
+
+const char* ThreadsName(Threads threads) { return threads == Threads::One ? "one thread" : "OpenMP's default threads"; }
+
 // Runs a program, its output and errors read line by line; `watch` sees each
 // line with the moment it came and may note marks. Returns the exit status.
 int RunWatched(const std::vector<std::string>& args, const std::function<void(const std::string&, pid_t)>& watch,
-               Clock::time_point* started = nullptr)
+               Clock::time_point* started = nullptr, Threads threads = Threads::Inherit)
 {
+    const std::vector<std::string> environment = ChildEnvironment(threads);
+    std::vector<char*> envp;
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0)
         return -1;
@@ -99,7 +127,7 @@ int RunWatched(const std::vector<std::string>& args, const std::function<void(co
     const auto start = Clock::now();
     if (started)
         *started = start;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
@@ -185,7 +213,7 @@ std::vector<fs::path> SavedStills(const Device& device)
 }
 
 // The tesseract command on the still: wall and CPU time of the process.
-bool RunTesseract(const fs::path& still, double* wallMs, double* cpuMs)
+bool RunTesseract(const fs::path& still, Threads threads, double* wallMs, double* cpuMs)
 {
     const auto start = Clock::now();
     pid_t pid = fork();
@@ -193,9 +221,12 @@ bool RunTesseract(const fs::path& still, double* wallMs, double* cpuMs)
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        // One thread, as our recognition has: a loaded machine makes the
-        // peer's idle worker threads spin, which is not its work.
-        setenv("OMP_THREAD_LIMIT", "1", 1);
+        // The same thread limit as lumocr's: at one thread a loaded machine's
+        // spinning idle workers count for neither.
+        unsetenv("OMP_THREAD_LIMIT");
+        unsetenv("OMP_NUM_THREADS");
+        if (threads == Threads::One)
+            setenv("OMP_THREAD_LIMIT", "1", 1);
         execlp("tesseract", "tesseract", still.c_str(), "stdout", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -211,7 +242,7 @@ bool RunTesseract(const fs::path& still, double* wallMs, double* cpuMs)
 
 // Every line holding one of the texts, with its mark, in order.
 std::map<std::string, std::vector<Mark>> RunMarkedAll(const Device& device, const std::vector<std::string>& texts,
-                                                      int* status)
+                                                      int* status, Threads threads = Threads::Inherit)
 {
     std::map<std::string, std::vector<Mark>> marks;
     Clock::time_point start;
@@ -223,7 +254,7 @@ std::map<std::string, std::vector<Mark>> RunMarkedAll(const Device& device, cons
                 if (line.find(t) != std::string::npos)
                     marks[t].push_back(Mark{wall, ProcessCpuMs(pid)});
         },
-        &start);
+        &start, threads);
     return marks;
 }
 
@@ -263,7 +294,7 @@ const std::vector<std::pair<std::string, std::string>> kStages = {
     {"bench: card view", "to the card view shown"},
 };
 
-int Shutter(int runs)
+int Shutter(int runs, Threads threads)
 {
     // Two cards in one run: the first of the process, whose engine loads its
     // models, and the next, after the first was saved as a contact.
@@ -287,7 +318,7 @@ int Shutter(int runs)
     for (int i = 0; i < runs; ++i) {
         Device device(steps);
         int status = 0;
-        auto marks = RunMarkedAll(device, texts, &status);
+        auto marks = RunMarkedAll(device, texts, &status, threads);
         const auto stills = SavedStills(device);
         bool whole = status == 0 && stills.size() == 2;
         for (const std::string& t : texts)
@@ -300,7 +331,7 @@ int Shutter(int runs)
             ShotFigures& f = figures[k];
             const Mark a = marks["bench: shutter"][k], b = marks["bench: card view"][k];
             double wall = 0, cpu = 0;
-            if (!RunTesseract(stills[k], &wall, &cpu)) {
+            if (!RunTesseract(stills[k], threads, &wall, &cpu)) {
                 std::fprintf(stderr, "road_bench: the tesseract command failed\n");
                 return 1;
             }
@@ -316,6 +347,7 @@ int Shutter(int runs)
             }
         }
     }
+    std::printf("both at %s\n", ThreadsName(threads));
     figures[0].Report("shutter to card view, the first card of the process, against tesseract on the same still "
                       "(goal: ratio at most 1.2)");
     figures[1].Report("shutter to card view, the next card (the engine's models loaded), against tesseract");
@@ -421,6 +453,7 @@ int main(int argc, char** argv)
     if (only.empty() || only == "preview")
         failed |= Preview(runs);
     if (only.empty() || only == "shutter")
-        failed |= Shutter(runs);
+        for (Threads threads : {Threads::One, Threads::Default})
+            failed |= Shutter(runs, threads);
     return failed;
 }

@@ -128,7 +128,8 @@ public:
             };
             if (at("ratio") >= 0) {
                 lines_.push_back({r.benchmark_name(), at("ratio"), at("ratio_q1"), at("ratio_q3"), at("cpu_ratio"),
-                                  at("ours_ms"), at("peer_ms"), at("ours_cpu_ms"), at("peer_cpu_ms")});
+                                  at("ours_ms"), at("peer_ms"), at("ours_cpu_ms"), at("peer_cpu_ms"),
+                                  at("ours_bytes"), at("peer_bytes")});
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -144,15 +145,20 @@ public:
         std::printf("  %-*s %7s %15s %9s %10s %10s %12s %12s\n", width, "run", "ratio", "quartiles", "cpu", "ours ms",
                     "peer ms", "ours cpu ms", "peer cpu ms");
         for (const Line& l : lines_) {
-            std::printf("  %-*s %7.2f  [%5.2f, %5.2f] %9.2f %10.3f %10.3f %12.3f %12.3f\n", width, l.name.c_str(),
+            std::printf("  %-*s %7.2f  [%5.2f, %5.2f] %9.2f %10.3f %10.3f %12.3f %12.3f", width, l.name.c_str(),
                         l.ratio, l.low, l.high, l.cpu, l.ours, l.peer, l.oursCpu, l.peerCpu);
+            // Where the two write streams, their sizes stand beside the times.
+            if (l.oursBytes >= 0 && l.peerBytes > 0) {
+                std::printf("   bytes %.0f / %.0f (%.3f)", l.oursBytes, l.peerBytes, l.oursBytes / l.peerBytes);
+            }
+            std::printf("\n");
         }
     }
 
 private:
     struct Line {
         std::string name;
-        double ratio, low, high, cpu, ours, peer, oursCpu, peerCpu;
+        double ratio, low, high, cpu, ours, peer, oursCpu, peerCpu, oursBytes, peerBytes;
     };
     std::vector<Line> lines_;
 };
