@@ -37,6 +37,7 @@ protected:
     void SetUp() override
     {
         CaptureFixture::SetUp();
+        setenv("LUMOCR_IMAGE_DIR", look::ProbeImageDir(), 1);
         CCameraControl::GetInstance()->SetShotModeSize(0, RESOLUTION_640_480, 0);
         control_.SetHwnd(window_);
     }
@@ -44,6 +45,7 @@ protected:
     {
         CMessagePopupGUI::ReleaseInstance();
         CePanorama::DeleteInstance();
+        unsetenv("LUMOCR_IMAGE_DIR");
         CaptureFixture::TearDown();
     }
 

@@ -84,7 +84,7 @@ TEST(Images, KeyAreasStayTransparentInAKeyedBlit)
     HGDIOBJ old = SelectObject(dc, target);
     PatBlt(dc, 0, 0, 51, 35, BLACKNESS);
     ASSERT_TRUE(TransparentImage(dc, 0, 0, 51, 35, focus, 0, 0, 51, 35, RGB(255, 0, 255)));
-    EXPECT_EQ(GetPixel(dc, 12, 17), RGB(0, 0, 0));  // beside the centre's probe square
+    EXPECT_EQ(GetPixel(dc, 12, 17), RGB(0, 0, 0));  // inside the brackets
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 203, 66));  // green (0, 200, 64) through 5-6-5
     SelectObject(dc, old);
     DeleteObject(target);

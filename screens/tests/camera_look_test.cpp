@@ -38,7 +38,7 @@ protected:
     {
         ScreensFixture::SetUp();
         doubles::ReleaseAll();
-        setenv("LUMOCR_IMAGE_DIR", LUM_SOURCE_DIR "/resources/images", 1);
+        setenv("LUMOCR_IMAGE_DIR", look::ProbeImageDir(), 1);
         static const bool registered = [] {
             WNDCLASSW wc{};
             wc.lpfnWndProc = &FrameProc;

@@ -13,10 +13,12 @@
 
 namespace look {
 
+const char* ProbeImageDir() { return LUM_BINARY_DIR "/resources/probe-images"; }
+
 std::map<UINT, COLORREF> CentreColours()
 {
     std::map<UINT, COLORREF> colours;
-    std::ifstream manifest(LUM_SOURCE_DIR "/resources/images/MANIFEST");
+    std::ifstream manifest(std::string(ProbeImageDir()) + "/MANIFEST");
     std::string line;
     while (std::getline(manifest, line)) {
         const size_t at = line.find(", centre ");

@@ -14,7 +14,11 @@
 
 namespace look {
 
-// The centre colour imagegen gives each state image, from its manifest.
+// The images as the look tests load them: the program's images drawn with a
+// flat square of a colour of its own at the centre of each state image
+// (imagegen --probes, at build time); the program's own images carry none.
+const char* ProbeImageDir();
+// Those centre colours, from that build's manifest.
 std::map<UINT, COLORREF> CentreColours();
 // The overlay keeps five bits a channel.
 bool Near(COLORREF a, COLORREF b);

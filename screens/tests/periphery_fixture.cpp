@@ -39,7 +39,7 @@ void PeripheryFixture::SetUp()
     ScreensFixture::SetUp();
     doubles::ReleaseAll();
     RegisterPictureDecoders();
-    setenv("LUMOCR_IMAGE_DIR", LUM_SOURCE_DIR "/resources/images", 1);
+    setenv("LUMOCR_IMAGE_DIR", look::ProbeImageDir(), 1);
     static const bool registered = [] {
         WNDCLASSW wc{};
         wc.lpfnWndProc = &FrameProc;

@@ -3,6 +3,12 @@
 // named by resource id, with a MANIFEST of id, size and what each shows.
 // Transparent areas are exact magenta (255, 0, 255); no other colour may
 // turn into that key when reduced to 5-6-5 bits.
+//   imagegen OUTDIR            the program's images
+//   imagegen --probes OUTDIR   the same images with a flat square of a colour
+//                              of their own at the centre of each state image,
+//                              for the look tests to find on the screen; the
+//                              manifest names each colour
+
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -27,6 +33,9 @@ constexpr COLORREF kDark = RGB(48, 56, 64);
 constexpr COLORREF kGrey = RGB(176, 184, 192);
 constexpr COLORREF kDisabled = RGB(208, 208, 208);
 
+// Whether the probe squares are drawn (the look tests' build of the images).
+bool g_probes = false;
+
 // The flat 6 x 6 fill at the centre of a state image, one colour per image,
 // exact in 5-6-5 so a probe of the screen finds it again.
 COLORREF ProbeColour(unsigned id)
@@ -34,8 +43,14 @@ COLORREF ProbeColour(unsigned id)
     return RGB(((id * 37) % 29 + 1) * 8, ((id * 53) % 61 + 2) * 4, ((id * 17) % 29 + 1) * 8);
 }
 
+// A part of an image drawn in its own colour, or in the probe colour in the
+// tests' build.
+COLORREF Marked(unsigned id, COLORREF design) { return g_probes ? ProbeColour(id) : design; }
+
 std::string ProbeWhat(unsigned id)
 {
+    if (!g_probes)
+        return {};
     char text[32];
     const COLORREF c = ProbeColour(id);
     std::snprintf(text, sizeof text, ", centre %u,%u,%u", GetRValue(c), GetGValue(c), GetBValue(c));
@@ -130,7 +145,11 @@ public:
     }
 
     // The probe square at the centre.
-    void Probe(unsigned id) { Fill(RECT{w_ / 2 - 3, h_ / 2 - 3, w_ / 2 + 3, h_ / 2 + 3}, ProbeColour(id)); }
+    void Probe(unsigned id)
+    {
+        if (g_probes)
+            Fill(RECT{w_ / 2 - 3, h_ / 2 - 3, w_ / 2 + 3, h_ / 2 + 3}, ProbeColour(id));
+    }
 
     plat::ScreenImage Image() const
     {
@@ -302,8 +321,9 @@ std::vector<Description> Descriptions()
             c.Fill(RECT{2, 2, w - 2, 26}, kBlue);
         };
     };
-    d.push_back({10300, 240, 140, "popup frame with a blue title band", frame(240, 140)});
-    d.push_back({1657, 280, 150, "result popup frame with a blue title band", frame(280, 150)});
+    // The size of the popups they frame (layout controls 30078 and 30080).
+    d.push_back({10300, 220, 121, "popup frame with a blue title band", frame(220, 121)});
+    d.push_back({1657, 220, 121, "result popup frame with a blue title band", frame(220, 121)});
     // The camera preview's popup: frame, buttons (left, centre, right; normal
     // and pressed) and the icons of popup kinds 1 to 3 (call, message, alarm).
     d.push_back({10301, 220, 151, "camera popup frame", [](Canvas& c) {
@@ -469,14 +489,15 @@ std::vector<Description> Descriptions()
     for (unsigned id : {1652u, 1653u}) {
         bool right = id == 1652;
         d.push_back({id, 11, 11, std::string("picture view arrow to the ") + (right ? "next" : "previous") + " picture",
-                     [right](Canvas& c) { c.Arrow(5, 5, 9, right ? -1 : 1, kBlue); }});
+                     // Size 5: the triangle is twice its size high, so it fits the 11 pixels whole.
+                     [right](Canvas& c) { c.Arrow(5, 5, 5, right ? -1 : 1, kBlue); }});
     }
     for (unsigned id : {1654u, 1655u}) {
         bool current = id == 1654;
         d.push_back({id, 9, 9, std::string("zoom-step dot, ") + (current ? "current step" : "other step") + ProbeWhat(id),
-                     [id](Canvas& c) {
+                     [id, current](Canvas& c) {
                          c.Disc(4, 4, 4, kDark);
-                         c.Fill(RECT{2, 2, 7, 7}, ProbeColour(id));
+                         c.Fill(RECT{2, 2, 7, 7}, Marked(id, current ? RGB(96, 176, 255) : kDark));
                      }});
     }
     GalleryDescriptions(d);
@@ -661,7 +682,7 @@ void ViewerDescriptions(std::vector<Description>& d)
     });
     // One flat colour, so that its blend over a picture is plain to check.
     d.push_back({11022, 400, 240, "viewer file details panel, one flat colour" + ProbeWhat(11022),
-                 [](Canvas& c) { c.Fill(RECT{0, 0, 400, 240}, ProbeColour(11022)); }});
+                 [](Canvas& c) { c.Fill(RECT{0, 0, 400, 240}, Marked(11022, RGB(24, 40, 72))); }});
 
     SideButton(d, 11030, "movie play button", [](Canvas& c, COLORREF ink) { c.Arrow(21, 24, 18, 1, ink); });
     SideButton(d, 11032, "movie button while played (pause)", Bars);
@@ -686,12 +707,13 @@ void ViewerDescriptions(std::vector<Description>& d)
     // The camcorder: the recording dot, the pause mark, its side buttons.
     d.push_back({11040, 15, 15, "camcorder recording dot" + ProbeWhat(11040), [](Canvas& c) {
                      c.Disc(7, 7, 7, RGB(224, 24, 24));
-                     c.Fill(RECT{5, 5, 10, 10}, ProbeColour(11040));
+                     c.Fill(RECT{5, 5, 10, 10}, Marked(11040, RGB(255, 96, 96)));
                  }});
     d.push_back({11041, 15, 15, "camcorder pause mark" + ProbeWhat(11041), [](Canvas& c) {
                      c.Fill(RECT{2, 1, 6, 14}, kPaper);
                      c.Fill(RECT{9, 1, 13, 14}, kPaper);
-                     c.Fill(RECT{6, 5, 9, 10}, ProbeColour(11041));
+                     if (g_probes)
+                         c.Fill(RECT{6, 5, 9, 10}, ProbeColour(11041));
                  }});
     SideButton(d, 11042, "camcorder size-mode menu button", [](Canvas& c, COLORREF ink) {
         c.Text(L"MMS", RECT{0, 4, 40, 20}, 12, ink);
@@ -807,8 +829,24 @@ bool LooksLikeKey(COLORREF c)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: imagegen OUTDIR\n");
+    const char* usage = "usage: imagegen [--probes] OUTDIR\n";
+    const char* outDir = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg == "--probes")
+            g_probes = true;
+        else if (arg.empty() || arg[0] == '-' || outDir) {
+            std::fputs(usage, stderr);
+            return 2;
+        } else
+            outDir = argv[i];
+    }
+    if (!outDir) {
+        std::fputs(usage, stderr);
         return 2;
     }
     std::wstring why;
@@ -816,14 +854,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "imagegen: %ls\n", why.c_str());
         return 1;
     }
-    fs::path out = argv[1];
+    fs::path out = outDir;
     std::error_code ec;
     fs::create_directories(out, ec);
     std::ofstream manifest(out / "MANIFEST");
     manifest << "# id\twidth\theight\twhat (drawn by tools/imagegen; magenta 255,0,255 is transparent)\n";
     std::vector<COLORREF> probes;
     for (const Description& d : Descriptions()) {
-        if (d.what.find(", centre ") != std::string::npos) {
+        if (g_probes && d.what.find(", centre ") != std::string::npos) {
             const COLORREF probe = ProbeColour(d.id);
             for (COLORREF other : probes)
                 if (other == probe) {
