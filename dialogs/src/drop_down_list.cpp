@@ -9,8 +9,15 @@
 #include "layout_manager.h"
 #include "skin_draw.h"
 
-const DropDownVariant kSettingsDropDown{34, 30012, 30012, 30012, 0, 10, true, false, false};
-const DropDownVariant kGalleryDropDown{41, 30022, 30024, 30022, 242, 7, false, true, true};
+// The faces draw their down arrow about 14 pixels from the right end.
+const DropDownVariant kSettingsDropDown{34, 30012, 30012, 30012, 0, 10, 24, true, false, false};
+const DropDownVariant kGalleryDropDown{41, 30022, 30024, 30022, 242, 7, 22, false, true, true};
+
+RECT DropDownCaptionRect(const DropDownVariant& variant, const RECT& button)
+{
+    return RECT{button.left + variant.captionInset, button.top, button.right - variant.captionInset - variant.arrowRoom,
+                button.bottom};
+}
 
 namespace {
 
@@ -511,7 +518,7 @@ void CDropDownList::DrawFace(HDC dc, const RECT& r) const
     HGDIOBJ old = ::SelectObject(dc, CFontManager::GetInstance()->GetFont(m_variant.captionFontItem));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(0, 0, 0));
-    RECT t{r.left + m_variant.captionInset, r.top, r.right - m_variant.captionInset, r.bottom};
+    RECT t = DropDownCaptionRect(m_variant, r);
     ::DrawTextW(dc, text.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     ::SelectObject(dc, old);
 }

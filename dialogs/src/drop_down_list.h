@@ -23,6 +23,7 @@ struct DropDownVariant {
     UINT captionFontItem; // font of the button's caption
     UINT placeholderId;   // string shown on an empty button; 0: "Select"
     int captionInset;     // caption's margin inside the button
+    int arrowRoom;        // the face's arrow at the right end, kept clear of the caption
     bool drawsTrack;      // grey row lines, scroll track and thumb
     bool chooseOnPressedRow; // a pen-up chooses only the row it was pressed on
     bool galleryInput;    // inactivity reset on every input, pens refused while busy, haptics
@@ -31,6 +32,8 @@ struct DropDownVariant {
 // The settings dialog's language list and the gallery's folder and kind lists.
 extern const DropDownVariant kSettingsDropDown;
 extern const DropDownVariant kGalleryDropDown;
+// Where the caption goes on a button of the variant's face.
+RECT DropDownCaptionRect(const DropDownVariant& variant, const RECT& button);
 
 // The scroll thumb of a list of `rows` showing `perPage` from `top`, in track
 // pixels [y0, y1); false when every row is shown (no thumb).

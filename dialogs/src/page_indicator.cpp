@@ -18,14 +18,31 @@ constexpr int kTrackX = 25, kTrackY = 79, kTrackWidth = 170, kTrackHeight = 9;
 
 bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
+// A text wider than its place is drawn smaller, down to kSmallestText
+// pixels, and cut with dots only past that: never cut at both ends.
+constexpr int kSmallestText = 11, kTextMargin = 3;
+
 void DrawCentred(HDC dc, const std::wstring& text, RECT r, int height, COLORREF colour)
 {
+    const int room = r.right - r.left - 2 * kTextMargin;
     HFONT font = skin::MakeFont(height, 700);
     HGDIOBJ old = ::SelectObject(dc, font);
+    for (;;) {
+        RECT measured{0, 0, room, r.bottom - r.top};
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+                    DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        if (measured.right <= room || height <= kSmallestText)
+            break;
+        ::SelectObject(dc, old);
+        ::DeleteObject(font);
+        font = skin::MakeFont(--height, 700);
+        ::SelectObject(dc, font);
+    }
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, colour);
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RECT place{r.left + kTextMargin, r.top, r.right - kTextMargin, r.bottom};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     ::SelectObject(dc, old);
     ::DeleteObject(font);
 }

@@ -87,6 +87,50 @@ HMODULE LoadLanguageFile(const std::filesystem::path& deviceRoot,
     return LoadLibraryW(L"\\Windows\\LumOCR.exe.0409.mui");
 }
 
+std::vector<std::pair<UINT, std::wstring>> ProgramTexts(const char* language)
+{
+    std::vector<std::pair<UINT, std::wstring>> texts;
+    std::ifstream in(std::string(LUM_SOURCE_DIR) + "/resources/strings/LumOCR.exe." + language + ".mui");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos)
+            continue;
+        texts.emplace_back(static_cast<UINT>(std::strtoul(line.c_str(), nullptr, 10)), plat::FromUtf8(line.substr(tab + 1)));
+    }
+    return texts;
+}
+
+std::vector<plat::TextCall> RecordTexts(int w, int h, const std::function<void(HDC)>& paint)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    plat::RecordTextCalls(dc, true);
+    paint(dc);
+    std::vector<plat::TextCall> calls = plat::RecordedTextCalls(dc);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return calls;
+}
+
+std::string TextsOutside(const std::vector<plat::TextCall>& calls, const RECT& control)
+{
+    std::string outside;
+    for (const plat::TextCall& call : calls) {
+        const RECT& b = call.box;
+        if ((call.align & DT_CALCRECT) || call.text.empty())
+            continue;
+        if (b.left < control.left || b.top < control.top || b.right > control.right || b.bottom > control.bottom)
+            outside += plat::ToUtf8(call.text) + ": " + std::to_string(b.left) + "," + std::to_string(b.top) + "," +
+                       std::to_string(b.right) + "," + std::to_string(b.bottom) + "\n";
+    }
+    return outside;
+}
+
 void Turn(DWORD orientation)
 {
     DEVMODEW mode{};

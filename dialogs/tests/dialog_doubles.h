@@ -3,9 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "plat/gdi.h"
 #include "plat/windows.h"
 
 namespace dlgtest {
@@ -31,6 +33,17 @@ HWND CreateChild(HWND parent, int id, const RECT& rect);
 // Writes a language library with these texts and loads it; the handle or null.
 HMODULE LoadLanguageFile(const std::filesystem::path& deviceRoot,
                          const std::vector<std::pair<UINT, std::wstring>>& texts);
+
+// The program's own texts of a language file of resources/strings ("0409"
+// English, "0407" German), for the look checks.
+std::vector<std::pair<UINT, std::wstring>> ProgramTexts(const char* language);
+
+// The text calls of a paint into a w x h bitmap.
+std::vector<plat::TextCall> RecordTexts(int w, int h, const std::function<void(HDC)>& paint);
+
+// The texts drawn (measuring calls left out) whose box leaves `control`, one
+// line each: "text: left,top,right,bottom"; empty when every text lies inside.
+std::string TextsOutside(const std::vector<plat::TextCall>& calls, const RECT& control);
 
 // The screen turned to an orientation code (0: 240 x 400, 4: 400 x 240).
 void Turn(DWORD orientation);

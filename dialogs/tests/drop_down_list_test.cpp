@@ -9,6 +9,7 @@
 #include "layout_manager.h"
 #include "lumtest/tempdir.h"
 #include "plat/device.h"
+#include "plat/utf.h"
 #include "plat/windows.h"
 
 namespace {
@@ -74,6 +75,11 @@ protected:
     }
     HWND List() const { return dropDown->ListWindow(); }
     bool ListShown() const { return IsWindowVisible(List()) != FALSE; }
+    // The texts the button draws on a face of w x h.
+    std::vector<plat::TextCall> FaceTexts(int w, int h) const
+    {
+        return dlgtest::RecordTexts(w, h, [&](HDC dc) { dropDown->Draw(dc); });
+    }
 
     lumtest::TempDir root;
     HMODULE module = nullptr;
@@ -212,20 +218,36 @@ TEST_F(DropDownTest, EmptyCaptions)
 {
     Make(kGalleryDropDown, {}, {123, 9, 238, 50}, {123, 53, 235, 176});
     EXPECT_EQ(dropDown->Placeholder(), L"(none)");
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 115, 41);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    plat::RecordTextCalls(dc, true);
-    dropDown->Draw(dc);
     std::vector<std::wstring> texts;
-    for (const plat::TextCall& call : plat::RecordedTextCalls(dc))
+    for (const plat::TextCall& call : FaceTexts(115, 41))
         texts.push_back(call.text);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
     EXPECT_EQ(texts, std::vector<std::wstring>{L"(none)"});
+}
+
+// A long caption is cut short with its dots inside the button, clear of the
+// face's arrow, on every face size of both variants.
+TEST_F(DropDownTest, ALongCaptionStaysInsideTheButtonAndClearOfItsArrow)
+{
+    struct Case {
+        const DropDownVariant* variant;
+        int w, h;
+    } cases[] = {{&kGalleryDropDown, 115, 41}, {&kGalleryDropDown, 147, 41},
+                 {&kSettingsDropDown, 220, 33}, {&kSettingsDropDown, 189, 33}};
+    for (const Case& c : cases) {
+        Make(*c.variant, {L"Business cards and documents of the whole year"}, {0, 0, c.w, c.h}, {0, 53, c.w, 176});
+        dropDown->SetSelection(0);
+        const RECT room = DropDownCaptionRect(*c.variant, RECT{0, 0, c.w, c.h});
+        const auto calls = FaceTexts(c.w, c.h);
+        ASSERT_EQ(calls.size(), 1u) << c.w;
+        const RECT& box = calls[0].box;
+        EXPECT_TRUE(box.left >= room.left && box.right <= room.right && box.top >= 0 && box.bottom <= c.h)
+            << c.w << ": " << box.left << ".." << box.right << " in " << room.left << ".." << room.right;
+        EXPECT_LT(room.right, c.w - 14 - 5) << "the arrow's left end";
+        EXPECT_NE(calls[0].text.find(L"..."), std::wstring::npos) << plat::ToUtf8(calls[0].text);
+        dropDown.reset();
+        DestroyWindow(parent);
+        parent = nullptr;
+    }
 }
 
 TEST_F(DropDownTest, GallerySelectionSettersPlaceTheTopRow)

@@ -28,6 +28,7 @@ using dlgtest::Turn;
 struct Painted {
     int width, height;
     std::vector<COLORREF> pixels;
+    std::vector<plat::TextCall> texts;
     COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
 
@@ -42,8 +43,9 @@ Painted Paint(const Control& control, int width, int height, COLORREF under = RG
     HBRUSH brush = CreateSolidBrush(under);
     FillRect(dc, &all, brush);
     DeleteObject(brush);
+    plat::RecordTextCalls(dc, true);
     control.Draw(dc);
-    Painted p{width, height, {}};
+    Painted p{width, height, {}, plat::RecordedTextCalls(dc)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             p.pixels.push_back(GetPixel(dc, x, y));
@@ -113,6 +115,42 @@ TEST_F(LabelControlsTest, IndicatorTitleFollowsModeProgressAndCounts)
         indicator->m_nItemCount = c.count;
         indicator->SetProgress(c.percent);
         EXPECT_EQ(indicator->Title(), c.title) << c.mode << " " << c.percent;
+    }
+}
+
+// With the program's own texts in English and German, the indicator's title
+// and its button's label lie whole inside their places.
+TEST_F(LabelControlsTest, IndicatorTextsLieInsideTheirPlaces)
+{
+    const WCHAR* names[20] = {L"D1.jpg", L"D2.jpg", L"D3.jpg"};
+    int states[20] = {1, 0, 1};
+    for (const char* language : {"0409", "0407"}) {
+        lumtest::TempDir other;
+        plat::SetDeviceRoot(other.path());
+        HMODULE texts = dlgtest::LoadLanguageFile(other.path(), dlgtest::ProgramTexts(language));
+        ASSERT_NE(texts, nullptr) << language;
+        for (int mode : {CPageIndicator::MODE_POSITION, CPageIndicator::MODE_PROGRESS}) {
+            auto indicator = MakeIndicator(mode);
+            indicator->Set(texts, mode, 3, 0, parent);
+            indicator->SetSlotTables(names, states);
+            indicator->m_nItemIndex = 2;
+            indicator->m_nItemCount = 3;
+            indicator->SetProgress(mode == CPageIndicator::MODE_PROGRESS ? 100 : 0);
+            const Painted p = Paint(*indicator, CPageIndicator::kWidth, CPageIndicator::kHeight);
+            // The title band, the percentage's white box, the button.
+            std::vector<plat::TextCall> title, percent, label;
+            for (const plat::TextCall& call : p.texts)
+                (call.box.top >= CPageIndicator::kCancelRect.top ? label : call.box.top >= 37 ? percent : title)
+                    .push_back(call);
+            EXPECT_EQ(dlgtest::TextsOutside(title, RECT{0, 0, CPageIndicator::kWidth, 37}) +
+                          dlgtest::TextsOutside(percent, RECT{80, 55, 140, 75}) +
+                          dlgtest::TextsOutside(label, CPageIndicator::kCancelRect),
+                      "")
+                << language << " mode " << mode;
+            EXPECT_FALSE(label.empty());
+        }
+        FreeLibrary(texts);
+        plat::SetDeviceRoot(root.path());
     }
 }
 

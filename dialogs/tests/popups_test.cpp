@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "dialog_doubles.h"
 #include "dialog_messages.h"
 #include "layout_manager.h"
@@ -47,24 +49,20 @@ protected:
         plat::UseRealClock();
     }
 
+    // The text calls of a paint of the 220 x 121 popup.
+    template <class Popup>
+    std::vector<plat::TextCall> PaintedCalls(Popup& popup)
+    {
+        return dlgtest::RecordTexts(220, 121, [&](HDC dc) { popup.PaintTo(dc); });
+    }
     // The texts a paint draws (measuring calls left out).
     template <class Popup>
     std::vector<std::wstring> PaintedTexts(Popup& popup)
     {
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 220, 121);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        plat::RecordTextCalls(dc, true);
-        popup.PaintTo(dc);
         std::vector<std::wstring> texts;
-        for (const plat::TextCall& call : plat::RecordedTextCalls(dc))
+        for (const plat::TextCall& call : PaintedCalls(popup))
             if (!(call.align & DT_CALCRECT))
                 texts.push_back(call.text);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        ReleaseDC(nullptr, screen);
         return texts;
     }
 
@@ -102,6 +100,47 @@ TEST_F(PopupTest, InfoPopupTextsByVariantAndKind)
             painted += (painted.empty() ? L"" : L" ") + line;
         EXPECT_EQ(painted, c.text ? c.text : L"") << c.variant << " kind " << c.kind;
         popup.DestroyWindow();
+    }
+}
+
+// The program's own frames are the size of the popups they frame, and its
+// own notices, in English and German, lie whole inside them.
+TEST_F(PopupTest, FramesAndNoticesFitThePopup)
+{
+    setenv("LUMOCR_IMAGE_DIR", LUM_SOURCE_DIR "/resources/images", 1);
+    for (UINT frame : {1657u, 10300u}) {
+        HBITMAP image = LoadBitmapW(nullptr, MAKEINTRESOURCEW(frame));
+        ASSERT_TRUE(image) << frame;
+        BITMAP info{};
+        GetObjectW(image, sizeof info, &info);
+        EXPECT_EQ(info.bmWidth, 220) << frame;
+        EXPECT_EQ(info.bmHeight, 121) << frame;
+        DeleteObject(image);
+    }
+    unsetenv("LUMOCR_IMAGE_DIR");
+    for (const char* language : {"0409", "0407"}) {
+        lumtest::TempDir other;
+        plat::SetDeviceRoot(other.path());
+        HMODULE texts = dlgtest::LoadLanguageFile(other.path(), dlgtest::ProgramTexts(language));
+        ASSERT_NE(texts, nullptr);
+        for (auto variant : {CInfoPopup::VARIANT_B_GALLERY, CInfoPopup::VARIANT_A, CInfoPopup::VARIANT_A2})
+            for (int kind = 0; kind <= 7; ++kind) {
+                CInfoPopup popup(variant);
+                ASSERT_TRUE(popup.SubclassWindow(dlgtest::CreateChild(parent, 30080, RECT{10, 35, 230, 156})));
+                popup.SetUp(texts, kind, nullptr, parent);
+                EXPECT_EQ(dlgtest::TextsOutside(PaintedCalls(popup), RECT{0, 0, 220, 121}), "")
+                    << language << " variant " << variant << " kind " << kind;
+                popup.DestroyWindow();
+            }
+        for (auto variant : {CYesNoPopup::VARIANT_GALLERY, CYesNoPopup::VARIANT_RESULT_VIEWS}) {
+            CYesNoPopup popup(variant);
+            ASSERT_TRUE(popup.SubclassWindow(dlgtest::CreateChild(parent, 30081, RECT{10, 35, 230, 156})));
+            popup.SetUp(texts, 248, nullptr);
+            EXPECT_EQ(dlgtest::TextsOutside(PaintedCalls(popup), RECT{0, 0, 220, 121}), "") << language;
+            popup.DestroyWindow();
+        }
+        FreeLibrary(texts);
+        plat::SetDeviceRoot(root.path());
     }
 }
 

@@ -45,6 +45,47 @@ BOOL IsChild(HWND parent, HWND hwnd)
     return parent && hwnd && IsAncestor(parent, hwnd) ? TRUE : FALSE;
 }
 
+namespace {
+
+// A child window that goes leaves its place to be painted again: the
+// parent's part of it and every shown sibling that lay under it.
+void ExposeUnder(HWND hwnd)
+{
+    HWND parent = GetParent(hwnd);
+    RECT place{};
+    if (!parent || !GetWindowRect(hwnd, &place))
+        return;
+    std::vector<HWND> siblings;
+    {
+        std::lock_guard lock(S().mu);
+        Window* w = Find(hwnd);
+        Window* p = Find(parent);
+        if (!w || !w->IsChildWindow() || !p)
+            return;
+        siblings = p->children;
+    }
+    auto invalidate = [&](HWND target) {
+        RECT r{};
+        if (!GetWindowRect(target, &r))
+            return;
+        RECT both{std::max(r.left, place.left), std::max(r.top, place.top), std::min(r.right, place.right),
+                  std::min(r.bottom, place.bottom)};
+        if (both.left >= both.right || both.top >= both.bottom)
+            return;
+        POINT from{both.left, both.top}, to{both.right, both.bottom};
+        ScreenToClient(target, &from);
+        ScreenToClient(target, &to);
+        RECT local{from.x, from.y, to.x, to.y};
+        InvalidateRect(target, &local, TRUE);
+    };
+    invalidate(parent);
+    for (HWND sibling : siblings)
+        if (sibling != hwnd && IsWindowVisible(sibling))
+            invalidate(sibling);
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int command)
 {
     bool wasVisible;
@@ -79,6 +120,8 @@ BOOL ShowWindow(HWND hwnd, int command)
             if (IsWindowVisible(c))
                 InvalidateRect(c, nullptr, TRUE);
     }
+    if (!show && wasVisible)
+        ExposeUnder(hwnd);
     if (activate)
         Activate(hwnd);
     else if (!show && wasVisible)

@@ -62,7 +62,59 @@ int InkIn(const plat::ScreenImage& s, RECT r, COLORREF ink)
     return n;
 }
 
+// A child that fills itself with the colour kept in its user data.
+LRESULT FillProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND FillChild(HWND parent, RECT r, COLORREF colour)
+{
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &FillProc;
+        wc.lpszClassName = L"ScreenTestFill";
+        return RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+    HWND child = CreateWindowExW(0, L"ScreenTestFill", L"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                                 r.bottom - r.top, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(child, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+    return child;
+}
+
 }  // namespace
+
+// A child that is hidden leaves nothing of itself: the parent and a sibling
+// it lay over paint their parts of its place again.
+TEST(Screen, AHiddenChildLeavesNoTrace)
+{
+    HWND parent = PaintingWindow(RECT{0, 0, 200, 120});
+    HWND under = FillChild(parent, RECT{0, 0, 200, 40}, RGB(0, 255, 0));
+    HWND cover = FillChild(parent, RECT{50, 20, 150, 100}, RGB(255, 0, 0));
+    for (HWND w : {parent, under, cover})
+        UpdateWindow(w);
+    ASSERT_EQ(plat::ComposeScreen().At(100, 30), RGB(255, 0, 0));
+    ShowWindow(cover, SW_HIDE);
+    for (HWND w : {parent, under})
+        UpdateWindow(w);
+    plat::ScreenImage s = plat::ComposeScreen();
+    EXPECT_EQ(InkIn(s, RECT{50, 20, 150, 100}, RGB(255, 0, 0)), 0);
+    EXPECT_EQ(s.At(100, 30), RGB(0, 255, 0));   // the sibling's part
+    EXPECT_EQ(s.At(100, 90), RGB(0, 0, 132));   // the parent's part
+    DestroyWindow(parent);
+}
 
 // A window's backing surface goes with the window, even when nothing
 // composes the screen in between, as in a long headless run.

@@ -19,7 +19,9 @@ struct PlacedControl {
 
 // Controls of the settings dialog (30006-30016), the gallery (30020-30028,
 // 30062, 1362) and the picture view (30072, 30078-30084, 1010, 1252).
-// 1362, 30006, 30023, 30028 and 30072 are ours, made to fit both shapes.
+// 1362, 30006, 30023, 30028 and 30072 are ours, made to fit both shapes; the
+// picture view's arrows (30083, 30084) stand at the picture's sides in both,
+// clear of its name.
 constexpr PlacedControl kPlacements[] = {
     {1010, {10, 110, 220, 121}, {90, 35, 220, 121}},
     {1252, {15, 301, 50, 21}, {15, 301, 50, 21}},
@@ -50,8 +52,8 @@ constexpr PlacedControl kPlacements[] = {
     {30080, {90, 35, 220, 121}, {90, 35, 220, 121}},
     {30081, {55, 10, 23, 23}, {55, 10, 23, 23}},
     {30082, {88, 17, 146, 13}, {88, 17, 196, 13}},
-    {30083, {227, 188, 11, 11}, {357, 10, 11, 11}},
-    {30084, {2, 188, 11, 11}, {243, 10, 11, 11}},
+    {30083, {227, 188, 11, 11}, {387, 106, 11, 11}},
+    {30084, {2, 188, 11, 11}, {2, 106, 11, 11}},
 };
 
 // Areas that only have a rectangle: the settings dialog's scroll track in

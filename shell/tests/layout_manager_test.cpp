@@ -43,6 +43,31 @@ protected:
     CLayoutManager* layout = nullptr;
 };
 
+// The picture view's arrows lie on the screen, clear of the picture's name.
+TEST_F(Layout, PictureViewArrowsKeepClearOfTheName)
+{
+    for (const Shape& shape : kShapes) {
+        Use(shape);
+        auto place = [&](UINT id) {
+            POINT at{};
+            SIZE size{};
+            layout->GetPosition(id, &at);
+            layout->GetSize(id, &size);
+            return RECT{at.x, at.y, at.x + size.cx, at.y + size.cy};
+        };
+        for (UINT arrow : {30083u, 30084u}) {
+            const RECT a = place(arrow);
+            EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= shape.width && a.bottom <= shape.height)
+                << shape.name << " " << arrow;
+            for (UINT name : {30027u, 30082u}) {
+                const RECT n = place(name);
+                const bool meet = a.left < n.right && n.left < a.right && a.top < n.bottom && n.top < a.bottom;
+                EXPECT_FALSE(meet) << shape.name << " arrow " << arrow << " over name " << name;
+            }
+        }
+    }
+}
+
 TEST_F(Layout, PlacementsFollowTheScreenShape)
 {
     struct Case {
@@ -58,7 +83,7 @@ TEST_F(Layout, PlacementsFollowTheScreenShape)
         {30027, {96, 17, 138, 13}, {175, 17, 196, 13}},
         {30062, {10, 100, 219, 151}, {90, 19, 219, 151}},
         {1010, {10, 110, 220, 121}, {90, 35, 220, 121}},
-        {30083, {227, 188, 11, 11}, {357, 10, 11, 11}},
+        {30083, {227, 188, 11, 11}, {387, 106, 11, 11}},
         {1252, {15, 301, 50, 21}, {15, 301, 50, 21}},
     };
     for (const Shape& shape : kShapes) {
