@@ -200,7 +200,8 @@ void CPreviewGUI::FirstStart()
     }
     CPreviewCameraGUI::GetInstance()->SetModeNotice(TRUE);
     CSettings::GetInstance()->ClearFlags(SETTINGS_FLAG_DRAW_HELD);
-    DebugPrint(L"[PreviewGUI] start-up time %lu ms\n", static_cast<unsigned long>(GetTickCount()));
+    DebugPrint(L"[PreviewGUI] start-up time %lu ms\n",
+               static_cast<unsigned long>(CSystem::MillisecondsSinceStart()));
     CCommonControl* common = CCommonControl::GetInstance();
     common->ResumeWorker();
     if (common->IsUseFocus())

@@ -27,13 +27,14 @@ struct Options {
     std::wstring commandLine;  // what the system sees of its arguments
 };
 
-void Usage()
+void Usage(FILE* out = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(out,
                  "usage: lumocr [--root DIR] [--window] [--scenario FILE] [ARGS...]\n"
                  "  --root DIR       device root (else $LUMOCR_ROOT, else ~/.local/share/lumocr/device)\n"
                  "  --window         show the screen in a window when a display is there\n"
-                 "  --scenario FILE  replay the timed steps of FILE as input\n");
+                 "  --scenario FILE  replay the timed steps of FILE as input\n"
+                 "The debug log goes to the file $LUMOCR_LOG names, else to standard error.\n");
 }
 
 bool Parse(int argc, char** argv, Options& options)
@@ -57,7 +58,7 @@ bool Parse(int argc, char** argv, Options& options)
         } else if (std::strcmp(arg, "--window") == 0) {
             options.window = true;
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            Usage();
+            Usage(stdout);
             std::exit(0);
         } else if (std::strncmp(arg, "--", 2) == 0) {
             std::fprintf(stderr, "lumocr: unknown option %s\n", arg);
@@ -75,6 +76,8 @@ bool Parse(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
+    // Without $LUMOCR_LOG the program's debug lines go to standard error.
+    plat::DebugToStandardError(true);
     Options options;
     if (!Parse(argc, argv, options)) {
         Usage();

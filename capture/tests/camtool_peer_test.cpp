@@ -38,7 +38,7 @@ protected:
     }
     std::string Camtool(const std::string& args, int* status)
     {
-        return Shell(kBin + "camtool --root " + root_.path().string() + " " + args, status);
+        return Shell(kBin + "camtool --root " + root_.path().string() + " --messages " + args, status);
     }
     lumtest::TempDir root_;
     lumtest::TempDir out_;

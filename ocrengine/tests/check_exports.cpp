@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LumOCREngine.h"
+#include "plat/debug.h"
 #include "check_fixtures.h"
 
 namespace {
@@ -93,9 +94,9 @@ TEST(CheckExports, SharedLibraryHandsTheChecksOver) {
     Picture small = DownPage();
     Picture full(4, 2, 9);
     OcrImage s = ImageOf(small), f = ImageOf(full);
-    testing::internal::CaptureStderr();
+    plat::DebugCapture capture;
     EXPECT_EQ(check(&s, &f), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("[OCR_ENGINE] VERTICAL LINES["), std::string::npos);
+    EXPECT_TRUE(capture.Contains(L"[OCR_ENGINE] VERTICAL LINES["));
     EXPECT_EQ(f.width, 2);
     // Nothing of the checks' own names leaks out of the library.
     EXPECT_EQ(dlsym(library, "_ZN9ocrchecks8BinarizeEPNS_9GreyImageE"), nullptr);

@@ -16,6 +16,7 @@
 #include "ocrchecks/CheckLog.h"
 #include "ocrchecks/ImageChecks.h"
 #include "plat/debug.h"
+#include "plat/utf.h"
 #include "lumtest/tempdir.h"
 
 namespace {
@@ -193,9 +194,9 @@ TEST_F(EngineDispatchTest, ASecondStartEndsTheFirstBackEnd) {
 
 TEST_F(EngineDispatchTest, MissingDatabaseFileFailsTheStartAndLaterCallsGiveEmptyResults) {
     folder_.Remove("English.akw");
-    testing::internal::CaptureStderr();
+    plat::DebugCapture capture;
     const std::int32_t result = Start({7});
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = plat::ToUtf8(capture.Text());
     EXPECT_EQ(LUMOCR_E_LOADFAILED, result);
     EXPECT_NE(std::string::npos, log.find("Can't load " + folder_.Path() + "English.akw.\n"));
     EXPECT_EQ(0, engine_.Count("FineInitialize"));
@@ -238,9 +239,9 @@ TEST_F(EngineDispatchTest, DatabaseFilesFollowTheLanguageList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codes.front());
-        testing::internal::CaptureStderr();
+        plat::DebugCapture capture;
         EXPECT_EQ(FINE_OK, Start(c.codes));
-        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = plat::ToUtf8(capture.Text());
         std::size_t at = 0;
         for (const std::string& name : c.loaded) {
             const std::size_t found = log.find(folder_.Path() + name + "]", at);

@@ -1,10 +1,12 @@
 #include "plat/debug.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "plat/utf.h"
@@ -16,13 +18,17 @@ namespace {
 std::recursive_mutex g_sinkLock;
 std::function<void(const std::wstring&)> g_sink;
 
+std::atomic<bool> g_toStandardError{false};
+
 void WriteDefault(const std::wstring& text)
 {
-    static FILE* const out = [] {
+    static FILE* const log = [] {
         const char* path = std::getenv("LUMOCR_LOG");
-        FILE* f = (path && *path) ? std::fopen(path, "a") : nullptr;
-        return f ? f : stderr;
+        return (path && *path) ? std::fopen(path, "a") : nullptr;
     }();
+    FILE* const out = log ? log : g_toStandardError ? stderr : nullptr;
+    if (!out)
+        return;
     std::string bytes = plat::ToUtf8(text);
     std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fflush(out);
@@ -33,12 +39,22 @@ bool g_watching = false;
 std::wstring g_watched;
 std::size_t g_watchedBase = 0;  // where g_watched begins in all the text printed since watching began
 
+// Texts that end a replay when printed (fail-log), and the first text that did.
+std::vector<std::wstring> g_alarms;
+std::optional<std::wstring> g_tripped;
+
 void Emit(const std::wstring& text)
 {
     {
         std::lock_guard lock(g_watchLock);
         if (g_watching)
             g_watched += text;
+        if (!g_tripped)
+            for (const std::wstring& alarm : g_alarms)
+                if (text.find(alarm) != std::wstring::npos) {
+                    g_tripped = text;
+                    break;
+                }
     }
     std::lock_guard lock(g_sinkLock);
     if (g_sink)
@@ -89,6 +105,8 @@ void DebugLine(LPCWSTR format, ...)
     OutputDebugStringW(buffer.data());
 }
 
+void DebugToStandardError(bool on) { g_toStandardError = on; }
+
 std::function<void(const std::wstring&)> SetDebugSink(std::function<void(const std::wstring&)> sink)
 {
     std::lock_guard lock(g_sinkLock);
@@ -124,6 +142,27 @@ void WatchDebugText()
 {
     std::lock_guard lock(g_watchLock);
     g_watching = true;
+    // A new replay sets its own alarms.
+    g_alarms.clear();
+    g_tripped.reset();
+}
+
+void AlarmOnDebugText(std::wstring needle)
+{
+    std::lock_guard lock(g_watchLock);
+    g_alarms.push_back(std::move(needle));
+}
+
+std::optional<std::wstring> TrippedDebugText()
+{
+    std::lock_guard lock(g_watchLock);
+    if (!g_tripped)
+        return std::nullopt;
+    // The text as one line: the program's own line ends and blanks trimmed.
+    std::wstring line = *g_tripped;
+    const std::size_t first = line.find_first_not_of(L" \r\n");
+    const std::size_t last = line.find_last_not_of(L" \r\n");
+    return first == std::wstring::npos ? std::wstring() : line.substr(first, last - first + 1);
 }
 
 bool FindDebugText(std::size_t* from, std::wstring_view needle)

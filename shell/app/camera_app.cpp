@@ -684,6 +684,7 @@ void RestoreAppOrientation() { CCameraApp::GetInstance()->RestoreOrientation(); 
 
 int LumWinMain(HINSTANCE instance, LPWSTR commandLine)
 {
+    CSystem::MarkStart();
     InstallProgramResources();
     HANDLE ocrMutex = CreateMutexW(nullptr, TRUE, L"OCR");
     DWORD error = GetLastError();
@@ -746,7 +747,7 @@ int LumWinMain(HINSTANCE instance, LPWSTR commandLine)
     WriteKeypadValues(0);
     CloseHandle(sensorMutex);
     CloseHandle(ocrMutex);
-    std::fputs("[LumOCR]END>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n", stderr);
+    OutputDebugStringA("[LumOCR]END>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n");
     return result;
 }
 
@@ -802,8 +803,11 @@ LRESULT HardwareKeyFilter(int code, WPARAM wParam, LPARAM lParam)
 {
     auto* record = reinterpret_cast<KBDLLHOOKSTRUCT*>(lParam);
     const DWORD vk = record ? record->vkCode : 0;
-    std::printf("%x %x %lx %x\n", static_cast<unsigned>(code), static_cast<unsigned>(wParam),
-                static_cast<unsigned long>(lParam), static_cast<unsigned>(vk));
+    // A diagnostic line of every key, kept in the debug log.
+    char line[64];
+    std::snprintf(line, sizeof line, "%x %x %lx %x\n", static_cast<unsigned>(code), static_cast<unsigned>(wParam),
+                  static_cast<unsigned long>(lParam), static_cast<unsigned>(vk));
+    OutputDebugStringA(line);
     if (code < 0)
         return CallNextHookEx(nullptr, code, wParam, lParam);
     if (wParam != WM_KEYDOWN && wParam != WM_KEYUP)

@@ -296,7 +296,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
 {
-    std::fputs("MainFrame::OnDestroy\n", stderr);
+    OutputDebugStringA("MainFrame::OnDestroy\n");
     PostQuitMessage(0);
     return 0;
 }

@@ -26,6 +26,9 @@ BOOL Pump(UINT first, UINT last, BOOL dispatch)
     return any;
 }
 
+// When the program started; one word written once at start-up.
+std::atomic<DWORD> g_startTick{0};
+
 }  // namespace
 
 BOOL PumpMouseMessages(BOOL dispatch, BOOL)
@@ -180,6 +183,10 @@ void CSystem::MuteNotificationSounds(BOOL mute)
         RegistrySetDWORD(HKEY_CURRENT_USER, kNotifyA, L"Options", savedNotifyOptionsA_);
     }
 }
+
+void CSystem::MarkStart() { g_startTick = GetTickCount(); }
+
+DWORD CSystem::MillisecondsSinceStart() { return GetTickCount() - g_startTick; }
 
 void CSystem::LogMemoryStatus(DWORD minIntervalMs)
 {

@@ -30,6 +30,10 @@ public:
     void MuteNotificationSounds(BOOL mute);
     void LogMemoryStatus(DWORD minIntervalMs);
 
+    // The tick count when the program started, for the start-up time in the log.
+    static void MarkStart();
+    static DWORD MillisecondsSinceStart();
+
     DWORD Orientation() const { return orientation_; }
     // False while the input-flush timer runs.
     BOOL IsInputFlushStopped() const { return inputFlushStopped_; }

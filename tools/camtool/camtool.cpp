@@ -5,8 +5,9 @@
 //   camtool [--root DIR] record SECONDS [--pause A:B] [--mms]
 //   camtool [--root DIR] play FILE
 //   camtool [--root DIR] shoot [--auto] [--gps]
-// A window of its own owns the stream slots, hands WM_GRAPH_NOTIFY to the
-// control and prints every message it gets.
+//   --messages (after --root): print every message the control sends
+// A window of its own owns the stream slots and hands WM_GRAPH_NOTIFY to the
+// control.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +70,7 @@ const char* MessageName(UINT message)
 LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (const char* name = MessageName(message)) {
-        std::printf("%s 0x%lx 0x%lx\n", name, static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
-        std::fflush(stdout);
+        PrintMessage(name, wParam, lParam);
         if (message == WM_GRAPH_NOTIFY) CDShowControl::GetInstance()->HandleGraphEvent();
         return 0;
     }
@@ -94,16 +94,17 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
     return true;
 }
 
-int Usage()
+int Usage(FILE* out = stderr)
 {
-    std::fprintf(stderr,
-                 "usage: camtool [--root DIR] info\n"
+    std::fprintf(out,
+                 "usage: camtool [--root DIR] [--messages] info\n"
                  "       camtool [--root DIR] preview COUNT OUT.y4m [--size INDEX]\n"
                  "       camtool [--root DIR] still OUT [--size INDEX]\n"
                  "       camtool [--root DIR] record SECONDS [--pause A:B] [--mms]\n"
                  "       camtool [--root DIR] play FILE\n"
-                 "       camtool [--root DIR] shoot [--auto] [--gps]\n");
-    return 2;
+                 "       camtool [--root DIR] shoot [--auto] [--gps]\n"
+                 "  --messages: print each message the camera control sends the tool's window\n");
+    return out == stdout ? 0 : 2;
 }
 
 const char* CategoryName(const GUID* category)
@@ -139,8 +140,9 @@ void PrintInfo(CDShowControl* control)
         std::string format = "-";
         if (base && const_cast<CBasePin*>(base)->GetMediaType(0, &type) == S_OK) {
             if (const VIDEOINFOHEADER* vih = VideoInfoOf(type))
+                // A negative height only says the rows run top down.
                 format = std::string(SubtypeName(type.subtype)) + " " + std::to_string(vih->bmiHeader.biWidth) + "x" +
-                         std::to_string(vih->bmiHeader.biHeight) + " " + std::to_string(type.lSampleSize);
+                         std::to_string(std::abs(vih->bmiHeader.biHeight)) + " " + std::to_string(type.lSampleSize);
         }
         std::printf("pin %ls %s %s %s\n", info.achName, info.dir == PINDIR_OUTPUT ? "output" : "input",
                     CategoryName(base ? base->Category() : nullptr), format.c_str());
@@ -159,6 +161,11 @@ int main(int argc, char** argv)
         options.root = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
+    if (!args.empty() && args[0] == "--messages") {
+        PrintMessages(true);
+        args.erase(args.begin());
+    }
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return Usage(stdout);
     if (args.empty()) return Usage();
     if (IsMovieCommand(args)) {
         const int code = RunMovieCommand(args, options);

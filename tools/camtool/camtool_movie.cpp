@@ -15,6 +15,7 @@
 #include "plat/startup.h"
 #include "plat/windows.h"
 #include "player_control.h"
+#include "shoot.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ std::function<void(DWORD)> g_onCommand;
 LRESULT MovieOwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_MAIN_COMMAND || message == WM_GRAPH_NOTIFY) {
-        std::printf("%s 0x%lx 0x%lx\n", message == WM_MAIN_COMMAND ? "WM_MAIN_COMMAND" : "WM_GRAPH_NOTIFY",
-                    static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
-        std::fflush(stdout);
+        PrintMessage(message == WM_MAIN_COMMAND ? "WM_MAIN_COMMAND" : "WM_GRAPH_NOTIFY", wParam, lParam);
         if (message == WM_GRAPH_NOTIFY)
             CDShowControl::GetInstance()->HandleGraphEvent();
         else if (g_onCommand)

@@ -24,6 +24,20 @@
 #include "system.h"
 
 namespace {
+bool g_printMessages = false;
+}  // namespace
+
+void PrintMessages(bool on) { g_printMessages = on; }
+
+void PrintMessage(const char* name, WPARAM wParam, LPARAM lParam)
+{
+    if (!g_printMessages)
+        return;
+    std::printf("%s 0x%lx 0x%lx\n", name, static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
+    std::fflush(stdout);
+}
+
+namespace {
 
 constexpr DWORD kSaveLimitMs = 10000;
 constexpr DWORD kGpsWaitMs = 2000;
@@ -96,8 +110,7 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     const char* name = MessageName(message);
     if (!name)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    std::printf("%s 0x%lx 0x%lx\n", name, static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
-    std::fflush(stdout);
+    PrintMessage(name, wParam, lParam);
     switch (message) {
     case WM_GRAPH_NOTIFY: CDShowControl::GetInstance()->HandleGraphEvent(); break;
     case WM_TARGET_COMMAND:

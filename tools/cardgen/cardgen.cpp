@@ -41,10 +41,10 @@ bool MakeFolder(const std::string& folder) {
     return true;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: cardgen OUTPUT_FOLDER\n       cardgen corpus OUTPUT_FOLDER [--seed N] [--clean N] [--photo N]\n"
+int Usage(FILE* out = stderr) {
+    std::fprintf(out, "usage: cardgen OUTPUT_FOLDER\n       cardgen corpus OUTPUT_FOLDER [--seed N] [--clean N] [--photo N]\n"
                          "       cardgen cjk OUTPUT_FOLDER\n");
-    return 2;
+    return out == stdout ? 0 : 2;
 }
 
 bool WriteCorpusCard(const std::string& folder, const cardgen::CorpusCard& card) {
@@ -77,7 +77,7 @@ cardgen::Picture Scene(const cardgen::Picture& card) {
 }
 
 int Corpus(int argc, char** argv) {
-    if (argc < 3) return Usage();
+    if (argc < 3 || argv[2][0] == '-') return Usage();
     const std::string folder = argv[2];
     unsigned seed = 1;
     int clean = 20, photo = 40;
@@ -110,7 +110,7 @@ bool WriteWithText(const std::string& base, const cardgen::Picture& picture, con
 }
 
 int Cjk(int argc, char** argv) {
-    if (argc != 3) return Usage();
+    if (argc != 3 || argv[2][0] == '-') return Usage();
     if (!MakeFolder(argv[2])) return 1;
     const std::string folder = std::string(argv[2]) + "/";
     const cardgen::KoreanCardText korean;
@@ -143,9 +143,10 @@ int Cjk(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return Usage(stdout);
     if (argc >= 2 && std::string(argv[1]) == "corpus") return Corpus(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "cjk") return Cjk(argc, argv);
-    if (argc != 2) return Usage();
+    if (argc != 2 || argv[1][0] == '-') return Usage();
     const std::string folder = argv[1];
     if (!MakeFolder(folder)) return 1;
     const struct {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <string>
@@ -69,9 +70,10 @@ bool Write(const std::string& path, const Cue& cue)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: cuegen FOLDER\n");
-        return 2;
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(help ? stdout : stderr, "usage: cuegen FOLDER\n");
+        return help ? 0 : 2;
     }
     for (const Cue& cue : kCues) {
         const std::string path = std::string(argv[1]) + "/" + cue.name;

@@ -30,14 +30,14 @@ struct Image {
     std::vector<unsigned char> px;
 };
 
-int Usage()
+int Usage(FILE* out = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(out,
                  "usage: imgtool [--root DIR] load PATH OUT.ppm [--size WxH] [--via decoder|shell|factory]\n"
                  "       imgtool [--root DIR] thumb PATH OUT.pgm|OUT.ppm\n"
                  "       imgtool [--root DIR] still STREAM.jpg FRAME.yuv PATH\n"
                  "       imgtool [--root DIR] save IN.ppm PATH [--yuv] [--quality 0..3]\n");
-    return 2;
+    return out == stdout ? 0 : 2;
 }
 
 int Fail(const char* what, long code)
@@ -262,6 +262,8 @@ int main(int argc, char** argv)
     }
     if (args.empty())
         return Usage();
+    if (args[0] == "--help" || args[0] == "-h")
+        return Usage(stdout);
     if (!plat::Startup({.root = root, .deviceTemplate = {}}))
         std::fprintf(stderr, "imgtool: the registry of the device root could not be read\n");
     RegisterPictureDecoders();

@@ -24,12 +24,12 @@ const Command kCommands[] = {
     {"wrap", jpegtool::Wrap, "wrap IN.jpg THUMB.yuv OUT.jpg [--size WxH] [--format N] [--thumbnail WxH] [--rgb-thumbnail] [EXIF options]"},
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage:\n");
+int Usage(FILE* out = stderr) {
+    std::fprintf(out, "usage:\n");
     for (const Command& c : kCommands) {
-        std::fprintf(stderr, "  jpegtool %s\n", c.usage);
+        std::fprintf(out, "  jpegtool %s\n", c.usage);
     }
-    return 2;
+    return out == stdout ? 0 : 2;
 }
 
 }  // namespace
@@ -37,6 +37,9 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 2) {
         return Usage();
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        return Usage(stdout);
     }
     const std::vector<std::string> args(argv + 2, argv + argc);
     for (const Command& c : kCommands) {

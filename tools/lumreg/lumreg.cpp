@@ -15,12 +15,12 @@
 
 namespace {
 
-void Usage()
+void Usage(FILE* out = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(out,
                  "usage: lumreg [--root DIR] get KEY [VALUE]\n"
                  "       lumreg [--root DIR] set KEY VALUE dword|sz DATA\n"
-                 "       lumreg [--root DIR] dump\n"
+                 "       lumreg [--root DIR] dump     (numbers in decimal, with their hex form)\n"
                  "  KEY is HKLM\\... or HKCU\\... (or HKEY_LOCAL_MACHINE\\..., HKEY_CURRENT_USER\\...);\n"
                  "  an empty VALUE (\"\") is the key's default value; dword DATA is decimal or 0x hex.\n"
                  "  --root DIR: device root (else $LUMOCR_ROOT, else ~/.local/share/lumocr/device)\n");
@@ -132,6 +132,61 @@ int Set(HKEY root, const std::wstring& subKey, const std::string& keyText, const
     return 0;
 }
 
+// A value line of the registry's text as a person reads it: a number in
+// decimal beside its hex form, a string without the terminator it is stored
+// with. Key lines, comments and other types stay as they are.
+std::string ReadableLine(const std::string& line)
+{
+    // The value's name is quoted ("Name"=...) or @ for the key's default.
+    std::size_t at = std::string::npos;
+    if (line.rfind("@=", 0) == 0) {
+        at = 1;
+    } else if (!line.empty() && line[0] == '"') {
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            if (line[i] == '\\')
+                ++i;
+            else if (line[i] == '"') {
+                if (i + 1 < line.size() && line[i + 1] == '=')
+                    at = i + 1;
+                break;
+            }
+        }
+    }
+    if (at == std::string::npos)
+        return line;
+    const std::string head = line.substr(0, at + 1), data = line.substr(at + 1);
+    if (data.rfind("dword:", 0) == 0 && data.size() == 14) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(data.c_str() + 6, &end, 16);
+        if (*end == '\0')
+            return head + "dword:" + std::to_string(value) + " (0x" + data.substr(6) + ")";
+    }
+    if (data.rfind("sz:\"", 0) == 0 && data.size() >= 5 && data.back() == '"') {
+        // The last escape of the string, found by walking them from its start.
+        std::size_t last = std::string::npos;
+        for (std::size_t i = 4; i + 1 < data.size(); ++i)
+            if (data[i] == '\\') {
+                last = i;
+                ++i;
+            }
+        if (last != std::string::npos && last + 3 == data.size() && data[last + 1] == '0')
+            return head + data.substr(0, last) + "\"";
+    }
+    return line;
+}
+
+void Dump(const std::string& text)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::printf("%s\n", ReadableLine(text.substr(start, end - start)).c_str());
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -143,7 +198,7 @@ int main(int argc, char** argv)
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty() || std::strcmp(args[0], "--help") == 0 || std::strcmp(args[0], "-h") == 0) {
-        Usage();
+        Usage(args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
     plat::SetDeviceRoot(root);
@@ -153,7 +208,7 @@ int main(int argc, char** argv)
     std::string command = args[0];
     int status = 2;
     if (command == "dump" && args.size() == 1) {
-        std::printf("%s", plat::ToUtf8(plat::RegistryText()).c_str());
+        Dump(plat::ToUtf8(plat::RegistryText()));
         status = 0;
     } else if ((command == "get" && (args.size() == 2 || args.size() == 3)) ||
                (command == "set" && args.size() == 5)) {

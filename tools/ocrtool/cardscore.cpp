@@ -205,10 +205,10 @@ double CpuSeconds(int who) {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: cardscore [--turn Q] [--time] [--verbose] FOLDER... | PICTURE=TRUTH...\n"
+int Usage(FILE* out = stderr) {
+    std::fprintf(out, "usage: cardscore [--turn Q] [--time] [--verbose] FOLDER... | PICTURE=TRUTH...\n"
                          "       cardscore --one GREY.pgm\n");
-    return 2;
+    return out == stdout ? 0 : 2;
 }
 
 // The cold run: start, recognise one prepared grey card, finish.
@@ -235,6 +235,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") return Usage(stdout);
         if (a == "--one" && i + 1 < argc) return One(argv[i + 1]);
         if (a == "--turn" && i + 1 < argc) quarters = std::atoi(argv[++i]);
         else if (a == "--time") timing = true;

@@ -6,6 +6,7 @@
 // Codes 1 to 3 read Korean (code page 949), 4 to 6 Chinese (936, no cards).
 // Options: --data DIR (engine database folder), --grey FILE (save the recognised picture).
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -62,18 +63,19 @@ std::string ToUtf8(const char* text, UINT page) {
 
 std::int32_t Progress(std::int32_t) { return 1; }
 
-int Usage() {
-    std::fprintf(stderr,
+int Usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: ocrtool card IMAGE [--lang CODE...]\n"
                  "       ocrtool doc IMAGE [--lang CODE...]\n"
                  "       ocrtool line IMAGE X Y W H [--lang CODE...]\n"
                  "options: --data DIR  --grey FILE.pgm\n");
-    return 2;
+    return out == stdout ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Usage(stdout);
     if (argc < 3) return Usage();
     const std::string mode = argv[1];
     if (mode != "card" && mode != "doc" && mode != "line") return Usage();

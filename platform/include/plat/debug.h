@@ -1,9 +1,12 @@
-// Debug output. Every line the system prints reaches one sink: standard
-// error, or the file named by $LUMOCR_LOG; tests capture it instead.
+// Debug output. Every line the system prints reaches one sink: the file named
+// by $LUMOCR_LOG, else standard error in a program that asks for it (lumocr
+// does; the tools keep the terminal for their results), else nowhere; tests
+// capture it instead.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +39,9 @@ private:
     std::function<void(const std::wstring&)> previous_;
 };
 
+// Whether debug output without $LUMOCR_LOG goes to standard error (off at start).
+void DebugToStandardError(bool on);
+
 // Replaces the sink; returns the previous one. An empty function restores the default.
 std::function<void(const std::wstring&)> SetDebugSink(std::function<void(const std::wstring&)> sink);
 
@@ -45,5 +51,9 @@ void WatchDebugText();
 // Looks for needle in the text kept since watching began, from *from on; on a
 // find, *from moves past it, so the next look finds only later text.
 bool FindDebugText(std::size_t* from, std::wstring_view needle);
+// A scenario's fail-log step: from now on, a debug text that holds needle
+// trips the alarm. The first text that did, as one line, once tripped.
+void AlarmOnDebugText(std::wstring needle);
+std::optional<std::wstring> TrippedDebugText();
 
 }  // namespace plat
