@@ -285,6 +285,17 @@ bool ParseStep(const std::vector<std::string>& t, ScenarioStep& step, std::strin
         }
         return numbers(2, 1, 0, kMaxMs, "time");
     }
+    if (verb == "fail-log") {
+        step.kind = Kind::FailLog;
+        if (!args(1, 1))
+            return false;
+        words(1, 1);
+        if (step.words[0].empty()) {
+            error = "fail-log takes a text that is not empty";
+            return false;
+        }
+        return true;
+    }
     if (verb == "wait-window") {
         // numbers: the time, then 1 when the step waits for the window to go.
         step.kind = Kind::WaitWindow;
@@ -539,6 +550,8 @@ bool WaitUntil(long long ms, const std::atomic<bool>* stop, Ready ready)
             return true;
         if (stop && *stop)
             return true;  // the replay is over; nothing failed
+        if (TrippedDebugText())
+            return false;  // the program printed what a fail-log step waits for
         if (NowMs() >= end)
             return false;
         Sleep(kPollMs);
@@ -704,8 +717,15 @@ int Scenario::Run(std::string* failureOut, const std::atomic<bool>* stop) const
             std::fflush(stdout);
             break;
         }
+        case Kind::FailLog:
+            AlarmOnDebugText(step.words[0]);
+            break;
         case Kind::End:
             return 0;
+        }
+        if (const auto printed = TrippedDebugText()) {
+            ok = false;
+            failure = "the program printed \"" + ToUtf8(*printed) + "\"";
         }
         if (!ok) {
             if (failureOut)

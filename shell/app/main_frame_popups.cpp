@@ -256,6 +256,8 @@ void CMainFrame::DoShowPopup(int type)
     m_nPopupList[0] = type;
     m_nPopupType = type;
     LoadPopupTexts(type);
+    // What the popup tells the user, for a reader of the log.
+    DebugPrint(L"[LumOCR]POPUP SHOWN [%d] %ls: %ls %ls\n", type, m_szPopupTitle, m_szPopupText1, m_szPopupText2);
     StartPopupTimer(type);
     m_bPopupShown = 1;
     CDrawEvent::PostMessage(kSource, __LINE__);

@@ -293,3 +293,37 @@ TEST(MainRoadPeer, TheRoadsFilesReadByIndependentReaders)
 }
 
 }  // namespace
+
+namespace {
+
+// A user's photo that is no card (a blank sheet): the card road ends as soon
+// as the program says the text could not be read, naming the step it was on
+// and the program's words; the document road on a drawn page saves its text.
+TEST(PhotoRoadE2E, APictureThatIsNoCardEndsTheRoadWithTheProgramsWords)
+{
+    lumtest::TempDir dir;
+    lumrun::Lumreg(dir, "set 'HKLM\\Platform\\Camera' Source sz picture");
+    lumrun::Lumreg(dir, "set 'HKLM\\Platform\\Camera' Path sz '\\Windows\\Camera\\Blank.pgm'");
+    const fs::path folder = fs::path(LUM_SOURCE_DIR) / "resources" / "scenarios";
+    Outcome r = Replay(dir, folder / "photo-card.txt");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("photo-card.txt:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(": the program printed \""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("The text could not be read."), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Save: the contact"), std::string::npos) << "the road went on\n" << r.output;
+}
+
+TEST(PhotoRoadE2E, TheDocumentRoadSavesThePagesText)
+{
+    lumtest::TempDir dir;
+    lumrun::Lumreg(dir, "set 'HKLM\\Platform\\Camera' Source sz picture");
+    lumrun::Lumreg(dir, "set 'HKLM\\Platform\\Camera' Path sz '\\Windows\\Camera\\SamplePage.pgm'");
+    lumrun::Lumreg(dir, "set 'HKCU\\SOFTWARE\\Quarlo\\LumOCR' EnableAutoSave dword 1");
+    Outcome r = Replay(dir, fs::path(LUM_SOURCE_DIR) / "resources" / "scenarios" / "photo-document.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto texts = FilesIn(fs::path(Device(dir)) / "My Documents" / "KVIM", ".txt");
+    ASSERT_EQ(texts.size(), 1u) << r.output;
+    EXPECT_GT(fs::file_size(texts[0]), 200u) << "the page's words";
+}
+
+}  // namespace
