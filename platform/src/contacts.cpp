@@ -1,6 +1,7 @@
 // The contact store: vCard 3.0 files under "\Contacts", one per saved contact.
 #include <atomic>
 #include <cstdio>
+#include <cwctype>
 #include <vector>
 
 #include "plat/clock.h"
@@ -52,17 +53,46 @@ void AppendFolded(std::string& out, const std::string& line)
 }
 
 // Family name last, the rest given names: the card gives the name as one text.
+// A title written before a name ("Dr.", "Prof"), with or without its dot.
+bool IsHonorific(std::wstring word)
+{
+    if (!word.empty() && word.back() == L'.')
+        word.pop_back();
+    for (wchar_t& c : word)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    static constexpr const wchar_t* kHonorifics[] = {L"dr",  L"prof", L"mr",   L"mrs",  L"ms",   L"mx",  L"miss",
+                                                     L"sir", L"dame", L"mme",  L"mlle", L"herr", L"frau", L"sra",
+                                                     L"srta", L"dott"};
+    for (const wchar_t* h : kHonorifics)
+        if (word == h)
+            return true;
+    return false;
+}
+
+// "Dr. Avery Smith" as family;given;additional;prefix;suffix: the last word
+// is the family name, the titles in front are the prefix, the rest is given.
 std::string StructuredName(const std::wstring& name)
 {
-    std::wstring trimmed = name;
-    while (!trimmed.empty() && trimmed.back() == L' ')
-        trimmed.pop_back();
-    size_t first = trimmed.find_first_not_of(L' ');
-    trimmed = first == std::wstring::npos ? L"" : trimmed.substr(first);
-    size_t space = trimmed.rfind(L' ');
-    std::wstring family = space == std::wstring::npos ? trimmed : trimmed.substr(space + 1);
-    std::wstring given = space == std::wstring::npos ? L"" : trimmed.substr(0, space);
-    return Escape(family) + ";" + Escape(given) + ";;;";
+    std::vector<std::wstring> words;
+    std::wstring word;
+    for (wchar_t c : name + L' ') {
+        if (c != L' ') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    std::wstring prefix;
+    std::size_t first = 0;
+    // A title stays a name when nothing else is left to be the family name.
+    while (first + 1 < words.size() && IsHonorific(words[first]))
+        prefix += (prefix.empty() ? L"" : L" ") + words[first++];
+    std::wstring family = first < words.size() ? words.back() : L"";
+    std::wstring given;
+    for (std::size_t i = first; i + 1 < words.size(); ++i)
+        given += (given.empty() ? L"" : L" ") + words[i];
+    return Escape(family) + ";" + Escape(given) + ";;" + Escape(prefix) + ";";
 }
 
 std::wstring RevisionNow()

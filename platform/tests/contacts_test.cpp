@@ -68,6 +68,30 @@ TEST(VCardFormatTest, FieldsEscapedAndEmptyOnesLeftOut)
                               }));
 }
 
+TEST(VCardFormatTest, TitlesBeforeANameGoToItsPrefix)
+{
+    struct Case {
+        const wchar_t* fileAs;
+        const char* n;
+    } cases[] = {
+        {L"Dr. Avery Smith", "N:Smith;Avery;;Dr.;"},
+        {L"Prof. Dr. Lena Maria Vogt", "N:Vogt;Lena Maria;;Prof. Dr.;"},
+        {L"dr Avery Smith", "N:Smith;Avery;;dr;"},
+        {L"Ms. Lee", "N:Lee;;;Ms.;"},
+        {L"  Avery   Smith ", "N:Smith;Avery;;;"},
+        {L"Drew Smith", "N:Smith;Drew;;;"},   // a name that begins like a title
+        {L"Avery Dr.", "N:Dr.;Avery;;;"},     // a title only in front
+        {L"Dr.", "N:Dr.;;;;"},                // nothing else to be the family name
+        {L"", "N:;;;;"},
+    };
+    for (const Case& c : cases) {
+        plat::ContactFields f;
+        f.fileAs = c.fileAs;
+        const auto lines = Unfolded(plat::FormatVCard(f, L"u", L"r"));
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.n), lines.end()) << plat::ToUtf8(c.fileAs);
+    }
+}
+
 TEST(VCardFormatTest, LongLinesFoldAt75OctetsWithoutPartingACharacter)
 {
     struct Case {
