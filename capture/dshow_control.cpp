@@ -211,15 +211,18 @@ HRESULT CDShowControl::RunGraph(int quiet)
         return Result(L"RunGraph", hr);
     }
     const HWND owner = Owner();
-    if (m_dwMode != CAPTURE_MODE_PLAYER) {
-        std::fprintf(stderr, "[CAMERA] QUERY : %p\n", static_cast<void*>(graph));
-        std::fprintf(stderr, "[CAMERA] QUERY : %p\n", static_cast<void*>(control));
-        std::fprintf(stderr, "[CAMERA] QUERY : %p\n", static_cast<void*>(events));
-    }
+    // The graph's lines go to the debug log.
+    const bool camera = m_dwMode != CAPTURE_MODE_PLAYER;
+    if (camera)
+        for (void* part : {static_cast<void*>(graph), static_cast<void*>(control), static_cast<void*>(events)}) {
+            char line[48];
+            std::snprintf(line, sizeof line, "[CAMERA] QUERY : %p\n", part);
+            OutputDebugStringA(line);
+        }
     events->SetNotifyWindow(reinterpret_cast<OAHWND>(owner), static_cast<long>(WM_GRAPH_NOTIFY), 0);
-    if (m_dwMode != CAPTURE_MODE_PLAYER) std::fprintf(stderr, "[CAMERA] NOTIFY\n");
+    if (camera) OutputDebugStringA("[CAMERA] NOTIFY\n");
     events->Release();
-    if (m_dwMode != CAPTURE_MODE_PLAYER) std::fprintf(stderr, "[CAMERA] RELEASE\n");
+    if (camera) OutputDebugStringA("[CAMERA] RELEASE\n");
     hr = control->Run();
     control->Release();
     if (FAILED(hr))
