@@ -62,13 +62,23 @@ int CeImageFactory::CreateStreamFromFile(LPCWSTR path, IStream** stream)
         return Done(-1);
     DWORD size = GetFileSize(file, nullptr);
     HRESULT hr = E_FAIL;
-    HGLOBAL block = size != INVALID_FILE_SIZE ? GlobalAlloc(GMEM_MOVEABLE, size + 10) : nullptr;
+    // The pad after the file is cleared and lies outside the stream: a
+    // decoder sees the file's bytes and no more.
+    HGLOBAL block = size != INVALID_FILE_SIZE ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size + SIZE_T(10)) : nullptr;
     DWORD read = 0;
     if (block && ReadFile(file, GlobalLock(block), size, &read, nullptr) && read == size) {
         GlobalUnlock(block);
         hr = CreateStreamOnHGlobal(block, TRUE, stream);
-        if (hr >= 0)
+        if (hr >= 0) {
             block = nullptr;  // the stream owns it now
+            ULARGE_INTEGER exact{};
+            exact.QuadPart = size;
+            hr = (*stream)->SetSize(exact);
+            if (hr < 0) {
+                (*stream)->Release();
+                *stream = nullptr;
+            }
+        }
     }
     if (block)
         GlobalFree(block);

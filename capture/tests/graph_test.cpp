@@ -1,16 +1,21 @@
 // The capture filters in a graph over the platform's camera, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "lumtest/tempdir.h"
 #include "plat/camera.h"
 #include "plat/clock.h"
+#include "plat/debug.h"
 #include "plat/device.h"
 #include "plat/dshow_base.h"
 #include "plat/registry.h"
@@ -493,6 +498,87 @@ TEST_F(CaptureGraph, BrightnessAndFocusFollowTheScene)
     std::ofstream(root_.path() / "dark.pgm", std::ios::binary) << "P5\n8 8\n255\n" << std::string(64, '\x0a');
     SetCamera(L"picture", L"\\dark.pgm");
     EXPECT_EQ(camera->Set(7, 9, CameraControl_Flags_Manual), E_FAIL);
+}
+
+// The first bytes of a PNG file whose header claims w x h pixels.
+std::string PngHeader(std::uint32_t w, std::uint32_t h)
+{
+    auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string ihdr = "IHDR" + be32(w) + be32(h) + std::string("\x08\x02\0\0\0", 5);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : ihdr) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(~crc) + std::string(200, '\0');
+}
+
+// A real JPEG stream whose frame header is made to claim w x h.
+std::string JpegClaiming(unsigned w, unsigned h)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 16;
+    info.image_height = 16;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(16, 200);
+    for (JSAMPROW r = row.data(); info.next_scanline < 16;) jpeg_write_scanlines(&info, &r, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    const std::size_t sof = bytes.find("\xFF\xC0");
+    bytes[sof + 5] = char(h >> 8), bytes[sof + 6] = char(h);
+    bytes[sof + 7] = char(w >> 8), bytes[sof + 8] = char(w);
+    return bytes;
+}
+
+TEST_F(CaptureGraph, UnreadableOrOversizedPicturesGiveGreyFramesAndSaySo)
+{
+    std::filesystem::create_directories(root_.path() / "folder.jpg");
+    ASSERT_EQ(::mkfifo((root_.path() / "pipe.jpg").c_str(), 0600), 0);
+    std::ofstream(root_.path() / "huge.png", std::ios::binary) << PngHeader(20000, 20000);
+    std::ofstream(root_.path() / "wide.png", std::ios::binary) << PngHeader(16385, 8);
+    std::ofstream(root_.path() / "huge.jpg", std::ios::binary) << JpegClaiming(60000, 60000);
+    std::ofstream(root_.path() / "huge.pgm", std::ios::binary) << "P5\n99999 99999\n255\n" << std::string(64, 'x');
+    const struct {
+        const WCHAR* path;  // null: no "Path" value at all
+        const WCHAR* says;
+    } cases[] = {
+        {nullptr, L"without a \"Path\", grey frames"},
+        {L"\\folder.jpg", L"not a file"},
+        {L"\\pipe.jpg", L"not a file"},
+        {L"\\huge.png", L"too large"},
+        {L"\\wide.png", L"too large"},
+        {L"\\huge.jpg", L"too large"},
+        {L"\\huge.pgm", L"grey frames"},
+    };
+    SetCamera(L"pattern");
+    Build(176, 144);
+    ASSERT_EQ(control_->Run(), S_OK);
+    ASSERT_TRUE(WaitFor(g_previews, 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : L"(no path)");
+        plat::DebugCapture log;
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Platform\\Camera", 0, nullptr, 0, 0, nullptr, &key, nullptr);
+        RegDeleteValueW(key, L"Path");
+        RegCloseKey(key);
+        SetCamera(L"picture", c.path);
+        NextFrame();
+        std::lock_guard lock(g_lock);
+        const std::vector<BYTE>& frame = g_previews.back().bytes;
+        EXPECT_EQ(std::count(frame.begin(), frame.end(), 128), static_cast<std::ptrdiff_t>(frame.size()));
+        EXPECT_TRUE(log.Contains(c.says)) << log.Text();
+    }
 }
 
 TEST_F(CaptureGraph, DeviceSearchFollowsTheRegistry)

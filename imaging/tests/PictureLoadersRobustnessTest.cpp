@@ -87,3 +87,49 @@ TEST_F(PictureLoadersRobustness, CutAndFlippedFiles)
         }
     }
 }
+
+// Hostile files every loader refuses alike, before it allocates what their
+// headers claim: the shell's loader and the factory's road over a stream.
+TEST_F(PictureLoadersRobustness, HostileFilesAreRefusedByTheShellAndTheFactoryAlike)
+{
+    const std::vector<uint8_t> bmp = picturetest::Bmp24(picturetest::HalfRedHalfBlue(40, 30), false);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;  // empty: a folder of that name
+        const char* ext;
+        int width;  // 0: refused
+        int height;
+    };
+    const Case cases[] = {
+        {"a folder", {}, ".bmp", 0, 0},
+        {"a BMP cut by 1 byte", picturetest::Cut(bmp, bmp.size() - 1), ".bmp", 0, 0},
+        {"a BMP cut by 10 bytes", picturetest::Cut(bmp, bmp.size() - 10), ".bmp", 0, 0},
+        {"a 206-byte PNG claiming 16384 x 16384", picturetest::PngHeader(16384, 16384, 206), ".png", 0, 0},
+        {"a PNG above 16384 a side", picturetest::PngHeader(16385, 1, 206), ".png", 0, 0},
+        {"a GIF frame of 16384 x 16384 in 35 bytes", picturetest::GifOneFrame(16384, 16384, 16384, 16384), ".gif", 0, 0},
+        {"a GIF screen of 16384 x 16384 around a 1 x 1 frame", picturetest::GifOneFrame(16384, 16384, 1, 1), ".gif", 1, 1},
+        {"a whole BMP", bmp, ".bmp", 40, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = std::to_string(counter++) + c.ext;
+        if (c.bytes.empty())
+            fs::create_directory(root.path() / name);
+        else
+            jpegtest::WriteFile(root.path() / name, c.bytes);
+        const std::wstring path = L"\\" + std::wstring(name.begin(), name.end());
+        HBITMAP shell = SHLoadImageFile(path.c_str());
+        BITMAP info{};
+        if (shell)
+            GetObjectW(shell, sizeof info, &info);
+        EXPECT_EQ(shell != nullptr, c.width != 0);
+        EXPECT_EQ(info.bmWidth, c.width);
+        EXPECT_EQ(info.bmHeight, c.height);
+        if (shell)
+            DeleteObject(shell);
+        IBitmapImage* bitmap = nullptr;
+        EXPECT_EQ(CeImageFactory::GetInstance()->DecodeFileToBitmap(path.c_str(), &bitmap), c.width != 0 ? 1 : 0);
+        if (bitmap)
+            bitmap->Release();
+    }
+}

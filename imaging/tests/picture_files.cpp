@@ -121,18 +121,30 @@ std::vector<uint8_t> BmpRle8()
     return b;
 }
 
-std::vector<uint8_t> Png(const Rgb& p, bool transparentLeft)
+namespace {
+
+// A libpng writer that appends to out.
+png_structp NewPngWriter(std::vector<uint8_t>* out, png_infop* info)
 {
-    std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
+    *info = png_create_info_struct(png);
     png_set_write_fn(
-        png, &out,
+        png, out,
         [](png_structp s, png_bytep data, png_size_t n) {
             auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(s));
             v->insert(v->end(), data, data + n);
         },
         nullptr);
+    return png;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Png(const Rgb& p, bool transparentLeft)
+{
+    std::vector<uint8_t> out;
+    png_infop info = nullptr;
+    png_structp png = NewPngWriter(&out, &info);
     png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -146,6 +158,40 @@ std::vector<uint8_t> Png(const Rgb& p, bool transparentLeft)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> PngHeader(int width, int height, size_t size)
+{
+    std::vector<uint8_t> out;
+    png_infop info = nullptr;
+    png_structp png = NewPngWriter(&out, &info);
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_destroy_write_struct(&png, &info);
+    out.resize(std::max(out.size(), size), 0);
+    return out;
+}
+
+std::vector<uint8_t> GifOneFrame(int screenWidth, int screenHeight, int frameWidth, int frameHeight)
+{
+    auto le16 = [](std::vector<uint8_t>& v, int n) {
+        v.push_back(static_cast<uint8_t>(n));
+        v.push_back(static_cast<uint8_t>(n >> 8));
+    };
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    le16(out, screenWidth);
+    le16(out, screenHeight);
+    out.insert(out.end(), {0x80, 0, 0, 255, 0, 0, 0, 0, 255});  // two colours: red, blue
+    out.push_back(0x2C);
+    le16(out, 0);
+    le16(out, 0);
+    le16(out, frameWidth);
+    le16(out, frameHeight);
+    // No local palette; 2-bit codes: clear (4), colour 0, end (5) in 3 bits each.
+    out.insert(out.end(), {0, 2, 2, 0x44, 0x01, 0, 0x3B});
     return out;
 }
 

@@ -24,6 +24,12 @@ std::vector<uint8_t> BmpRle8();
 std::vector<uint8_t> Png(const Rgb& p, bool transparentLeft = false);
 std::vector<uint8_t> Gif(const Rgb& p, bool interlaced);
 std::vector<uint8_t> Jpeg(const Rgb& p);
+// A PNG signature and header that claim width x height, and padding up to
+// `size` bytes: no picture data.
+std::vector<uint8_t> PngHeader(int width, int height, size_t size);
+// A GIF of a screen with one frame at (0, 0) whose data codes a single
+// pixel of palette colour 0 (red).
+std::vector<uint8_t> GifOneFrame(int screenWidth, int screenHeight, int frameWidth, int frameHeight);
 
 // The first n bytes.
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t n);

@@ -3,7 +3,6 @@
 #include "camera_scene.h"
 
 #include <jpeglib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +10,24 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
-#include <fstream>
+#include <new>
 
 #include "plat/debug.h"
+#include "plat/picture.h"
 #include "plat/device.h"
 #include "plat/registry.h"
 #include "plat/utf.h"
+#include "picture_png.h"
+#include "regular_file.h"
 
 namespace plat::cam {
 
 namespace {
+
+bool SizeOk(std::uint64_t w, std::uint64_t h)
+{
+    return w >= 1 && h >= 1 && w <= kMaxSceneSide && h <= kMaxSceneSide && w * h <= kMaxScenePixels;
+}
 
 struct JpegError {
     jpeg_error_mgr mgr;
@@ -45,6 +52,11 @@ bool ReadJpeg(const std::vector<std::uint8_t>& bytes, RgbPicture* out)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
+    if (!SizeOk(info.image_width, info.image_height)) {
+        plat::DebugLine(L"Camera: a JPEG picture of %u x %u is too large", info.image_width, info.image_height);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     out->width = static_cast<int>(info.output_width);
@@ -59,19 +71,26 @@ bool ReadJpeg(const std::vector<std::uint8_t>& bytes, RgbPicture* out)
     return true;
 }
 
+// Transparent pixels show black.
 bool ReadPng(const std::vector<std::uint8_t>& bytes, RgbPicture* out)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out->width = static_cast<int>(image.width);
-    out->height = static_cast<int>(image.height);
-    out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    try {
+        if (!detail::ReadPngRgba(bytes.data(), bytes.size(), &w, &h, &rgba, kMaxScenePixels) || !SizeOk(w, h)) {
+            plat::DebugLine(L"Camera: the PNG picture is broken or too large");
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        plat::DebugLine(L"Camera: no memory for a PNG picture of %d x %d", w, h);
         return false;
     }
+    out->width = w;
+    out->height = h;
+    out->rgb.resize(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
+        for (int c = 0; c < 3; ++c)
+            out->rgb[3 * i + c] = static_cast<std::uint8_t>((rgba[4 * i + c] * rgba[4 * i + 3] + 127) / 255);
     return true;
 }
 
@@ -99,7 +118,7 @@ bool ReadPnm(const std::vector<std::uint8_t>& bytes, RgbPicture* out)
     };
     const bool grey = bytes[1] == '5';
     long w = 0, h = 0, maxval = 0;
-    if (!number(&w) || !number(&h) || !number(&maxval) || w <= 0 || h <= 0 || maxval != 255) return false;
+    if (!number(&w) || !number(&h) || !number(&maxval) || !SizeOk(w, h) || maxval != 255) return false;
     ++pos;  // the single white space before the samples
     const std::size_t channels = grey ? 1 : 3;
     const std::size_t need = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * channels;
@@ -155,10 +174,8 @@ bool CameraConfigured()
 
 bool ReadPicture(const std::filesystem::path& file, RgbPicture* out)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 8) return false;
+    std::vector<std::uint8_t> bytes;
+    if (detail::ReadRegularFile(file, kMaxPictureFileBytes, &bytes) || bytes.size() < 8) return false;
     RgbPicture picture;
     bool ok = false;
     if (bytes[0] == 0xFF && bytes[1] == 0xD8)
@@ -359,6 +376,10 @@ void Scene::LoadCurrent()
     ++version_;
     std::filesystem::path file;
     std::wstring shown;
+    if (kind_ == Kind::Picture && path_.empty()) {
+        plat::DebugLine(L"Camera: source \"picture\" without a \"Path\", grey frames");
+        return;
+    }
     if (kind_ == Kind::Card || kind_ == Kind::Picture) {
         shown = kind_ == Kind::Card ? kSampleCardPath : path_;
         if (auto p = MapDevicePath(shown.c_str())) file = *p;

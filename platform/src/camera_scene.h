@@ -29,7 +29,13 @@ struct RgbPicture {
 // False when the registry says the device has no camera ("none").
 bool CameraConfigured();
 
-// JPEG, PNG or binary PGM/PPM, told apart by their first bytes.
+// The largest picture the camera decodes: 64 Mpixel, no side above 16384.
+inline constexpr std::uint64_t kMaxScenePixels = std::uint64_t(64) << 20;
+inline constexpr int kMaxSceneSide = 16384;
+
+// JPEG, PNG or binary PGM/PPM, told apart by their first bytes. A file that
+// is not a regular file, or a picture above the limits (judged from its
+// header, before anything is allocated), is refused with a log line.
 bool ReadPicture(const std::filesystem::path& file, RgbPicture* out);
 
 // A baseline 4:2:0 JPEG stream without APP0/APP1 markers.

@@ -21,6 +21,7 @@
 #include <system_error>
 
 #include "file_internal.h"
+#include "plat/debug.h"
 #include "plat/device.h"
 #include "plat/error.h"
 #include "plat/handle.h"
@@ -188,6 +189,34 @@ std::vector<std::wstring> StorageCards()
     return cards;
 }
 
+namespace {
+
+// Whether the device's file is a cut copy of the template's (a start that
+// met a full disk or was killed while copying): shorter, and the same
+// bytes as far as it goes. A file the device changed is its own.
+bool IsCutCopy(const fs::path& copy, const fs::path& original)
+{
+    std::error_code ec;
+    auto status = fs::symlink_status(copy, ec);
+    if (ec || !fs::is_regular_file(status))
+        return false;
+    const auto have = fs::file_size(copy, ec);
+    const auto want = ec ? 0 : fs::file_size(original, ec);
+    if (ec || have >= want)
+        return false;
+    std::ifstream a(copy, std::ios::binary), b(original, std::ios::binary);
+    char x[8192], y[8192];
+    for (std::uintmax_t left = have; left > 0;) {
+        const auto n = static_cast<std::streamsize>(std::min<std::uintmax_t>(left, sizeof x));
+        if (!a.read(x, n) || !b.read(y, n) || std::memcmp(x, y, static_cast<std::size_t>(n)) != 0)
+            return false;
+        left -= static_cast<std::uintmax_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::size_t PopulateDeviceRoot(const fs::path& templateDir)
 {
     std::error_code ec;
@@ -199,12 +228,27 @@ std::size_t PopulateDeviceRoot(const fs::path& templateDir)
         if (!it->is_regular_file(ec))
             continue;
         fs::path target = root / it->path().lexically_relative(templateDir);
+        fs::path temp = target;
+        temp += ".copying";
         std::error_code copyError;
-        if (fs::exists(fs::symlink_status(target, copyError)))
+        fs::remove(temp, copyError);  // left by a start that was killed
+        const bool cut = IsCutCopy(target, it->path());
+        if (!cut && fs::exists(fs::symlink_status(target, copyError)))
             continue;
+        // Copied aside and renamed into place: the device never holds half a file.
         fs::create_directories(target.parent_path(), copyError);
-        if (fs::copy_file(it->path(), target, fs::copy_options::skip_existing, copyError))
-            ++copied;
+        copyError.clear();
+        if (!fs::copy_file(it->path(), temp, fs::copy_options::overwrite_existing, copyError) || copyError ||
+            (fs::rename(temp, target, copyError), copyError)) {
+            plat::DebugLine(L"device root: %ls could not be %ls (%hs)", target.wstring().c_str(),
+                            cut ? L"repaired" : L"copied", copyError.message().c_str());
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            continue;
+        }
+        if (cut)
+            plat::DebugLine(L"device root: the cut copy %ls was replaced", target.wstring().c_str());
+        ++copied;
     }
     return copied;
 }

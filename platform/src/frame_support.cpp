@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/debug.h"
 #include "plat/error.h"
 #include "plat/file.h"
 #include "plat/message.h"
@@ -32,7 +33,9 @@ AcceleratorTables& Accelerators()
     return *tables;
 }
 
-std::atomic<long> outstandingRecords{0};
+// The change records handed out and not yet given back.
+std::mutex recordsLock;
+std::set<const FILECHANGENOTIFY*> outstandingRecords;
 
 void AppendNumber(std::wstring& out, int value, bool twoDigits)
 {
@@ -245,8 +248,14 @@ void SHChangeNotifyFree(LPFILECHANGENOTIFY record)
 {
     if (!record)
         return;
+    {
+        std::lock_guard lock(recordsLock);
+        if (!outstandingRecords.erase(record)) {
+            plat::DebugLine(L"SHChangeNotifyFree: %p was not handed out, left alone", static_cast<void*>(record));
+            return;
+        }
+    }
     delete record;
-    --outstandingRecords;
 }
 
 namespace plat {
@@ -257,11 +266,22 @@ LPFILECHANGENOTIFY NewFileChangeRecord(LONG eventId)
     record->dwRefCount = 1;
     record->fci.cbSize = sizeof(FILECHANGEINFO);
     record->fci.wEventId = eventId;
-    ++outstandingRecords;
+    std::lock_guard lock(recordsLock);
+    outstandingRecords.insert(record);
     return record;
 }
 
-long OutstandingFileChangeRecords() { return outstandingRecords.load(); }
+long OutstandingFileChangeRecords()
+{
+    std::lock_guard lock(recordsLock);
+    return static_cast<long>(outstandingRecords.size());
+}
+
+bool IsFileChangeRecordOut(const FILECHANGENOTIFY* record)
+{
+    std::lock_guard lock(recordsLock);
+    return record && outstandingRecords.count(record);
+}
 
 }  // namespace plat
 

@@ -15,6 +15,7 @@
 #include "plat/picture.h"
 #include "plat/startup.h"
 #include "plat/utf.h"
+#include "regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -45,12 +46,11 @@ HBITMAP KeyedBitmap(const plat::Picture& picture)
 
 HBITMAP LoadPngFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+    std::vector<BYTE> bytes;
+    if (DWORD error = plat::detail::ReadRegularFile(path, plat::kMaxPictureFileBytes, &bytes)) {
+        SetLastError(error);
         return nullptr;
     }
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     plat::Picture picture;
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0 ||
         plat::DecodePicture(bytes.data(), bytes.size(), 0, 0, &picture) != 0) {

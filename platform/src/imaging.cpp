@@ -85,7 +85,7 @@ HRESULT Answer(T* object, void** out)
 
 class MemoryStream final : public Object<MemoryStream, IStream> {
 public:
-    MemoryStream(HGLOBAL block, BOOL owns) : block_(block), owns_(owns) {}
+    MemoryStream(HGLOBAL block, BOOL owns) : block_(block), owns_(owns), size_(GlobalSize(block)) {}
     ~MemoryStream() override
     {
         if (owns_)
@@ -100,9 +100,16 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
+    HRESULT SetSize(ULARGE_INTEGER size) override
+    {
+        if (size.QuadPart > GlobalSize(block_))
+            return E_OUTOFMEMORY;
+        size_ = static_cast<SIZE_T>(size.QuadPart);
+        return S_OK;
+    }
     HRESULT Read(void* out, ULONG bytes, ULONG* read) override
     {
-        SIZE_T size = GlobalSize(block_);
+        SIZE_T size = size_;
         ULONG n = static_cast<ULONG>(std::min<SIZE_T>(bytes, at_ < size ? size - at_ : 0));
         if (n)
             std::memcpy(out, static_cast<BYTE*>(GlobalLock(block_)) + at_, n);
@@ -115,7 +122,7 @@ public:
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override
     {
         long long base = origin == STREAM_SEEK_SET ? 0 : origin == STREAM_SEEK_CUR ? static_cast<long long>(at_)
-                                                                                   : static_cast<long long>(GlobalSize(block_));
+                                                                                   : static_cast<long long>(size_);
         long long to = base + move.QuadPart;
         if (origin > STREAM_SEEK_END || to < 0)
             return E_INVALIDARG;
@@ -128,7 +135,7 @@ public:
     // The bytes from the current position on.
     std::vector<BYTE> Rest()
     {
-        SIZE_T size = GlobalSize(block_);
+        SIZE_T size = size_;
         const BYTE* p = static_cast<BYTE*>(GlobalLock(block_));
         return at_ < size ? std::vector<BYTE>(p + at_, p + size) : std::vector<BYTE>{};
     }
@@ -136,6 +143,7 @@ public:
 private:
     HGLOBAL block_;
     BOOL owns_;
+    SIZE_T size_;
     SIZE_T at_ = 0;
 };
 

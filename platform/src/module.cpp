@@ -24,6 +24,7 @@
 #include "plat/registry.h"
 #include "plat/utf.h"
 #include "plat/windows.h"
+#include "regular_file.h"
 #include "string_table.h"
 
 namespace fs = std::filesystem;
@@ -113,17 +114,15 @@ HMODULE LoadStringTable(LPCWSTR devicePath)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    std::ifstream in(*host, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (detail::ReadRegularFile(*host, 16u << 20, &text)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     auto module = std::make_unique<Module>();
     module->kind = Module::Kind::StringTable;
     std::string problem;
-    if (!ParseStringTable(text.str(), module->strings, problem)) {
+    if (!ParseStringTable(text, module->strings, problem)) {
         DebugLine(L"[platform] %ls: %ls", host->wstring().c_str(), FromUtf8(problem).c_str());
         SetLastError(ERROR_BAD_FORMAT);
         return nullptr;

@@ -8,12 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 
-#include "plat/device.h"
 #include "plat/error.h"
+#include "picture_png.h"
 
 namespace plat {
 
@@ -22,6 +20,16 @@ namespace {
 std::atomic<JpegPictureDecoder> g_jpeg{nullptr};
 
 bool SideOk(long long w, long long h) { return w >= 1 && h >= 1 && w <= kMaxPictureSide && h <= kMaxPictureSide; }
+
+// Deflate gives at most 1032 bytes for one, so a PNG of `size` bytes holds
+// no more rows than that (with room for a small file's own overhead).
+bool PngDataCanHold(size_t size, size_t rowBytes, size_t height)
+{
+    return (rowBytes + 1) * height <= size * 1032 + 65536;
+}
+
+// One GIF code of at least 2 bits stands for at most 4096 pixels.
+size_t GifPixelsIn(size_t size) { return size * 16384 + 65536; }
 
 WORD To565(unsigned r, unsigned g, unsigned b) { return static_cast<WORD>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
 
@@ -156,47 +164,12 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t n)
     r->at += n;
 }
 
-// setjmp lives in this function alone; rgba gets 4 bytes a pixel.
-bool ReadPng(const BYTE* data, size_t size, int* w, int* h, std::vector<png_byte>* rgba)
-{
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &Quietly, &NoWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    MemoryReader reader{data, size, 0};
-    std::vector<png_bytep> rows;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, &reader, &ReadFromMemory);
-    png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    *w = static_cast<int>(png_get_image_width(png, info));
-    *h = static_cast<int>(png_get_image_height(png, info));
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(*w) * 4)
-        png_error(png, "row size");
-    rgba->resize(static_cast<size_t>(*w) * *h * 4);
-    rows.resize(static_cast<size_t>(*h));
-    for (int y = 0; y < *h; ++y)
-        rows[y] = rgba->data() + static_cast<size_t>(y) * *w * 4;
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
-
 DWORD DecodePng(const BYTE* data, size_t size, Picture* out)
 {
     std::vector<png_byte> rgba;
     int w = 0, h = 0;
     try {
-        if (!ReadPng(data, size, &w, &h, &rgba) || !SideOk(w, h))
+        if (!detail::ReadPngRgba(data, size, &w, &h, &rgba, UINT64_MAX) || !SideOk(w, h))
             return ERROR_INVALID_DATA;
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -228,10 +201,11 @@ int ReadGif(GifFileType* gif, GifByteType* out, int n)
 
 // The first frame, read record by record so that nothing larger than the
 // checked screen is ever allocated.
-DWORD ReadFirstGifFrame(GifFileType* gif, Picture* out)
+DWORD ReadFirstGifFrame(GifFileType* gif, size_t size, Picture* out)
 {
     if (!SideOk(gif->SWidth, gif->SHeight))
         return ERROR_INVALID_DATA;
+    const size_t budget = GifPixelsIn(size);
     int transparentIndex = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType type;
@@ -263,10 +237,18 @@ DWORD ReadFirstGifFrame(GifFileType* gif, Picture* out)
         if (!map || d.Left < 0 || d.Top < 0 || d.Width < 1 || d.Height < 1 || d.Left + d.Width > gif->SWidth ||
             d.Top + d.Height > gif->SHeight)
             return ERROR_INVALID_DATA;
+        if (static_cast<size_t>(d.Width) * d.Height > budget)
+            return ERROR_INVALID_DATA;  // more pixels than the file can code
+        // A screen larger than the file could fill is the first frame alone.
+        int screenWidth = gif->SWidth, screenHeight = gif->SHeight, left = d.Left, top = d.Top;
+        if (static_cast<size_t>(screenWidth) * screenHeight > budget) {
+            screenWidth = d.Width, screenHeight = d.Height;
+            left = top = 0;
+        }
         // Outside the first frame the screen shows through: transparent.
-        bool partial = d.Width != gif->SWidth || d.Height != gif->SHeight;
+        bool partial = d.Width != screenWidth || d.Height != screenHeight;
         bool transparent = transparentIndex != NO_TRANSPARENT_COLOR || partial;
-        if (!Allocate(out, gif->SWidth, gif->SHeight, transparent))
+        if (!Allocate(out, screenWidth, screenHeight, transparent))
             return ERROR_NOT_ENOUGH_MEMORY;
         std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
         static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
@@ -277,7 +259,7 @@ DWORD ReadFirstGifFrame(GifFileType* gif, Picture* out)
                     return ERROR_INVALID_DATA;
                 for (int x = 0; x < d.Width; ++x) {
                     int index = line[x];
-                    size_t at = static_cast<size_t>(d.Top + y) * gif->SWidth + d.Left + x;
+                    size_t at = static_cast<size_t>(top + y) * screenWidth + left + x;
                     if (index == transparentIndex)
                         continue;
                     if (index < map->ColorCount) {
@@ -299,12 +281,57 @@ DWORD DecodeGif(const BYTE* data, size_t size, Picture* out)
     GifFileType* gif = DGifOpen(&reader, &ReadGif, &error);
     if (!gif)
         return ERROR_INVALID_DATA;
-    DWORD result = ReadFirstGifFrame(gif, out);
+    DWORD result = ReadFirstGifFrame(gif, size, out);
     DGifCloseFile(gif, &error);
     return result;
 }
 
 }  // namespace
+
+namespace detail {
+
+// setjmp lives in this function alone.
+bool ReadPngRgba(const BYTE* data, size_t size, int* w, int* h, std::vector<png_byte>* rgba, std::uint64_t maxPixels)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &Quietly, &NoWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    MemoryReader reader{data, size, 0};
+    std::vector<png_bytep> rows;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &reader, &ReadFromMemory);
+    png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+    // Ancillary chunks (a colour profile, texts) may claim any size when
+    // inflated: none is kept above this.
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_read_info(png, info);
+    if (!PngDataCanHold(size, png_get_rowbytes(png, info), png_get_image_height(png, info)) ||
+        std::uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info) > maxPixels)
+        png_error(png, "more pixels than data or than wanted");
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    *w = static_cast<int>(png_get_image_width(png, info));
+    *h = static_cast<int>(png_get_image_height(png, info));
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(*w) * 4)
+        png_error(png, "row size");
+    rgba->resize(static_cast<size_t>(*w) * *h * 4);
+    rows.resize(static_cast<size_t>(*h));
+    for (int y = 0; y < *h; ++y)
+        rows[y] = rgba->data() + static_cast<size_t>(y) * *w * 4;
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace detail
 
 void RegisterJpegPictureDecoder(JpegPictureDecoder decoder) { g_jpeg.store(decoder); }
 
@@ -327,23 +354,6 @@ DWORD DecodePicture(const BYTE* data, size_t size, int minWidth, int minHeight, 
     if (result != 0)
         *out = Picture{};
     return result;
-}
-
-DWORD DecodePictureFile(LPCWSTR devicePath, int minWidth, int minHeight, Picture* out)
-{
-    auto host = devicePath ? MapDevicePath(devicePath) : std::nullopt;
-    if (!host)
-        return ERROR_PATH_NOT_FOUND;
-    std::ifstream in(*host, std::ios::binary);
-    if (!in)
-        return ERROR_FILE_NOT_FOUND;
-    std::vector<BYTE> bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    return DecodePicture(bytes.data(), bytes.size(), minWidth, minHeight, out);
 }
 
 }  // namespace plat

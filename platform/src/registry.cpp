@@ -173,19 +173,21 @@ void ReplaceStore(Registry& r, Store next)
 }
 
 // The file as it is now, with this process's unsaved changes on top.
-std::optional<Store> LoadMerged(Registry& r, FileIdentity& identity, bool report)
+// At the start and at every re-read of a file changed by another hand.
+std::optional<Store> LoadMerged(Registry& r, FileIdentity& identity)
 {
     std::string text;
     Store store;
     if (ReadWhole(r.file, text, identity)) {
         plat::detail::RegistryFileCheck check;
         store = Parse(text, check);
-        if (report && (check.badLines || !check.complete)) {
-            // Keep the original beside it: lines we could not read are not lost.
+        if (check.badLines || !check.complete) {
+            // Keep the text as read beside it: lines we could not read are
+            // not lost when the next write leaves them out.
             fs::path copy = r.file;
             copy += ".bad";
-            std::error_code ec;
-            fs::copy_file(r.file, copy, fs::copy_options::overwrite_existing, ec);
+            if (!WriteAtomically(copy, text))
+                plat::DebugLine(L"registry: cannot keep %ls", plat::FromUtf8(copy.string()).c_str());
             plat::DebugLine(L"registry: %ls: %zu unreadable lines%ls; original kept as %ls",
                             plat::FromUtf8(r.file.string()).c_str(), check.badLines,
                             check.complete ? L"" : L", no closing line", plat::FromUtf8(copy.string()).c_str());
@@ -215,7 +217,7 @@ bool FlushLocked(Registry& r)
     if (current != r.loaded) {
         // Someone else wrote since we read: take theirs, with ours on top.
         FileIdentity identity;
-        auto merged = LoadMerged(r, identity, false);
+        auto merged = LoadMerged(r, identity);
         if (!merged)
             return false;
         ReplaceStore(r, std::move(*merged));
@@ -243,7 +245,7 @@ void RefreshLocked(Registry& r)
     if (!current || current == r.loaded)
         return;
     FileIdentity identity;
-    if (auto merged = LoadMerged(r, identity, false)) {
+    if (auto merged = LoadMerged(r, identity)) {
         ReplaceStore(r, std::move(*merged));
         r.loaded = identity;
         r.written.clear();  // the file holds another process's text now
@@ -630,7 +632,7 @@ bool OpenRegistry(bool watch)
     r.lockFile = root / ".registry.lock";
     r.pending.clear();
     FileIdentity identity;
-    auto store = LoadMerged(r, identity, true);
+    auto store = LoadMerged(r, identity);
     r.open = true;
     if (store) {
         r.store = std::move(*store);
@@ -718,23 +720,6 @@ std::wstring RegistryText()
 {
     auto lock = Use();
     return FromUtf8(Serialize(R().store));
-}
-
-bool SplitRegistryPath(std::wstring_view path, HKEY& root, std::wstring& subKey)
-{
-    while (!path.empty() && path.front() == L'\\')
-        path.remove_prefix(1);
-    std::size_t cut = path.find(L'\\');
-    std::wstring_view head = path.substr(0, cut);
-    const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
-    for (int i = 0; i < 3; ++i) {
-        if (SameNameNoCase(head, kHives[i]) || SameNameNoCase(head, kHiveShort[i])) {
-            root = roots[i];
-            subKey = cut == std::wstring_view::npos ? L"" : std::wstring(path.substr(cut + 1));
-            return true;
-        }
-    }
-    return false;
 }
 
 namespace detail {

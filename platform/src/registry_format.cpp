@@ -107,7 +107,8 @@ std::string FormatData(const StoredValue& value)
     }
     if (value.type == REG_SZ && value.data.size() % sizeof(WCHAR) == 0) {
         std::wstring text(value.data.size() / sizeof(WCHAR), L'\0');
-        std::memcpy(text.data(), value.data.data(), value.data.size());
+        if (!value.data.empty())
+            std::memcpy(text.data(), value.data.data(), value.data.size());
         return "sz:" + Quote(text);
     }
     std::string out = value.type == REG_BINARY ? "hex:" : "hex(" + std::to_string(value.type) + "):";
@@ -118,16 +119,21 @@ std::string FormatData(const StoredValue& value)
     return out;
 }
 
+namespace {
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
 std::optional<StoredValue> ParseData(std::wstring_view text)
 {
     StoredValue value;
     std::string data = plat::ToUtf8(text);
     if (data.rfind("dword:", 0) == 0) {
-        char* end = nullptr;
+        // Exactly the eight digits every write puts: no sign, no space, no cut.
         std::string digits = data.substr(6);
-        unsigned long dw = std::strtoul(digits.c_str(), &end, 16);
-        if (digits.empty() || digits.size() > 8 || *end)
+        if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), IsHexDigit))
             return std::nullopt;
+        unsigned long dw = std::strtoul(digits.c_str(), nullptr, 16);
         value.type = REG_DWORD;
         value.data.resize(4);
         auto d = static_cast<DWORD>(dw);
@@ -141,7 +147,8 @@ std::optional<StoredValue> ParseData(std::wstring_view text)
             return std::nullopt;
         value.type = REG_SZ;
         value.data.resize(str->size() * sizeof(WCHAR));
-        std::memcpy(value.data.data(), str->data(), value.data.size());
+        if (!str->empty())  // an empty string has no buffer to copy to
+            std::memcpy(value.data.data(), str->data(), value.data.size());
         return value;
     }
     std::size_t colon = data.find(':');
@@ -151,18 +158,21 @@ std::optional<StoredValue> ParseData(std::wstring_view text)
     if (kind == "hex") {
         value.type = REG_BINARY;
     } else if (kind.rfind("hex(", 0) == 0 && kind.back() == ')') {
-        char* end = nullptr;
         std::string number = kind.substr(4, kind.size() - 5);
-        value.type = static_cast<DWORD>(std::strtoul(number.c_str(), &end, 10));
-        if (number.empty() || *end)
+        if (number.empty() || number.size() > 10 || !std::all_of(number.begin(), number.end(), IsDecimalDigit))
             return std::nullopt;
+        unsigned long long type = std::strtoull(number.c_str(), nullptr, 10);
+        if (type > 0xFFFFFFFFull)
+            return std::nullopt;
+        value.type = static_cast<DWORD>(type);
     } else {
         return std::nullopt;
     }
     std::string bytes = data.substr(colon + 1);
+    if (!bytes.empty() && bytes.back() == ',')
+        return std::nullopt;
     for (std::size_t i = 0; i < bytes.size();) {
-        if (i + 2 > bytes.size() || !std::isxdigit(static_cast<unsigned char>(bytes[i])) ||
-            !std::isxdigit(static_cast<unsigned char>(bytes[i + 1])))
+        if (i + 2 > bytes.size() || !IsHexDigit(bytes[i]) || !IsHexDigit(bytes[i + 1]))
             return std::nullopt;
         value.data.push_back(static_cast<BYTE>(std::stoi(bytes.substr(i, 2), nullptr, 16)));
         i += 2;

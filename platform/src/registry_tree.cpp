@@ -83,3 +83,24 @@ void Apply(Store& store, const Change& change)
 }
 
 }  // namespace plat::detail::reg
+
+namespace plat {
+
+bool SplitRegistryPath(std::wstring_view path, HKEY& root, std::wstring& subKey)
+{
+    while (!path.empty() && path.front() == L'\\')
+        path.remove_prefix(1);
+    std::size_t cut = path.find(L'\\');
+    std::wstring_view head = path.substr(0, cut);
+    const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
+    for (int i = 0; i < 3; ++i) {
+        if (plat::SameNameNoCase(head, detail::reg::kHives[i]) || plat::SameNameNoCase(head, detail::reg::kHiveShort[i])) {
+            root = roots[i];
+            subKey = cut == std::wstring_view::npos ? L"" : std::wstring(path.substr(cut + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace plat

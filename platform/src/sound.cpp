@@ -21,6 +21,8 @@
 #include "plat/error.h"
 #include "plat/registry.h"
 #include "plat/utf.h"
+#include "regular_file.h"
+#include "wave_format.h"
 
 namespace fs = std::filesystem;
 
@@ -32,51 +34,20 @@ constexpr std::uintptr_t kFirstHandle = 0x10000;
 
 // ---- Wave files ----
 
-struct WaveData {
-    WAVEFORMATEX format{};
-    std::vector<char> samples;
-};
+using plat::detail::ValidWaveFormat;
+using plat::detail::WaveData;
 
-std::uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+// Larger wave files are not read.
+constexpr std::uint64_t kMaxWaveFileBytes = 64u << 20;
+// A synchronous cue holds its caller no longer than this; the rest of a
+// longer one plays on.
+constexpr std::uint64_t kMaxWaitMs = 2000;
 
-bool ValidFormat(const WAVEFORMATEX& f)
-{
-    return f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) &&
-           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) && f.nSamplesPerSec > 0 &&
-           f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 && f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
-}
-
-// A RIFF/WAVE file of PCM samples; chunks in any order, a data chunk longer
-// than the file is cut to what is there.
 bool ReadWave(const fs::path& path, WaveData* out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) || std::memcmp(bytes.data() + 8, "WAVE", 4))
-        return false;
-    bool haveFormat = false, haveData = false;
-    std::size_t at = 12;
-    while (at + 8 <= bytes.size() && !(haveFormat && haveData)) {
-        const unsigned char* chunk = bytes.data() + at;
-        const std::size_t length = U32(chunk + 4);
-        const std::size_t available = std::min(length, bytes.size() - at - 8);
-        if (!std::memcmp(chunk, "fmt ", 4) && available >= 16) {
-            out->format.wFormatTag = U16(chunk + 8);
-            out->format.nChannels = U16(chunk + 10);
-            out->format.nSamplesPerSec = U32(chunk + 12);
-            out->format.nAvgBytesPerSec = U32(chunk + 16);
-            out->format.nBlockAlign = U16(chunk + 20);
-            out->format.wBitsPerSample = U16(chunk + 22);
-            haveFormat = true;
-        } else if (!std::memcmp(chunk, "data", 4)) {
-            out->samples.assign(chunk + 8, chunk + 8 + available);
-            haveData = true;
-        }
-        at += 8 + available + (available & 1);
-    }
-    return haveFormat && haveData && ValidFormat(out->format);
+    std::vector<std::uint8_t> bytes;
+    return !plat::detail::ReadRegularFile(path, kMaxWaveFileBytes, &bytes) &&
+           plat::detail::ParseWave(bytes.data(), bytes.size(), out);
 }
 
 DWORD PlayTimeMs(const WAVEFORMATEX& format, std::size_t bytes)
@@ -217,7 +188,7 @@ public:
         Record().Played(host->filename().wstring(), wave.format, wave.samples.data(),
                         static_cast<DWORD>(wave.samples.size()));
         if (!(flags & SND_ASYNC)) {
-            const std::uint64_t end = endMs_;
+            const std::uint64_t end = std::min(endMs_, plat::NowMs() + kMaxWaitMs);
             plat::WaitUntil(lock, cv_, end, [&] { return serial_ != serial; });
         }
         return TRUE;
@@ -472,7 +443,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
 {
     if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
     if (!device || !format) return MMSYSERR_INVALPARAM;
-    if (!ValidFormat(*format)) return WAVERR_BADFORMAT;
+    if (!ValidWaveFormat(*format)) return WAVERR_BADFORMAT;
     const DWORD kind = flags & 0x70000;
     if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION) return MMSYSERR_NOTSUPPORTED;
     if (kind == CALLBACK_FUNCTION && !callback) return MMSYSERR_INVALPARAM;

@@ -381,6 +381,40 @@ TEST_F(DeviceFiles, NewRootIsFilledFromTheTemplateWithoutOverwriting)
     EXPECT_EQ(plat::PopulateDeviceRoot(root.path() / "no such template"), 0u);
 }
 
+// A start that met a full disk or a kill left cut copies: the next start
+// replaces them, and only them.
+TEST_F(DeviceFiles, CutCopiesOfTemplateFilesAreReplacedAtTheNextStart)
+{
+    lumtest::TempDir templateDir;
+    fs::create_directories(templateDir.path() / "Windows");
+    const std::string cue(5000, 'c');
+    const struct {
+        const char* name;
+        const char* inRoot;  // null: none
+        bool replaced;
+    } cases[] = {
+        {"Windows/Empty.wav", "", true},
+        {"Windows/Cut.wav", "ccccc", true},
+        {"Windows/Missing.wav", nullptr, true},
+        {"Windows/Changed.wav", "the device's own", false},
+        {"Windows/Longer.wav", nullptr, false},  // written below: the template's bytes and more
+    };
+    for (const auto& c : cases) {
+        std::ofstream(templateDir.path() / c.name) << cue;
+        if (c.inRoot)
+            Put(c.name, c.inRoot);
+    }
+    Put("Windows/Longer.wav", cue + "more");
+    Put("Windows/Cut.wav.copying", "left by a killed start");
+    EXPECT_EQ(plat::PopulateDeviceRoot(templateDir.path()), 3u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Read(c.name) == cue, c.replaced);
+    }
+    EXPECT_FALSE(fs::exists(root.path() / "Windows" / "Cut.wav.copying"));
+    EXPECT_EQ(plat::PopulateDeviceRoot(templateDir.path()), 0u);
+}
+
 }  // namespace
 
 TEST(PathCanonicalizeTest, DotsAreResolvedWithinTheRoot)

@@ -199,6 +199,20 @@ TEST_F(PlaybackPeer, APositionSetBeforeTheRunStartsThereAndStopRewinds)
     EXPECT_EQ(completes, 2);
 }
 
+// A file whose container is whole but whose pictures are gone would play
+// to its end showing nothing: it is refused when it is opened.
+TEST_F(PlaybackPeer, AVideoThatGivesNoFrameIsRefused)
+{
+    fs::path file = Make("whole.3gp", "-t 1 -c:v mpeg4 -movflags +faststart");
+    std::string bytes(fs::file_size(file), '\0');
+    std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::size_t mdat = bytes.find("mdat");
+    ASSERT_NE(mdat, std::string::npos);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(mdat + 4), bytes.end(), '\0');
+    std::ofstream(root_.path() / "blank.3gp", std::ios::binary) << bytes;
+    EXPECT_EQ(graph_->RenderFile(L"\\blank.3gp", nullptr), VFW_E_UNSUPPORTED_STREAM);
+}
+
 TEST_F(PlaybackPeer, ACutFileIsRefusedOrPlaysWhatCanBeRead)
 {
     fs::path file = Make("whole.3gp", "-t 2 -c:v mpeg4 -movflags +faststart");

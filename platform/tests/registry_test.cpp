@@ -19,6 +19,7 @@
 
 #include "../src/registry_internal.h"
 #include "lumtest/tempdir.h"
+#include "plat/debug.h"
 #include "plat/device.h"
 #include "plat/error.h"
 #include "plat/registry.h"
@@ -284,6 +285,48 @@ TEST_F(Registry, UnreadableLinesAreReportedAndKept)
     auto check = plat::detail::CheckRegistryFile(root.path() / "registry.txt.bad");
     EXPECT_EQ(check.badLines, 4u);
     EXPECT_FALSE(check.complete);
+}
+
+TEST_F(Registry, ValuesTheFormatDoesNotAllowAreUnreadable)
+{
+    const struct {
+        const char* data;
+        bool readable;
+    } cases[] = {
+        {"dword:0000000a", true},   {"dword:FFFFFFFF", true}, {"hex(4):01,02", true}, {"hex:", true},
+        {"hex(4294967295):00", true}, {"dword:-1", false},    {"dword:+5", false},    {"dword: 5", false},
+        {"dword:0001", false},      {"dword:000000001", false}, {"dword:0x000001", false}, {"hex(-1):00", false},
+        {"hex(+4):00", false},      {"hex(4294967296):00", false}, {"hex( 4):00", false}, {"hex:01,", false},
+        {"hex:1", false},           {"hex:01,,02", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        std::ofstream(root.path() / "one.txt") << "[HKEY_LOCAL_MACHINE\\A]\n\"V\"=" << c.data << "\n; end\n";
+        auto check = plat::detail::CheckRegistryFile(root.path() / "one.txt");
+        EXPECT_EQ(check.values, c.readable ? 1u : 0u);
+        EXPECT_EQ(check.badLines, c.readable ? 0u : 1u);
+    }
+}
+
+// A hand edit made while the program runs is read in when the file changes
+// under it; its unreadable lines are kept as at a start, though the next
+// write leaves them out.
+TEST_F(Registry, AHandEditWhileOpenKeepsItsUnreadableLines)
+{
+    ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"A", L"Mine", 1), S_OK);
+    ASSERT_TRUE(plat::FlushRegistry());
+    const std::string edit = "; LumOCR device registry (UTF-8)\n[HKEY_LOCAL_MACHINE\\A]\n\"Typo\"=dword:5\n"
+                             "\"Kept\"=dword:00000007\n; end\n";
+    std::ofstream(root.path() / plat::kRegistryFileName) << edit;
+    plat::DebugCapture log;
+    ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"A", L"Mine", 2), S_OK);
+    ASSERT_TRUE(plat::FlushRegistry());
+    std::ifstream in(root.path() / "registry.txt.bad");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), edit);
+    EXPECT_TRUE(log.Contains(L"1 unreadable lines")) << log.Text();
+    DWORD kept = 0;
+    EXPECT_EQ(RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"A", L"Kept", &kept), S_OK);
+    EXPECT_EQ(kept, 7u);
 }
 
 // --- notifications ------------------------------------------------------------------

@@ -11,8 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "lumtest/tempdir.h"
 #include "plat/clock.h"
+#include "plat/debug.h"
 #include "plat/device.h"
 #include "plat/registry.h"
 #include "plat/sound.h"
@@ -148,6 +151,41 @@ TEST_F(Sound, SyncSoundReturnsAfterItsPlayTime)
     plat::AdvanceClock(100);
     player.join();
     EXPECT_TRUE(returned);
+}
+
+TEST_F(Sound, FoldersAndPipesAreNotPlayed)
+{
+    fs::create_directories(root_.path() / "Windows" / "Folder.wav");
+    ASSERT_EQ(::mkfifo((root_.path() / "Windows" / "Pipe.wav").c_str(), 0600), 0);
+    for (const WCHAR* path : {L"\\Windows\\Folder.wav", L"\\Windows\\Pipe.wav"}) {
+        SCOPED_TRACE(path);
+        plat::DebugCapture log;
+        EXPECT_FALSE(PlaySoundW(path, nullptr, SND_FILENAME | SND_NOWAIT));
+        EXPECT_TRUE(log.Contains(L"not a file")) << log.Text();
+    }
+    EXPECT_TRUE(plat::PlayedSounds().empty());
+}
+
+// A valid but slow cue (600 samples at 1 Hz) holds a synchronous caller for
+// two seconds at most, and plays on meanwhile.
+TEST_F(Sound, ASlowCueHoldsItsCallerTwoSecondsAtMost)
+{
+    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const std::string body = "WAVEfmt " + u32(16) + std::string("\x01\0\x01\0", 4) + u32(1) + u32(1) +
+                             std::string("\x01\0\x08\0", 4) + "data" + u32(600) + std::string(600, '\x80');
+    Put("Slow.wav", "RIFF" + u32(static_cast<std::uint32_t>(body.size())) + body);
+    std::atomic<bool> returned{false};
+    std::thread player([&] {
+        PlaySoundW(L"\\Windows\\Slow.wav", nullptr, SND_FILENAME | SND_NOWAIT);
+        returned = true;
+    });
+    ASSERT_TRUE(Eventually([] { return plat::NextVirtualDeadline() == 3000u; }));
+    EXPECT_FALSE(returned);
+    plat::AdvanceClock(2000);
+    player.join();
+    EXPECT_TRUE(plat::IsSoundPlaying());
+    ASSERT_EQ(plat::PlayedSounds().size(), 1u);
+    EXPECT_EQ(plat::PlayedSounds()[0].durationMs, 600000u);
 }
 
 TEST_F(Sound, DeviceIsOneAudioOutput)

@@ -410,6 +410,11 @@ LRESULT CMainFrame::OnFileChangeInfo(UINT, WPARAM, LPARAM lParam, BOOL&)
     auto* record = reinterpret_cast<LPFILECHANGENOTIFY>(lParam);
     if (!record)
         return 0;
+    // Anyone can post this message: only a record the shell handed out is read.
+    if (!plat::IsFileChangeRecordOut(record)) {
+        plat::DebugLine(L"CMainFrame::OnFileChangeInfo: unknown change record %p dropped", static_cast<void*>(record));
+        return 0;
+    }
     CPreviewSettingGUI* settingsMenu = CPreviewSettingGUI::GetInstance();
     if (record->fci.wEventId == SHCNE_DRIVEREMOVED) {
         DebugPrint(L"========> SHCNE_DRIVEREMOVED\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");

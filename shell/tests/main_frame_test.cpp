@@ -5,6 +5,7 @@
 #include "common_control.h"
 #include "gui_screens.h"
 #include "main_frame_fixture.h"
+#include "plat/debug.h"
 
 namespace {
 
@@ -261,6 +262,17 @@ TEST_F(MainFrameRouting, FileChangeRecordsAreAlwaysGivenBack)
         EXPECT_EQ(Calls(), c.calls);
         EXPECT_EQ(plat::OutstandingFileChangeRecords(), before);
     }
+
+    // A record the shell never handed out (anyone may post this message) is
+    // not read nor freed: dropped with a log line.
+    plat::DebugCapture log;
+    doubles::Clear();
+    FILECHANGENOTIFY madeUp{1, {sizeof(FILECHANGEINFO), SHCNE_DRIVEADD, 0, 0, 0, 0, {}, 0}};
+    SendMessageW(hwnd, WM_FILECHANGEINFO, 0, reinterpret_cast<LPARAM>(&madeUp));
+    SendMessageW(hwnd, WM_FILECHANGEINFO, 0, static_cast<LPARAM>(0x1234));
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(log.Contains(L"unknown change record")) << log.Text();
+    EXPECT_EQ(plat::OutstandingFileChangeRecords(), before);
 }
 
 }  // namespace

@@ -197,6 +197,55 @@ TEST(MainScenarioE2E, AKillDuringTheSaveLeavesEveryFileWholeAndTheNextStartRuns)
     }
 }
 
+// A disk that fills during the first start: no template file larger than a
+// few kilobytes can be written (the sounds, the sample pictures). No copy is
+// left cut, and the next start on a disk with room again fills in what is
+// missing and reads the drawn card.
+TEST(MainScenarioE2E, AFullDiskAtTheFirstStartIsMendedByTheNextStart)
+{
+    lumtest::TempDir dir;
+    const fs::path steps = dir.path() / "first.scn";
+    std::ofstream(steps) << lumrun::kStarted << "key TEND\nwait 1000\n";
+    // sh counts the limit in blocks of 512 bytes; a write past it fails with
+    // EFBIG once the signal it would raise is ignored.
+    lumrun::Run("ulimit -f 8; trap '' XFSZ; '" + std::string(LUM_BINARY_DIR) + "/bin/lumocr' --root '" +
+                Device(dir) + "' --scenario '" + steps.string() + "'");
+    const fs::path templateDir = fs::path(LUM_BINARY_DIR) / "resources" / "device";
+    const fs::path device = Device(dir);
+    int missing = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(templateDir)) {
+        if (!entry.is_regular_file())
+            continue;
+        const fs::path copy = device / fs::relative(entry.path(), templateDir);
+        if (!fs::exists(copy)) {
+            ++missing;
+            continue;
+        }
+        EXPECT_EQ(Contents(copy), Contents(entry.path())) << copy << " is whole or absent";
+    }
+    EXPECT_GT(missing, 0) << "the full disk kept some template files out";
+
+    Outcome again = lumrun::Lumocr(dir, std::string(lumrun::kStarted) +
+                                            "key APP3\n"
+                                            "wait-window Textiva 120000\n"
+                                            "wait 1000\n"
+                                            "tap 100 227\n"
+                                            "wait-file \"\\Contacts\\*.vcf\" 20000\n"
+                                            "key TEND\n"
+                                            "wait 1000\n");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    for (const auto& entry : fs::recursive_directory_iterator(templateDir)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(Contents(device / fs::relative(entry.path(), templateDir)), Contents(entry.path()));
+        }
+    }
+    const auto contacts = FilesIn(device / "Contacts", ".vcf");
+    ASSERT_EQ(contacts.size(), 1u);
+    const std::string card = Contents(contacts[0]);
+    EXPECT_NE(card.find("julia.hartmann@nordwind.co.uk"), std::string::npos) << card;
+    EXPECT_NE(card.find("Nordwind Logistics Ltd"), std::string::npos) << card;
+}
+
 // The contact, the still, the page's text file and the message sent on the
 // default road, read by programs of their own: python3-vobject, exiftool and
 // python3's UTF-16 codec and e-mail parser.

@@ -138,7 +138,10 @@ inline constexpr const WCHAR* kMemoryKey = L"Platform\\Memory";
 std::vector<std::wstring> StorageCards();
 
 // Copies into the device root every file of the template folder that the
-// root lacks; nothing that exists is overwritten. Returns the count copied.
+// root lacks, or holds only cut (shorter, and the template's bytes as far as
+// it goes: a copy a full disk or a kill stopped); each through a temporary
+// and a rename. Nothing else that exists is overwritten; a copy that fails
+// leaves a log line and no file. Returns the count copied.
 std::size_t PopulateDeviceRoot(const std::filesystem::path& templateDir);
 
 // Tests: the free space that GetDiskFreeSpaceExW reports for every folder

@@ -88,7 +88,8 @@ struct SHCHANGENOTIFYENTRY {
 // mask has that event. Lasts as long as the registry stays open. FALSE for
 // a bad window, no entry or a mask without drive events.
 BOOL SHChangeNotifyRegister(HWND hwnd, const SHCHANGENOTIFYENTRY* entry);
-// Gives a record back to the shell; NULL is ignored.
+// Gives a record back to the shell; NULL and records it did not hand out
+// are ignored (with a log line).
 void SHChangeNotifyFree(LPFILECHANGENOTIFY record);
 
 namespace plat {
@@ -96,5 +97,8 @@ namespace plat {
 // such records are still out, for tests.
 LPFILECHANGENOTIFY NewFileChangeRecord(LONG eventId);
 long OutstandingFileChangeRecords();
+// Whether the record was handed out by the shell and not given back yet:
+// a record that comes in a message is read only then.
+bool IsFileChangeRecordOut(const FILECHANGENOTIFY* record);
 }  // namespace plat
 

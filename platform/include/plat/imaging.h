@@ -28,6 +28,9 @@ struct ISequentialStream : IUnknown {
 };
 struct IStream : ISequentialStream {
     virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) = 0;
+    // A stream over a memory block ends at the new size; it cannot grow past
+    // its block (E_OUTOFMEMORY).
+    virtual HRESULT SetSize(ULARGE_INTEGER size) = 0;
 };
 inline constexpr IID IID_IStream{0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 template <>

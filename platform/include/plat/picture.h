@@ -8,7 +8,9 @@
 //   JPEG through the decoder the program registers; without one
 //        ERROR_NOT_SUPPORTED.
 // Sides above 16384 are refused (ERROR_INVALID_DATA) before anything is
-// allocated; so are broken files. Unknown content gives ERROR_NOT_SUPPORTED.
+// allocated, and so are pictures larger than their file's compressed data
+// could hold (a GIF screen larger than that is cut to its first frame);
+// so are broken files. Unknown content gives ERROR_NOT_SUPPORTED.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,8 @@
 namespace plat {
 
 inline constexpr int kMaxPictureSide = 16384;
+// Larger picture files are not read.
+inline constexpr size_t kMaxPictureFileBytes = size_t(256) << 20;
 
 // RGB565 words, rows top-down; alpha (one byte a pixel) only for pictures
 // with transparency, else empty.
@@ -41,7 +45,9 @@ void RegisterJpegPictureDecoder(JpegPictureDecoder decoder);
 // ERROR_INVALID_DATA or ERROR_NOT_ENOUGH_MEMORY.
 DWORD DecodePicture(const BYTE* data, size_t size, int minWidth, int minHeight, Picture* out);
 
-// A device file read whole and decoded; also ERROR_FILE_NOT_FOUND.
+// A device file read whole and decoded; also the refusals of a file that
+// cannot be read (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED for a folder,
+// ERROR_BAD_LENGTH above kMaxPictureFileBytes).
 DWORD DecodePictureFile(LPCWSTR devicePath, int minWidth, int minHeight, Picture* out);
 
 }  // namespace plat

@@ -137,7 +137,8 @@ bool VideoDecoder::Open(AVCodecID id, const uint8_t* config, int configLength, i
 {
     Close();
     Quiet();
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || configLength < 0)
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        static_cast<int64_t>(width) * height > kMaxPixels || configLength < 0)
         return false;
     const AVCodec* codec = avcodec_find_decoder(id);
     if (!codec)

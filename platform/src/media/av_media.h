@@ -14,8 +14,10 @@ extern "C" {
 
 namespace plat::av {
 
-// Sides above this are refused before any frame is allocated.
+// Sides above this, or more pixels than that, are refused before any frame
+// is allocated.
 inline constexpr int kMaxSide = 16384;
+inline constexpr int64_t kMaxPixels = int64_t(64) << 20;
 
 // FFmpeg's own log lines stay off: failures come back as results.
 void Quiet();

@@ -11,6 +11,7 @@
 #include "av_media.h"
 #include "media_classes.h"
 #include "file_internal.h"
+#include "plat/debug.h"
 #include "plat/dshow_camcorder.h"
 
 extern "C" {
@@ -101,6 +102,11 @@ public:
         const AVCodecParameters* par = stream->codecpar;
         if (!decoder_.Open(par->codec_id, par->extradata, par->extradata_size, par->width, par->height))
             return VFW_E_UNSUPPORTED_STREAM;
+        // A file that gives no picture would play to its end showing nothing.
+        if (!GivesAFrame()) {
+            plat::DebugLine(L"Video source: %ls gives no frame", path);
+            return VFW_E_UNSUPPORTED_STREAM;
+        }
         frameTime_ = stream->avg_frame_rate.num > 0 ? av_rescale_q(1, av_inv_q(stream->avg_frame_rate), kUnitBase)
                                                     : kUnits / 15;
         OpenSound();
@@ -143,6 +149,26 @@ public:
     REFERENCE_TIME FrameTime() const { return frameTime_; }
 
 private:
+    // Whether a frame comes out of the first packets; the file and the
+    // decoder are back at the start after.
+    bool GivesAFrame()
+    {
+        constexpr int kPackets = 300;  // a late first key frame of a cut file
+        AVPacket* packet = av_packet_alloc();
+        if (!packet)
+            return false;
+        std::vector<uint8_t> frame(decoder_.FrameBytes());
+        int got = 0;
+        for (int i = 0; i < kPackets && got == 0 && input_.ReadPacket(videoStream_, packet); ++i)
+            got = std::max(decoder_.Send(packet, frame.data()), 0);
+        if (got == 0)
+            got = decoder_.Decode(nullptr, 0, frame.data());
+        av_packet_free(&packet);
+        input_.Seek(videoStream_, 0);  // each run seeks to its own start again
+        decoder_.Flush();
+        return got > 0;
+    }
+
     void OpenSound()
     {
         audioStream_ = input_.FirstStream(AVMEDIA_TYPE_AUDIO);

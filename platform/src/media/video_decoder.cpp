@@ -83,7 +83,7 @@ public:
             return Refuse();
         const AVCodecParameters* par = stream->codecpar;
         if (par->width <= 0 || par->height <= 0 || par->width > plat::av::kMaxSide ||
-            par->height > plat::av::kMaxSide)
+            par->height > plat::av::kMaxSide || int64_t{par->width} * par->height > plat::av::kMaxPixels)
             return Refuse();
         VideoStreamInfo out{CodecNumber(par->codec_id), par->width, par->height,
                             static_cast<DWORD>(input_.DurationMs()), nullptr, 0};
