@@ -26,6 +26,7 @@ using Kind = ScenarioStep::Kind;
 constexpr long long kMaxMs = 24LL * 3600 * 1000;
 // Coordinates of the panel, in either orientation, with room for touches just off it.
 constexpr long long kMaxCoordinate = 4096;
+
 bool Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error)
 {
     size_t i = 0;
@@ -373,12 +374,13 @@ std::optional<Scenario> Scenario::Parse(const std::string& text, const std::stri
         ScenarioStep step{};
         step.line = number;
         step.source = line.substr(first);
-        if (!Tokenize(line, tokens, problem) || !ParseStep(tokens, step, problem)) {
+        if (!Tokenize(line, tokens, problem) || (!tokens.empty() && !ParseStep(tokens, step, problem))) {
             if (error)
                 *error = name + ":" + std::to_string(number) + ": " + problem;
             return std::nullopt;
         }
-        scenario.steps_.push_back(std::move(step));
+        if (!tokens.empty())  // carriage returns alone make a blank line
+            scenario.steps_.push_back(std::move(step));
     }
     return scenario;
 }

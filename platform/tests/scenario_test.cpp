@@ -104,9 +104,15 @@ TEST(ScenarioParse, RefusesBadLinesNamingTheLine)
         EXPECT_FALSE(plat::Scenario::Parse(c.text, "s", &error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
     }
-    std::string error;
-    EXPECT_FALSE(plat::Scenario::Load("/nonexistent/steps.scn", &error));
-    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+    for (const char* path : {"/nonexistent/steps.scn", "/tmp"}) {  // a folder too
+        std::string error;
+        EXPECT_FALSE(plat::Scenario::Load(path, &error));
+        EXPECT_NE(error.find("cannot be read"), std::string::npos) << path;
+    }
+    // A line of carriage returns alone (a file of CR CR LF line ends) is blank.
+    auto blank = plat::Scenario::Parse("\r\r\nend\r\r\r\n", "s", nullptr);
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(blank->Steps().size(), 1u);
 }
 
 class ScenarioDevice : public ::testing::Test {
