@@ -113,3 +113,19 @@ TEST_F(CamtoolPeer, ShootWithoutACameraSavesNothing)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(printed.find("saved \\"), std::string::npos) << printed;
 }
+
+// A valid but slow start cue (600 samples at 1 Hz, ten minutes) does not
+// hold the recording: it records its second and ends.
+TEST_F(CamtoolPeer, ASlowStartCueDoesNotHoldTheRecording)
+{
+    SetCamera("pattern");
+    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const std::string body = "WAVEfmt " + u32(16) + std::string("\x01\0\x01\0", 4) + u32(1) + u32(1) +
+                             std::string("\x01\0\x08\0", 4) + "data" + u32(600) + std::string(600, '\x80');
+    std::filesystem::create_directories(root_.path() / "Windows");
+    std::ofstream(root_.path() / "Windows" / "StartRecording.wav", std::ios::binary)
+        << "RIFF" << u32(static_cast<std::uint32_t>(body.size())) << body;
+    int status = -1;
+    const std::string printed = Shell("timeout 120 " + kBin + "camtool --root " + root_.path().string() + " record 1", &status);
+    EXPECT_EQ(status, 0) << printed;
+}
