@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -106,6 +107,19 @@ TEST_F(Gps, TrackMovesOnOnceASecondSkippingBadLines)
     EXPECT_DOUBLE_EQ(gps->GetLongitude(), 21.25);
     plat::AdvanceClock(1000);
     ASSERT_TRUE(Eventually([&] { return gps->GetLatitude() == 10.5; }));  // cycled
+}
+
+// A track named by a folder is an empty track: no fix, and no abort.
+TEST_F(Gps, ATrackThatIsAFolderGivesNoFix)
+{
+    std::filesystem::create_directories(root_.path() / "tracks");
+    Set(L"Source", L"track");
+    Set(L"Path", L"\\tracks");
+    CGPSControl* gps = CGPSControl::GetInstance();
+    gps->SetGPSState(1);
+    ASSERT_EQ(gps->Init(), S_OK);
+    ASSERT_TRUE(Eventually([&] { return gps->GetGPSState() == 2; }));
+    EXPECT_FALSE(gps->HasFix());
 }
 
 TEST(GpsDriver, ChecksVersionAndSize)

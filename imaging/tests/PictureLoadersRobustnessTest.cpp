@@ -2,6 +2,8 @@
 // and cut or flipped BMP, PNG and GIF files. Each gives an answer, no crash.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,13 +97,14 @@ TEST_F(PictureLoadersRobustness, HostileFilesAreRefusedByTheShellAndTheFactoryAl
     const std::vector<uint8_t> bmp = picturetest::Bmp24(picturetest::HalfRedHalfBlue(40, 30), false);
     struct Case {
         const char* what;
-        std::vector<uint8_t> bytes;  // empty: a folder of that name
+        std::vector<uint8_t> bytes;  // empty: a folder of that name, or a pipe for ".pipe"
         const char* ext;
         int width;  // 0: refused
         int height;
     };
     const Case cases[] = {
         {"a folder", {}, ".bmp", 0, 0},
+        {"a pipe", {}, ".pipe", 0, 0},
         {"a BMP cut by 1 byte", picturetest::Cut(bmp, bmp.size() - 1), ".bmp", 0, 0},
         {"a BMP cut by 10 bytes", picturetest::Cut(bmp, bmp.size() - 10), ".bmp", 0, 0},
         {"a 206-byte PNG claiming 16384 x 16384", picturetest::PngHeader(16384, 16384, 206), ".png", 0, 0},
@@ -113,7 +116,9 @@ TEST_F(PictureLoadersRobustness, HostileFilesAreRefusedByTheShellAndTheFactoryAl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string name = std::to_string(counter++) + c.ext;
-        if (c.bytes.empty())
+        if (c.bytes.empty() && std::string(c.ext) == ".pipe")
+            ASSERT_EQ(::mkfifo((root.path() / name).c_str(), 0600), 0);
+        else if (c.bytes.empty())
             fs::create_directory(root.path() / name);
         else
             jpegtest::WriteFile(root.path() / name, c.bytes);

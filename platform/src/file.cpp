@@ -141,14 +141,21 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
         return INVALID_HANDLE_VALUE;
     }
     const bool existed = fs::exists(*host, ec);
-    int fd = ::open(host->c_str(), flags, 0666);
+    // Not blocking: opening a pipe would wait for its other end.
+    int fd = ::open(host->c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
         int error = errno;
         SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(error, MissingError(*host)));
         return INVALID_HANDLE_VALUE;
     }
     struct stat st {};
-    ::fstat(fd, &st);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // Pipes, devices and sockets are no files of the device.
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FileId id{st.st_dev, st.st_ino};
     std::shared_ptr<FileObject> file;
     {

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <cwctype>
-#include <fstream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,11 +19,14 @@
 #include "plat/registry.h"
 #include "plat/sync.h"
 #include "plat/utf.h"
+#include "regular_file.h"
 
 namespace {
 
 constexpr const WCHAR* kGpsKey = L"Platform\\GPS";
 constexpr DWORD kErrorNoData = 232;  // ERROR_NO_DATA
+// Larger track files are not read.
+constexpr std::uint64_t kMaxTrackBytes = 16u << 20;
 
 struct Fix {
     double lat = 0, lon = 0;
@@ -157,8 +160,10 @@ HANDLE GPSOpenDevice(HANDLE newLocationData, HANDLE deviceStateChange, const WCH
     } else if (source == L"track") {
         device->fixes = true;
         const std::wstring path = ReadString(L"Path");
-        if (auto host = plat::MapDevicePath(path.c_str())) {
-            std::ifstream in(*host);
+        std::string text;
+        if (auto host = plat::MapDevicePath(path.c_str());
+            host && !plat::detail::ReadRegularFile(*host, kMaxTrackBytes, &text)) {
+            std::istringstream in(text);
             std::string line;
             Fix fix;
             while (std::getline(in, line))
