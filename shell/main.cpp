@@ -76,13 +76,13 @@ bool Parse(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
-    // Without $LUMOCR_LOG the program's debug lines go to standard error.
-    plat::DebugToStandardError(true);
     Options options;
     if (!Parse(argc, argv, options)) {
         Usage();
         return 2;
     }
+    // Without $LUMOCR_LOG the running program's debug lines go to standard error.
+    plat::DebugToStandardError(true);
     std::optional<plat::Scenario> scenario;
     if (!options.scenario.empty()) {
         std::string error;

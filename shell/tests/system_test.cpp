@@ -127,4 +127,13 @@ TEST_F(System, MemoryStatusLine)
     EXPECT_TRUE(capture.Contains(L"MEM Status"));
 }
 
+// The start-up time counts from the program's start, not from the machine's.
+TEST_F(System, TimeSinceStartCountsFromTheStart)
+{
+    plat::AdvanceClock(5000);  // the machine has run a while
+    CSystem::MarkStart();
+    plat::AdvanceClock(1234);
+    EXPECT_EQ(CSystem::MillisecondsSinceStart(), 1234u);
+}
+
 }  // namespace

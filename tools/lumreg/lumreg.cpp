@@ -201,28 +201,28 @@ int main(int argc, char** argv)
         Usage(args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
+    const std::string command = args[0];
+    // A command that is not one is answered before the device root is touched.
+    if (!(command == "dump" && args.size() == 1) && !(command == "get" && (args.size() == 2 || args.size() == 3)) &&
+        !(command == "set" && args.size() == 5)) {
+        Usage();
+        return 2;
+    }
     plat::SetDeviceRoot(root);
     if (!plat::OpenRegistry(false))
         return Fail("cannot read", (plat::DeviceRoot() / plat::kRegistryFileName).string());
 
-    std::string command = args[0];
-    int status = 2;
-    if (command == "dump" && args.size() == 1) {
+    int status = 0;
+    HKEY hive;
+    std::wstring subKey;
+    if (command == "dump") {
         Dump(plat::ToUtf8(plat::RegistryText()));
-        status = 0;
-    } else if ((command == "get" && (args.size() == 2 || args.size() == 3)) ||
-               (command == "set" && args.size() == 5)) {
-        HKEY hive;
-        std::wstring subKey;
-        if (!plat::SplitRegistryPath(plat::FromUtf8(args[1]), hive, subKey)) {
-            status = Fail("not a key (HKLM\\... or HKCU\\...):", args[1]);
-        } else if (command == "get") {
-            status = Get(hive, subKey, args[1], args.size() == 3 ? args[2] : nullptr);
-        } else {
-            status = Set(hive, subKey, args[1], args[2], args[3], args[4]);
-        }
+    } else if (!plat::SplitRegistryPath(plat::FromUtf8(args[1]), hive, subKey)) {
+        status = Fail("not a key (HKLM\\... or HKCU\\...):", args[1]);
+    } else if (command == "get") {
+        status = Get(hive, subKey, args[1], args.size() == 3 ? args[2] : nullptr);
     } else {
-        Usage();
+        status = Set(hive, subKey, args[1], args[2], args[3], args[4]);
     }
     plat::CloseRegistry();
     return status;
