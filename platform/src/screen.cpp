@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -223,11 +224,54 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
     return dc;
 }
 
+namespace {
+
+// Windows share their top-level window's surface and are not clipped by the
+// ones above them: the windows above a painted part (its children, and the
+// siblings higher in the z-order) paint theirs again over it.
+void ExposeAbove(HWND hwnd, const RECT& painted)
+{
+    std::vector<HWND> above;
+    {
+        std::lock_guard lock(wm::S().mu);
+        wm::Window* w = wm::Find(hwnd);
+        if (!w)
+            return;
+        above = w->children;
+        if (w->IsChildWindow())
+            if (wm::Window* p = wm::Find(w->parent))
+                for (HWND sibling : p->children) {
+                    if (sibling == hwnd)
+                        break;  // the ones before it are above it
+                    above.push_back(sibling);
+                }
+    }
+    if (above.empty() || painted.left >= painted.right || painted.top >= painted.bottom)
+        return;
+    POINT from{painted.left, painted.top}, to{painted.right, painted.bottom};
+    ClientToScreen(hwnd, &from);
+    ClientToScreen(hwnd, &to);
+    for (HWND target : above) {
+        RECT r{};
+        if (!IsWindowVisible(target) || !GetWindowRect(target, &r))
+            continue;
+        RECT both{std::max(r.left, from.x), std::max(r.top, from.y), std::min(r.right, to.x), std::min(r.bottom, to.y)};
+        if (both.left >= both.right || both.top >= both.bottom)
+            continue;
+        RECT local{both.left - r.left, both.top - r.top, both.right - r.left, both.bottom - r.top};
+        InvalidateRect(target, &local, TRUE);
+    }
+}
+
+}  // namespace
+
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
     if (!ps || !ps->hdc)
         return FALSE;
-    return ReleaseDC(hwnd, ps->hdc) ? TRUE : FALSE;
+    const BOOL released = ReleaseDC(hwnd, ps->hdc) ? TRUE : FALSE;
+    ExposeAbove(hwnd, ps->rcPaint);
+    return released;
 }
 
 BOOL RedrawWindow(HWND hwnd, LPCRECT rect, HRGN, UINT flags)

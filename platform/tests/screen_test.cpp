@@ -96,9 +96,11 @@ HWND FillChild(HWND parent, RECT r, COLORREF colour)
 
 }  // namespace
 
-// A child that is hidden leaves nothing of itself: the parent and a sibling
-// it lay over paint their parts of its place again.
-TEST(Screen, AHiddenChildLeavesNoTrace)
+// Children share their window's surface: one that lies above another keeps
+// showing when the one under it paints again, and one that is hidden leaves
+// nothing of itself, the parent and a sibling it lay over painting their
+// parts of its place again.
+TEST(Screen, ChildrenShowInTheirZOrderAndAHiddenOneLeavesNoTrace)
 {
     HWND parent = PaintingWindow(RECT{0, 0, 200, 120});
     HWND under = FillChild(parent, RECT{0, 0, 200, 40}, RGB(0, 255, 0));
@@ -106,6 +108,17 @@ TEST(Screen, AHiddenChildLeavesNoTrace)
     for (HWND w : {parent, under, cover})
         UpdateWindow(w);
     ASSERT_EQ(plat::ComposeScreen().At(100, 30), RGB(255, 0, 0));
+    // The sibling under it paints again: the child above paints its part again too.
+    InvalidateRect(under, nullptr, TRUE);
+    UpdateWindow(under);
+    UpdateWindow(cover);
+    EXPECT_EQ(plat::ComposeScreen().At(100, 30), RGB(255, 0, 0));
+    // So does the parent's paint under both.
+    InvalidateRect(parent, nullptr, TRUE);
+    for (HWND w : {parent, under, cover})
+        UpdateWindow(w);
+    EXPECT_EQ(plat::ComposeScreen().At(100, 30), RGB(255, 0, 0));
+    EXPECT_EQ(plat::ComposeScreen().At(20, 30), RGB(0, 255, 0));
     ShowWindow(cover, SW_HIDE);
     for (HWND w : {parent, under})
         UpdateWindow(w);
