@@ -16,12 +16,14 @@ echo "== drawing a sample business card and saving it as a JPEG with EXIF and a 
 "$bin/jpegtool" info "$out/card.jpg" > "$out/card-info.txt"
 
 echo "== recognising the card (fields: kind, text, rectangle)"
-"$bin/ocrtool" card "$out/card.jpg" 2> "$out/ocr.log" | tee "$out/card-fields.txt"
+# The engine's debug lines go to the log the tools are given.
+export LUMOCR_LOG="$out/ocr.log"
+"$bin/ocrtool" card "$out/card.jpg" | tee "$out/card-fields.txt"
 
 photo="${LUM_TESTDATA:-$top/../shared/testdata}/cards/business-card-english.jpg"
 if [ -f "$photo" ]; then
   echo "== recognising a photographed card ($photo)"
-  "$bin/ocrtool" card "$photo" 2>> "$out/ocr.log" | tee "$out/photo-fields.txt"
+  "$bin/ocrtool" card "$photo" | tee "$out/photo-fields.txt"
 fi
 
 echo "== done. Results in $out:"
