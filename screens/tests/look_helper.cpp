@@ -145,9 +145,22 @@ Result Run(const std::string& name, HWND window, const std::function<void(CDrawC
             }
         }
     if (const char* dir = std::getenv("LUMOCR_LOOK_DIR"); dir && *dir) {
+        // The screens a person looks at show the program's own images: a
+        // scene drawn with the probed ones is drawn again for the files.
+        plat::ScreenImage landscape = r.landscape, portrait = r.portrait;
+        const char* images = std::getenv("LUMOCR_IMAGE_DIR");
+        const std::string probed = images ? images : "";
+        if (probed == ProbeImageDir()) {
+            setenv("LUMOCR_IMAGE_DIR", LUM_BINARY_DIR "/resources/images", 1);
+            landscape = PaintAt(DMDO_270, window, paint);
+            portrait = PaintAt(DMDO_0, window, paint);
+            setenv("LUMOCR_IMAGE_DIR", probed.c_str(), 1);
+            Turn(DMDO_270);
+            CeImagePack::DeleteInstance();
+        }
         std::filesystem::create_directories(dir);
-        plat::WritePng(std::filesystem::path(dir) / (name + "-4.png"), r.landscape);
-        plat::WritePng(std::filesystem::path(dir) / (name + "-0.png"), r.portrait);
+        plat::WritePng(std::filesystem::path(dir) / (name + "-4.png"), landscape);
+        plat::WritePng(std::filesystem::path(dir) / (name + "-0.png"), portrait);
     }
     return r;
 }
