@@ -12,7 +12,9 @@ jobs=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
 export OMP_THREAD_LIMIT=1  # tests run side by side; see cmake/LumOCR.cmake
 case "${1:-}" in
 --sanitize)
-  tools/scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUM_SANITIZE=ON -DLUM_BUILD_BENCH=OFF
+  # The test suites and what their tests start, no other tool.
+  LUM_BUILD_TARGET=lum_test_suites \
+    tools/scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUM_SANITIZE=ON -DLUM_BUILD_BENCH=OFF
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # The fuzzers build their own sanitized programs with clang. The slow label's
@@ -21,13 +23,16 @@ case "${1:-}" in
   ctest --test-dir build-asan -E '^imaging_fuzzers$' -LE slow --output-on-failure -j "$jobs"
   ;;
 --tsan)
-  tools/scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUM_TSAN=ON -DLUM_BUILD_BENCH=OFF
+  # suite[:gtest filter]. The dialogs suite: the gallery's run, whose worker shares words with the GUI thread.
+  runs=(platform_tests shell_tests capture_tests "dialogs_tests:GalleryTest.*")
+  # Only these suites and what their tests start.
+  LUM_BUILD_TARGET="${runs[*]%%:*}" \
+    tools/scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUM_TSAN=ON -DLUM_BUILD_BENCH=OFF
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   # Each test in a process of its own, from the build folder, as ctest runs them;
   # a failing test shows the output of the run that failed, since a race may not come again.
   cd build-tsan
-  # The dialogs suite: the gallery's run, whose worker shares words with the GUI thread.
-  for entry in platform_tests shell_tests capture_tests "dialogs_tests:GalleryTest.*"; do
+  for entry in "${runs[@]}"; do
     suite=${entry%%:*}
     filter='*'
     [ "$suite" = "$entry" ] || filter=${entry#*:}

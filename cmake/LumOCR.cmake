@@ -20,6 +20,8 @@ function(lum_add_test_suite)
   endif()
   add_executable(${ARG_NAME} ${sources})
   lum_target_defaults(${ARG_NAME})
+  # The sanitizer trees build the suites (target lum_test_suites), not everything.
+  set_property(GLOBAL APPEND PROPERTY LUM_TEST_SUITES ${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} lumtestsupport GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE
     LUM_TESTDATA="${LUM_TESTDATA}"
@@ -31,14 +33,17 @@ function(lum_add_test_suite)
   # Tests run side by side: OpenMP in the recognition engine must not
   # start a thread per core in each of them.
   set(env ENVIRONMENT OMP_THREAD_LIMIT=1)
+  # ctest starts the dearest tests first, so that the last ones to finish
+  # are short and every core is busy to the end. A fresh tree has no cost
+  # data of its own: each label's mean seconds per test, as measured.
   gtest_discover_tests(${ARG_NAME} ${common}
-    TEST_FILTER "-*Peer.*:*E2E.*:*Slow.*" PROPERTIES LABELS unit ${env})
+    TEST_FILTER "-*Peer.*:*E2E.*:*Slow.*" PROPERTIES LABELS unit COST 0.1 ${env})
   gtest_discover_tests(${ARG_NAME} ${common}
-    TEST_FILTER "*Peer.*" PROPERTIES LABELS peer ${env})
+    TEST_FILTER "*Peer.*" PROPERTIES LABELS peer COST 1.5 ${env})
   gtest_discover_tests(${ARG_NAME} ${common}
-    TEST_FILTER "*E2E.*" PROPERTIES LABELS e2e ${env})
+    TEST_FILTER "*E2E.*" PROPERTIES LABELS e2e COST 6 ${env})
   gtest_discover_tests(${ARG_NAME} ${common}
-    TEST_FILTER "*Slow.*" PROPERTIES LABELS slow ${env})
+    TEST_FILTER "*Slow.*" PROPERTIES LABELS slow COST 300 ${env})
 endfunction()
 
 # Adds every subfolder of the current folder that has its own CMakeLists.txt

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: build.sh DIR [cmake options...]
 # Configures again when the options differ from the last configure's.
-# $LUM_BUILD_TARGET, when set, builds that target only (else all).
+# $LUM_BUILD_TARGET, when set, builds those targets only (names separated by
+# blanks) and what they need; else all.
 set -euo pipefail
 dir=$1; shift
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,4 +14,4 @@ if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$options" 
 fi
 # nproc obeys OpenMP's thread limits, which the test scripts set for the tests.
 cmake --build "$dir" --parallel "$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)" \
-  ${LUM_BUILD_TARGET:+--target "$LUM_BUILD_TARGET"}
+  ${LUM_BUILD_TARGET:+--target $LUM_BUILD_TARGET}
