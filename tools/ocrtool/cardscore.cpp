@@ -1,8 +1,14 @@
 // cardscore: reads a corpus of card pictures through the engine library the
 // way the program does (1280 x 960, its grey, the card frame) and scores the
 // fields against the truth written beside each picture.
-//   cardscore [--turn Q] [--time] [--verbose] FOLDER... | PICTURE=TRUTH...
-// A folder gives every NAME.truth.txt with its NAME.pgm, .jpg or .png.
+//   cardscore [--turn Q] [--time] [--verbose] FOLDER... | PICTURES=TRUTHS... | PICTURE=TRUTH...
+// A folder gives every NAME.truth.txt with its NAME.pgm, .jpg or .png;
+// PICTURES=TRUTHS takes the pictures of one folder and the truths of
+// another (real photographs kept where nothing may be written beside them).
+// Cards the corpus generator did not draw (card-SEED-INDEX-...) are real
+// photographs, scored apart. truth/photos-br beside this file holds the
+// truth of the real photographs in the test data's cards/photos-br:
+//   cardscore $LUM_TESTDATA/cards/photos-br=tools/ocrtool/truth/photos-br
 // Truth lines are key<TAB>value: name, company, title, e-mail, web, phone,
 // fax, mobile, address; "light-on-dark" lists the keys printed light on dark.
 // Each field is exact, near (edit distance 1 or 2), wrong (kind found, text
@@ -63,32 +69,48 @@ Truth ReadTruth(const std::string& path) {
     return t;
 }
 
+// Every NAME.truth.txt of the truth folder with its NAME picture in the picture folder.
+std::vector<Sample> FolderSamples(const std::filesystem::path& pictures, const std::filesystem::path& truths) {
+    std::vector<Sample> folder;
+    for (const auto& entry : std::filesystem::directory_iterator(truths)) {
+        const std::string file = entry.path().filename().string();
+        const std::string suffix = ".truth.txt";
+        if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        const std::string stem = file.substr(0, file.size() - suffix.size());
+        for (const char* ext : {".pgm", ".jpg", ".png", ".ppm"}) {
+            const auto picture = pictures / (stem + ext);
+            if (std::filesystem::exists(picture)) {
+                folder.push_back({picture.string(), entry.path().string(), stem});
+                break;
+            }
+        }
+    }
+    std::sort(folder.begin(), folder.end(), [](const Sample& x, const Sample& y) { return x.name < y.name; });
+    return folder;
+}
+
 std::vector<Sample> Samples(const std::vector<std::string>& args) {
     std::vector<Sample> out;
     for (const std::string& a : args) {
         const std::size_t eq = a.find('=');
-        if (eq != std::string::npos) {
-            out.push_back({a.substr(0, eq), a.substr(eq + 1), std::filesystem::path(a.substr(0, eq)).filename()});
-            continue;
+        const std::string left = a.substr(0, eq);
+        std::vector<Sample> some;
+        if (eq == std::string::npos) {
+            some = FolderSamples(a, a);
+        } else if (std::filesystem::is_directory(left)) {
+            some = FolderSamples(left, a.substr(eq + 1));
+        } else {
+            some.push_back({left, a.substr(eq + 1), std::filesystem::path(left).filename()});
         }
-        std::vector<Sample> folder;
-        for (const auto& entry : std::filesystem::directory_iterator(a)) {
-            const std::string file = entry.path().filename().string();
-            const std::string suffix = ".truth.txt";
-            if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-            const std::string stem = file.substr(0, file.size() - suffix.size());
-            for (const char* ext : {".pgm", ".jpg", ".png", ".ppm"}) {
-                const auto picture = entry.path().parent_path() / (stem + ext);
-                if (std::filesystem::exists(picture)) {
-                    folder.push_back({picture.string(), entry.path().string(), stem});
-                    break;
-                }
-            }
-        }
-        std::sort(folder.begin(), folder.end(), [](const Sample& x, const Sample& y) { return x.name < y.name; });
-        out.insert(out.end(), folder.begin(), folder.end());
+        out.insert(out.end(), some.begin(), some.end());
     }
     return out;
+}
+
+// A card the corpus generator drew: card-SEED-INDEX-{clean,photo}.
+bool Generated(const std::string& name) {
+    int seed = 0, index = 0, used = 0;
+    return std::sscanf(name.c_str(), "card-%d-%d-%n", &seed, &index, &used) == 2 && used > 0;
 }
 
 ocrtool::Grey Turn(const ocrtool::Grey& g, int quarters) {
@@ -192,6 +214,13 @@ struct Tally {
     int Total() const { return counts[0] + counts[1] + counts[2] + counts[3]; }
 };
 
+// One set of cards' fields by kind, by print and by card group.
+struct Scores {
+    int cards = 0;
+    std::map<std::string, Tally> byKind, byGroup;
+    Tally all;
+};
+
 void PrintTally(const std::string& label, const Tally& t) {
     const int total = t.Total();
     std::printf("%-22s %5d  exact %5.1f %%  near %3d  wrong %3d  missing %3d\n", label.c_str(), total,
@@ -252,8 +281,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cardscore: the engine did not start\n");
         return 1;
     }
-    std::map<std::string, Tally> byKind, byGroup;
-    Tally all;
+    Scores drawn, real;
     std::vector<double> warmTimes, warmCpu;
     double warm = 0, oursCold = 0, oursCpu = 0, peerCold = 0, peerCpu = 0;
     const std::string scratch = (std::filesystem::temp_directory_path() / "cardscore-card.pgm").string();
@@ -275,15 +303,17 @@ int main(int argc, char** argv) {
         if (verbose) {
             for (const auto& [key, text] : found) std::printf("%s\t  found %-8s [%s]\n", s.name.c_str(), key.c_str(), text.c_str());
         }
+        Scores& scores = Generated(s.name) ? drawn : real;
+        ++scores.cards;
         const std::string group = s.name.find("-clean") != std::string::npos ? "clean" : "photographed";
         for (const auto& [key, value] : truth.fields) {
             std::string best;
             const Grade g = GradeOf(key, value, found, best);
             const bool light = std::find(truth.lightOnDark.begin(), truth.lightOnDark.end(), key) != truth.lightOnDark.end();
-            ++byKind[key].counts[g];
-            ++byGroup[group].counts[g];
-            ++byGroup[light ? "light on dark" : "dark on light"].counts[g];
-            ++all.counts[g];
+            ++scores.byKind[key].counts[g];
+            ++scores.byGroup[group].counts[g];
+            ++scores.byGroup[light ? "light on dark" : "dark on light"].counts[g];
+            ++scores.all.counts[g];
             if (verbose && g != kExact) {
                 std::printf("%s\t%-8s %-7s want [%s] got [%s]\n", s.name.c_str(), key.c_str(), kGradeNames[g],
                             value.c_str(), best.c_str());
@@ -310,9 +340,13 @@ int main(int argc, char** argv) {
 
     const double n = static_cast<double>(samples.size());
     std::printf("cards %zu, turned %d quarter(s)\n", samples.size(), quarters);
-    for (const auto& [key, t] : byKind) PrintTally(key, t);
-    for (const auto& [key, t] : byGroup) PrintTally(key, t);
-    PrintTally("all fields", all);
+    for (const Scores* scores : {&drawn, &real}) {
+        if (scores->cards == 0) continue;
+        if (scores == &real) std::printf("real photographs: %d cards\n", real.cards);
+        for (const auto& [key, t] : scores->byKind) PrintTally(key, t);
+        for (const auto& [key, t] : scores->byGroup) PrintTally(key, t);
+        PrintTally("all fields", scores->all);
+    }
     // The median too: the first card loads the models, and a loaded machine
     // stalls a few others.
     auto median = [](std::vector<double> v) {
