@@ -170,21 +170,22 @@ struct NumberLine {
     std::string value;
 };
 
-// The numbers as printed lines. A bare number shows its kind only where the
-// numbering plan does (a British mobile); the others take the kinds a reader
-// gives them by place: telephone, fax, mobile in order.
+// The numbers as printed lines. A bare number is the kind its numbering plan
+// tells: a British mobile a mobile, a British fixed line a telephone; the
+// North American plan tells neither, so those take the kinds a reader gives
+// them by place: telephone, fax, mobile in order.
 std::vector<NumberLine> NumberLines(const Content& c) {
     std::vector<NumberLine> out;
     out.push_back({"phone", c.labels.phone + c.phone, c.phone});
     if (!c.fax.empty()) out.push_back({"fax", c.labels.fax + c.fax, c.fax});
     if (!c.mobile.empty()) out.push_back({"mobile", c.labels.mobile + c.mobile, c.mobile});
     if (*c.labels.phone == '\0') {
-        const bool planShowsMobile = c.mobile.starts_with("+44 7");
-        std::vector<const char*> byPlace = {"phone", "fax", "mobile"};
-        if (planShowsMobile) byPlace.pop_back();
+        const bool british = !c.phone.starts_with("(");
+        const char* byPlace[] = {"phone", "fax", "mobile"};
         std::size_t place = 0;
         for (NumberLine& line : out) {
-            if (!planShowsMobile || std::string_view(line.key) != "mobile") line.key = byPlace[place++];
+            if (!british) line.key = byPlace[place++];
+            else if (std::string_view(line.key) == "fax") line.key = "phone";
         }
     }
     return out;

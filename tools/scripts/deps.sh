@@ -11,7 +11,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libpng-dev libgif-dev libsdl2-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   fonts-wqy-microhei
-  libtesseract-dev tesseract-ocr tesseract-ocr-osd
+  libtesseract-dev tesseract-ocr tesseract-ocr-osd libphonenumber-dev
   tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr-fra tesseract-ocr-ita
   tesseract-ocr-spa tesseract-ocr-por tesseract-ocr-rus tesseract-ocr-ukr
   tesseract-ocr-kor tesseract-ocr-chi-sim tesseract-ocr-chi-tra

@@ -1,10 +1,12 @@
 #include "CardClassifier.h"
 #include "CardKinds.h"
 #include "CardMend.h"
+#include "NumberPlan.h"
 
 #include "AddressForm.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cctype>
 #include <functional>
@@ -190,13 +192,14 @@ const std::vector<LanguageWords>& Tables() {
     return tables;
 }
 
-constexpr std::string_view kGroupNames[] = {"telephone", "fax",    "mobile",     "email", "web",  "suffix",
-                                            "words",     "title",  "street",     "address", "department", "place"};
+constexpr std::string_view kGroupNames[] = {"telephone", "fax",    "mobile",  "email",   "web",        "suffix", "words",
+                                            "title",     "street", "address", "department", "place", "region"};
 
 std::vector<std::string>* Group(CardKeywords& k, std::string_view name) {
     std::vector<std::string>* groups[] = {&k.telephone,     &k.fax,        &k.mobile,      &k.email,
                                           &k.web,           &k.companySuffixes, &k.companyWords, &k.titleWords,
-                                          &k.streetWords,   &k.address,    &k.departmentEndings, &k.placeEndings};
+                                          &k.streetWords,   &k.address,    &k.departmentEndings, &k.placeEndings,
+                                          &k.regions};
     for (std::size_t i = 0; i < std::size(kGroupNames); ++i) {
         if (kGroupNames[i] == name) return groups[i];
     }
@@ -417,7 +420,8 @@ bool HasStreetWord(const std::vector<Word>& words, const std::vector<std::string
     return false;
 }
 
-// UK "W2 6BD", "SW1A 1AA"; five-digit and four-digit codes before a place name.
+// UK "W2 6BD", "SW1A 1AA"; five-digit and four-digit codes before a place
+// name; Brazil's "01014-000" anywhere.
 bool HasPostcode(const std::vector<Word>& words) {
     auto ukOutward = [](const std::u32string& s) {
         if (s.size() < 2 || s.size() > 4 || !std::isalpha(static_cast<int>(s[0] & 0x7F))) return false;
@@ -430,6 +434,7 @@ bool HasPostcode(const std::vector<Word>& words) {
         const std::u32string w = Decode(words[i].text);
         std::u32string bare = w;
         while (!bare.empty() && (bare.back() == ',' || bare.back() == '.')) bare.pop_back();
+        if (bare.size() == 9 && bare[5] == '-' && CountDigits(words[i].text) == 8) return true;
         if (i + 1 < words.size()) {
             std::u32string next = Decode(words[i + 1].text);
             while (!next.empty() && (next.back() == ',' || next.back() == '.')) next.pop_back();
@@ -639,32 +644,6 @@ void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::strin
     }
 }
 
-// A mobile number by its form where the numbering plan shows it: British
-// mobiles are 07 or +44 7 followed by nine digits.
-bool HasMobileForm(std::string_view text) {
-    std::string digits;
-    std::size_t firstGroup = 0;  // digits before the first separator
-    bool grouped = false;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            digits.push_back(c);
-            if (!grouped) ++firstGroup;
-        } else if (!digits.empty()) {
-            grouped = true;
-        }
-    }
-    if (digits.starts_with("440")) digits.erase(2, 1);  // "+44 (0) 7..."
-    // Korean mobiles: 010 (and the older 011, 016 to 019) and eight digits, or
-    // +82 10. Their prefix is a group of its own, or the number is one run:
-    // "01609 196755" is a British landline.
-    const bool ownGroup = firstGroup == 3 || firstGroup == digits.size();
-    const bool korean = (digits.size() == 11 && digits.starts_with("01") && ownGroup && digits[2] != '2' &&
-                         digits[2] != '3' && digits[2] != '4' && digits[2] != '5') ||
-                        (digits.size() == 12 && digits.starts_with("821"));
-    return korean || (digits.size() == 11 && digits.starts_with("07")) ||
-           (digits.size() == 12 && digits.starts_with("447"));
-}
-
 }  // namespace
 
 void CardKeywords::Merge(const CardKeywords& other) {
@@ -685,6 +664,7 @@ void CardKeywords::Merge(const CardKeywords& other) {
     add(address, other.address);
     add(departmentEndings, other.departmentEndings);
     add(placeEndings, other.placeEndings);
+    add(regions, other.regions);
 }
 
 CardKeywords BuiltinKeywords(std::string_view language) {
@@ -704,6 +684,17 @@ CardKeywords BuiltinKeywords(std::string_view language) {
     k.address = it->address;
     k.departmentEndings = it->departments;
     k.placeEndings = it->places;
+    // The countries whose numbering plans a card in the language follows most often.
+    constexpr std::pair<std::string_view, std::array<std::string_view, 3>> kRegions[] = {
+        {"eng", {"GB", "US"}}, {"deu", {"DE", "AT", "CH"}}, {"fra", {"FR", "BE", "CH"}}, {"ita", {"IT"}},
+        {"spa", {"ES"}},       {"por", {"BR", "PT"}},       {"rus", {"RU"}},             {"ukr", {"UA"}},
+        {"kor", {"KR"}}};
+    for (const auto& [name, regions] : kRegions) {
+        if (name != it->language) continue;
+        for (std::string_view region : regions) {
+            if (!region.empty()) k.regions.emplace_back(region);
+        }
+    }
     return k;
 }
 
@@ -791,14 +782,27 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
         }
     }
 
-    // Bare numbers: a mobile's form tells a mobile; the rest take the kinds
-    // still missing, telephone, fax, mobile in that order, as labels would.
+    // Bare numbers: the numbering plan of the card's country tells a mobile
+    // from a fixed line, a telephone; the rest take the kinds still missing,
+    // telephone, fax, mobile in that order, as labels would.
     auto has = [&](CardKind kind) {
         return std::any_of(fields.begin(), fields.end(), [&](const CardField& f) { return f.kind == kind; });
     };
+    std::vector<std::string> numbers, webAndEmail, addresses;
+    for (const CardField& f : fields) {
+        const std::string text = f.Text();
+        if (f.kind == kCardEmail || f.kind == kCardWeb) webAndEmail.push_back(text);
+        else if (f.kind == kCardAddress) addresses.push_back(text);
+        else if (IsNumber(text)) numbers.push_back(text);
+    }
+    const CardRegions regions = RegionsOfCard(numbers, webAndEmail, addresses, k.regions);
     for (CardField& f : fields) {
         if (f.kind != kCardUnknown || !IsNumber(f.Text())) continue;
-        if (HasMobileForm(f.Text()) && !has(kCardMobile)) f.kind = kCardMobile;
+        switch (LineKindOf(f.Text(), regions)) {
+            case LineKind::kMobile: f.kind = kCardMobile; break;
+            case LineKind::kFixed: f.kind = kCardTelephone; break;
+            case LineKind::kUnknown: break;
+        }
     }
     for (CardField& f : fields) {
         if (f.kind != kCardUnknown || !IsNumber(f.Text())) continue;

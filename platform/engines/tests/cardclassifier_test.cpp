@@ -113,24 +113,42 @@ TEST(CardClassifier, LabelsReadALetterOff) {
     Check({"Celi phone"}, {{kCardUnknown, "Celi phone"}});
 }
 
-TEST(CardClassifier, BareNumbers) {
+// A printed label comes first; a bare number is what the numbering plan of
+// the card's country says, a fixed line a telephone; where the plan cannot
+// tell (North America) the kinds still missing go by place.
+TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
     const struct {
+        const char* language;
         std::vector<std::string> lines;
         std::vector<CardKind> kinds;
     } cases[] = {
-        {{"+44 20 0741 2374", "+44 20 4042 7339"}, {kCardTelephone, kCardFax}},
-        {{"(295) 328-5471", "(921) 974-4861", "(338) 186-2703"}, {kCardTelephone, kCardFax, kCardMobile}},
-        {{"+44 20 6647 8888", "+44 7159 864945"}, {kCardTelephone, kCardMobile}},
-        {{"07911 123456", "020 9876 5432"}, {kCardMobile, kCardTelephone}},
-        {{"+44 (0) 7911 123456"}, {kCardMobile}},
+        {"eng", {"+44 20 7946 0018", "+44 20 7946 0019"}, {kCardTelephone, kCardTelephone}},
+        {"eng", {"(295) 328-5471", "(921) 974-4861", "(338) 186-2703"}, {kCardTelephone, kCardFax, kCardMobile}},
+        // A North American number whose digits make a British mobile's.
+        {"eng", {"(748) 957-5259", "(791) 939-4597", "(692) 851-0272"}, {kCardTelephone, kCardFax, kCardMobile}},
+        // Another country's area code in the same plan: no United States number.
+        {"eng", {"(914) 176-4061", "(868) 771-8450"}, {kCardTelephone, kCardFax}},
+        {"eng", {"+44 20 7946 0018", "+44 7159 864945"}, {kCardTelephone, kCardMobile}},
+        {"eng", {"07400 123456", "020 1234 5678"}, {kCardMobile, kCardTelephone}},
+        {"eng", {"+44 (0) 7911 123456", "+44 (0) 20 7946 0018"}, {kCardMobile, kCardTelephone}},
         // A British landline whose code starts like an old Korean mobile's.
-        {{"01609 196755", "+44 7936 968365"}, {kCardTelephone, kCardMobile}},
-        {{"Fax: 020 9876 5432", "020 1234 5678"}, {kCardFax, kCardTelephone}},
-        {{"Tel: 020 9876 5432", "Fax: 020 1234 5678", "Mob: 07911 123456", "020 1111 2222"},
-         {kCardTelephone, kCardFax, kCardMobile, kCardUnknown}},
+        {"eng", {"01609 196755", "+44 7936 968365"}, {kCardTelephone, kCardMobile}},
+        {"eng", {"Fax: 020 1234 5678", "020 1111 2222"}, {kCardFax, kCardTelephone}},
+        {"eng", {"Tel: 020 1234 5678", "Fax: 020 1234 5679", "Mob: 07911 123456", "07400 123456"},
+         {kCardTelephone, kCardFax, kCardMobile, kCardMobile}},
+        // The label before the plan: a Brazilian mobile's number labelled "Fone".
+        {"por", {"Fone (11) 9 9374 0268", "Cel.: 11 3241-0322"}, {kCardTelephone, kCardMobile}},
+        // Without their area code, by the first digits the plan gives mobiles.
+        {"por", {"2294-9484", "9.9679-9468"}, {kCardTelephone, kCardMobile}},
+        // An English reader of a card whose host or postcode is Brazilian.
+        {"eng", {"contato@loja.com.br", "(11) 9 9374 0268", "(11) 2642-5294"}, {kCardEmail, kCardMobile, kCardTelephone}},
+        {"eng", {"Cep 01014-000 Centro Sao Paulo", "(11) 9 9374 0268"}, {kCardAddress, kCardMobile}},
+        {"deu", {"030 1234567", "0171 1234567"}, {kCardTelephone, kCardMobile}},
+        {"fra", {"06 12 34 56 78", "01 23 45 67 89"}, {kCardMobile, kCardTelephone}},
+        {"kor", {"02-555-1234", "01698765432"}, {kCardTelephone, kCardMobile}},
     };
     for (const auto& c : cases) {
-        const std::vector<CardField> fields = ClassifyCard(Lines(c.lines), BuiltinKeywords("eng"));
+        const std::vector<CardField> fields = ClassifyCard(Lines(c.lines), BuiltinKeywords(c.language));
         ASSERT_EQ(c.kinds.size(), fields.size()) << c.lines.front();
         for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(c.kinds[i], fields[i].kind) << fields[i].Text();
     }

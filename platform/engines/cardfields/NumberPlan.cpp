@@ -1,0 +1,188 @@
+#include "NumberPlan.h"
+
+#include <phonenumbers/phonenumberutil.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace plat::ocr {
+
+namespace {
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+// "+44 (0) 20 ...": the bracketed trunk zero after a country code is not dialled.
+std::string WithoutTrunkZero(std::string_view printed) {
+    std::string text(printed);
+    if (text.find('+') == std::string::npos) return text;
+    for (std::size_t at = text.find("(0)"); at != std::string::npos; at = text.find("(0)")) text.erase(at, 3);
+    return text;
+}
+
+LineKind KindOf(PhoneNumberUtil::PhoneNumberType type) {
+    switch (type) {
+        case PhoneNumberUtil::MOBILE: return LineKind::kMobile;
+        case PhoneNumberUtil::FIXED_LINE: return LineKind::kFixed;
+        // Non-geographic ranges (toll-free, shared cost, "03" numbers) are
+        // too easily another country's number read in the wrong plan.
+        default: return LineKind::kUnknown;
+    }
+}
+
+// The number in `region`, its area code borrowed from the region's example
+// fixed line when it is whole only so. The region's own: "(868) 771-8450" is
+// a number of Trinidad's, not of the United States that share its plan.
+bool ParseIn(const PhoneNumberUtil& plan, const std::string& text, const std::string& region, PhoneNumber& number) {
+    if (plan.Parse(text, region, &number) != PhoneNumberUtil::NO_PARSING_ERROR) return false;
+    if (plan.IsValidNumberForRegion(number, region)) return true;
+    if (number.country_code() != plan.GetCountryCodeForRegion(region)) return false;
+    PhoneNumber example;
+    if (!plan.GetExampleNumberForType(region, PhoneNumberUtil::FIXED_LINE, &example)) return false;
+    const int areaLength = plan.GetLengthOfNationalDestinationCode(example);
+    if (areaLength <= 0) return false;
+    std::string exampleDigits, digits;
+    plan.GetNationalSignificantNumber(example, &exampleDigits);
+    plan.GetNationalSignificantNumber(number, &digits);
+    PhoneNumber withArea;
+    std::string dialled = "+";
+    dialled.append(std::to_string(number.country_code()))
+        .append(exampleDigits, 0, static_cast<std::size_t>(areaLength))
+        .append(digits);
+    if (plan.Parse(dialled, region, &withArea) != PhoneNumberUtil::NO_PARSING_ERROR || !plan.IsValidNumberForRegion(withArea, region)) {
+        return false;
+    }
+    number = withArea;
+    return true;
+}
+
+void AddOnce(std::vector<std::string>& regions, const std::string& region) {
+    if (!region.empty() && region != "ZZ" && std::find(regions.begin(), regions.end(), region) == regions.end()) {
+        regions.push_back(region);
+    }
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "01014-000": a Brazilian postcode.
+bool HasBrazilianPostcode(std::string_view text) {
+    for (std::size_t dash = text.find('-'); dash != std::string_view::npos; dash = text.find('-', dash + 1)) {
+        if (dash < 5 || dash + 4 > text.size()) continue;
+        const bool edgeBefore = dash == 5 || !std::isalnum(static_cast<unsigned char>(text[dash - 6]));
+        const bool edgeAfter = dash + 4 == text.size() || !std::isalnum(static_cast<unsigned char>(text[dash + 4]));
+        if (edgeBefore && edgeAfter && AllDigits(text.substr(dash - 5, 5)) && AllDigits(text.substr(dash + 1, 3))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "OX1 2JD", "W2 6BD", "SW1A 1AA": a British postcode's outward and inward parts.
+bool HasBritishPostcode(std::string_view text) {
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ', space + 1)) {
+        if (space + 4 > text.size() || !digit(text[space + 1]) || !upper(text[space + 2]) || !upper(text[space + 3])) continue;
+        if (space + 4 < text.size() && std::isalnum(static_cast<unsigned char>(text[space + 4]))) continue;
+        std::size_t start = space;
+        while (start > 0 && std::isalnum(static_cast<unsigned char>(text[start - 1]))) --start;
+        const std::string_view outward = text.substr(start, space - start);
+        if (outward.size() < 2 || outward.size() > 4 || !upper(outward[0]) ||
+            std::none_of(outward.begin(), outward.end(), digit) ||
+            !std::all_of(outward.begin(), outward.end(), [&](char c) { return upper(c) || digit(c); })) {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The length of the last group of digits ("(11) 2642-5294" -> 4); 0 for one run.
+std::size_t LastGroup(std::string_view text) {
+    std::size_t groups = 0, last = 0;
+    bool inGroup = false;
+    for (char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit && !inGroup) {
+            ++groups;
+            last = 0;
+        }
+        if (digit) ++last;
+        inGroup = digit;
+    }
+    return groups > 1 ? last : 0;
+}
+
+// A number printed in groups is a region's only when its last group is as
+// the region groups it.
+bool GroupedAsIn(const PhoneNumberUtil& plan, const PhoneNumber& number, std::string_view printed) {
+    const std::size_t printedLast = LastGroup(printed);
+    if (printedLast == 0) return true;
+    std::string national;
+    plan.Format(number, PhoneNumberUtil::NATIONAL, &national);
+    return LastGroup(national) == printedLast;
+}
+
+}  // namespace
+
+LineKind LineKindOf(std::string_view printed, const CardRegions& regions) {
+    const PhoneNumberUtil& plan = *PhoneNumberUtil::GetInstance();
+    const std::string text = WithoutTrunkZero(printed);
+    PhoneNumber number;
+    if (text.find('+') != std::string::npos) {
+        if (plan.Parse(text, "ZZ", &number) != PhoneNumberUtil::NO_PARSING_ERROR || !plan.IsValidNumber(number)) {
+            return LineKind::kUnknown;
+        }
+        return KindOf(plan.GetNumberType(number));
+    }
+    for (const auto* some : {&regions.shown, &regions.likely}) {
+        for (const std::string& region : *some) {
+            if (ParseIn(plan, text, region, number) && GroupedAsIn(plan, number, text)) {
+                return KindOf(plan.GetNumberType(number));
+            }
+        }
+    }
+    return LineKind::kUnknown;
+}
+
+CardRegions RegionsOfCard(const std::vector<std::string>& numbers, const std::vector<std::string>& webAndEmail,
+                          const std::vector<std::string>& addresses, const std::vector<std::string>& byLanguage) {
+    const PhoneNumberUtil& plan = *PhoneNumberUtil::GetInstance();
+    std::vector<std::string> regions;
+    for (const std::string& printed : numbers) {
+        PhoneNumber number;
+        const std::string text = WithoutTrunkZero(printed);
+        if (text.find('+') == std::string::npos ||
+            plan.Parse(text, "ZZ", &number) != PhoneNumberUtil::NO_PARSING_ERROR) {
+            continue;
+        }
+        std::string region;
+        plan.GetRegionCodeForCountryCode(number.country_code(), &region);
+        AddOnce(regions, region);
+    }
+    for (const std::string& address : webAndEmail) {
+        std::string host = address.substr(address.find('@') == std::string::npos ? 0 : address.find('@') + 1);
+        if (const std::size_t scheme = host.find("://"); scheme != std::string::npos) host.erase(0, scheme + 3);
+        host = host.substr(0, host.find('/'));
+        while (!host.empty() && !std::isalpha(static_cast<unsigned char>(host.back()))) host.pop_back();
+        const std::size_t dot = host.find_last_of('.');
+        if (dot == std::string::npos || host.size() - dot != 3) continue;
+        std::string region = host.substr(dot + 1);
+        for (char& c : region) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (region == "UK") region = "GB";
+        if (plan.GetCountryCodeForRegion(region) != 0) AddOnce(regions, region);
+    }
+    for (const std::string& address : addresses) {
+        if (HasBrazilianPostcode(address)) AddOnce(regions, "BR");
+        if (HasBritishPostcode(address)) AddOnce(regions, "GB");
+    }
+    CardRegions out{regions, {}};
+    for (const std::string& region : byLanguage) {
+        if (std::find(regions.begin(), regions.end(), region) == regions.end()) AddOnce(out.likely, region);
+    }
+    return out;
+}
+
+}  // namespace plat::ocr

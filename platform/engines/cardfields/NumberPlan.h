@@ -1,0 +1,37 @@
+// What a printed number is by its country's numbering plan: a mobile's, a
+// fixed line's, or neither told, and the countries a card's text points to.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::ocr {
+
+enum class LineKind { kUnknown, kFixed, kMobile };
+
+// The countries whose numbering plans a card's numbers follow: those its
+// own text shows (ISO 3166 codes, "BR"), surest first, and those its
+// languages make likely.
+struct CardRegions {
+    std::vector<std::string> shown, likely;
+};
+
+// The kind of line of a printed number ("+44 (0) 7911 123456", "(11) 2642-5294")
+// by the plan of its own country code, else of the first region, shown
+// before likely, where it is a whole number grouped as the region groups it
+// (a card may show a British host beside American numbers, and "(748)
+// 957-5259" is no British mobile's "07489 575259"). A number printed without its area
+// code is told with the area code of the region's example number: where the
+// plan tells mobiles by their first digits, any area code tells them alike.
+// kUnknown where no plan tells it (a North American number serves both).
+LineKind LineKindOf(std::string_view printed, const CardRegions& regions);
+
+// The regions a card's texts show, surest first, each once: the country
+// codes of its numbers, the country endings of the hosts of its e-mail and
+// web addresses ("co.uk" is GB), Brazilian and British postcodes; and those
+// of its languages.
+CardRegions RegionsOfCard(const std::vector<std::string>& numbers, const std::vector<std::string>& webAndEmail,
+                          const std::vector<std::string>& addresses, const std::vector<std::string>& byLanguage);
+
+}  // namespace plat::ocr
