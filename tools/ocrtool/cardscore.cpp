@@ -1,7 +1,7 @@
 // cardscore: reads a corpus of card pictures through the engine library the
 // way the program does (1280 x 960, its grey, the card frame) and scores the
 // fields against the truth written beside each picture.
-//   cardscore [--turn Q] [--time] [--verbose] FOLDER... | PICTURES=TRUTHS... | PICTURE=TRUTH...
+//   cardscore [--turn Q] [--languages CODE,...] [--time] [--verbose] FOLDER... | PICTURES=TRUTHS... | PICTURE=TRUTH...
 // A folder gives every NAME.truth.txt with its NAME.pgm, .jpg or .png;
 // PICTURES=TRUTHS takes the pictures of one folder and the truths of
 // another (real photographs kept where nothing may be written beside them).
@@ -13,7 +13,8 @@
 // fax, mobile, address; "light-on-dark" lists the keys printed light on dark.
 // Each field is exact, near (edit distance 1 or 2), wrong (kind found, text
 // farther off) or missing (no field of its kind). --turn Q turns each card
-// by Q clockwise quarters first; --time also runs every card cold in a
+// by Q clockwise quarters first; --languages reads with the engine's
+// language codes given (English, 7, when not; Portuguese is 11); --time also runs every card cold in a
 // process of its own and the bare `tesseract` command on the same picture.
 //   cardscore --one GREY.pgm   one recognition, fields to stdout (the cold run)
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineText.h"
 #include "LumOCREngine.h"
 #include "OcrLine.h"
 #include "PictureFile.h"
@@ -156,7 +158,8 @@ std::string KeyOf(std::int32_t type) {
     }
 }
 
-std::vector<std::pair<std::string, std::string>> Recognise(Prepared& p) {
+// The fields found, their texts as UTF-8 like the truth's.
+std::vector<std::pair<std::string, std::string>> Recognise(Prepared& p, UINT codePage) {
     OcrImage image{p.card.px.data(), p.card.width, p.card.height};
     OcrImage direction{p.small.px.data(), p.small.width, p.small.height};
     LumOCR_CheckImageDirection(&direction, &image);
@@ -166,7 +169,7 @@ std::vector<std::pair<std::string, std::string>> Recognise(Prepared& p) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const OcrCardField& f : fields) {
         if (f.type == OCR_FIELD_NONE) break;
-        out.emplace_back(KeyOf(f.type), f.text);
+        out.emplace_back(KeyOf(f.type), ocrtool::ToUtf8(f.text, codePage));
     }
     return out;
 }
@@ -235,8 +238,9 @@ double CpuSeconds(int who) {
 }
 
 int Usage(FILE* out = stderr) {
-    std::fprintf(out, "usage: cardscore [--turn Q] [--time] [--verbose] FOLDER... | PICTURE=TRUTH...\n"
-                         "       cardscore --one GREY.pgm\n");
+    std::fprintf(out, "usage: cardscore [--turn Q] [--languages CODE,...] [--time] [--verbose]\n"
+                      "                 FOLDER... | PICTURES=TRUTHS... | PICTURE=TRUTH...\n"
+                      "       cardscore --one GREY.pgm\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -251,7 +255,7 @@ int One(const std::string& path) {
     std::vector<std::uint8_t> work(kWorkBytes, 0);
     const OcrLanguageCode codes[] = {7, 0};
     LumOCR_Initialize(work.data(), kWorkBytes, nullptr, codes, LUM_ENGINE_DATA_DIR);
-    for (const auto& [key, text] : Recognise(p)) std::printf("%s\t%s\n", key.c_str(), text.c_str());
+    for (const auto& [key, text] : Recognise(p, ocrtool::CodePageOf({7}))) std::printf("%s\t%s\n", key.c_str(), text.c_str());
     LumOCR_Finalize(0);
     return 0;
 }
@@ -261,12 +265,18 @@ int One(const std::string& path) {
 int main(int argc, char** argv) {
     int quarters = 0;
     bool timing = false, verbose = false;
+    std::vector<OcrLanguageCode> codes;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") return Usage(stdout);
         if (a == "--one" && i + 1 < argc) return One(argv[i + 1]);
         if (a == "--turn" && i + 1 < argc) quarters = std::atoi(argv[++i]);
+        else if (a == "--languages" && i + 1 < argc) {
+            std::istringstream list(argv[++i]);
+            std::string code;
+            while (std::getline(list, code, ',')) codes.push_back(std::atoi(code.c_str()));
+        }
         else if (a == "--time") timing = true;
         else if (a == "--verbose") verbose = true;
         else if (!a.empty() && a[0] == '-') return Usage();
@@ -276,8 +286,10 @@ int main(int argc, char** argv) {
     if (samples.empty()) return Usage();
 
     std::vector<std::uint8_t> work(kWorkBytes, 0);
-    const OcrLanguageCode codes[] = {7, 0};
-    if (LumOCR_Initialize(work.data(), kWorkBytes, nullptr, codes, LUM_ENGINE_DATA_DIR) != 0) {
+    if (codes.empty()) codes.push_back(7);
+    const UINT codePage = ocrtool::CodePageOf(codes);
+    codes.push_back(0);
+    if (LumOCR_Initialize(work.data(), kWorkBytes, nullptr, codes.data(), LUM_ENGINE_DATA_DIR) != 0) {
         std::fprintf(stderr, "cardscore: the engine did not start\n");
         return 1;
     }
@@ -296,7 +308,7 @@ int main(int argc, char** argv) {
         const Truth truth = ReadTruth(s.truth);
         const double cpuStart = CpuSeconds(RUSAGE_SELF);
         const auto start = std::chrono::steady_clock::now();
-        const auto found = Recognise(p);
+        const auto found = Recognise(p, codePage);
         warmCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpuStart);
         warmTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         warm += warmTimes.back();

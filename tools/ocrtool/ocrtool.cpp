@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineText.h"
 #include "LumOCREngine.h"
-#include "plat/codepage.h"
-#include "plat/utf.h"
 #include "PictureFile.h"
 
 namespace {
@@ -38,27 +37,6 @@ const char* KindName(std::int32_t type) {
         case OCR_FIELD_OTHER: return "other";
         default: return "engine";
     }
-}
-
-// The code page the engines write for a code list: 949 Korean, 936
-// Chinese, 1251 when a Cyrillic language is listed, else 1252.
-UINT CodePageOf(const std::vector<OcrLanguageCode>& codes) {
-    if (codes.front() >= 1 && codes.front() <= 3) return 949;
-    if (codes.front() >= 4 && codes.front() <= 6) return 936;
-    for (OcrLanguageCode c : codes) {
-        if (c == 12 || c == 14 || c == 17 || c == 34 || c == 38) return 1251;
-    }
-    return 1252;
-}
-
-// The library's 8-bit text as UTF-8 for the terminal.
-std::string ToUtf8(const char* text, UINT page) {
-    const int n = MultiByteToWideChar(page, 0, text, -1, nullptr, 0);
-    if (n <= 0) return text;
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(page, 0, text, -1, wide.data(), n);
-    wide.resize(static_cast<std::size_t>(n - 1));
-    return plat::ToUtf8(wide);
 }
 
 std::int32_t Progress(std::int32_t) { return 1; }
@@ -122,7 +100,7 @@ int main(int argc, char** argv) {
     if (started != 0) std::fprintf(stderr, "ocrtool: the engine did not start (%d)\n", started);
     OcrImage image{grey.px.data(), grey.width, grey.height};
     OcrImage direction{small.px.data(), small.width, small.height};
-    const UINT page = CodePageOf(codes);
+    const UINT page = ocrtool::CodePageOf(codes);
 
     int status = 0;
     if (mode == "card" && page == 936) {
@@ -135,7 +113,7 @@ int main(int argc, char** argv) {
         const std::int32_t result = LumOCR_RecognizeBizCard(&image, fields.data());
         for (const OcrCardField& f : fields) {
             if (f.type == OCR_FIELD_NONE) break;
-            std::printf("%-9s\t%s\t%d,%d,%d,%d\n", KindName(f.type), ToUtf8(f.text, page).c_str(), f.rect.left,
+            std::printf("%-9s\t%s\t%d,%d,%d,%d\n", KindName(f.type), ocrtool::ToUtf8(f.text, page).c_str(), f.rect.left,
                         f.rect.top, f.rect.right, f.rect.bottom);
         }
         status = result == 0 ? 0 : 1;
@@ -149,7 +127,7 @@ int main(int argc, char** argv) {
             RECT region{numbers[0], numbers[1], numbers[0] + numbers[2], numbers[1] + numbers[3]};
             result = LumOCR_RecognizeLine(&image, &region, &text);
         }
-        std::fputs(ToUtf8(text.text, page).c_str(), stdout);
+        std::fputs(ocrtool::ToUtf8(text.text, page).c_str(), stdout);
         status = result == 0 ? 0 : 1;
     }
     LumOCR_Finalize(0);
