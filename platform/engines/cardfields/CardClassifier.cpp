@@ -141,7 +141,7 @@ const std::vector<LanguageWords>& Tables() {
           "Responsable", "Comercial", "Departamento"},
          {"Calle", "C/", "Avenida", "Avda", "Avda.", "Plaza", "Paseo", "Carretera", "Apartado"}},
         {"por",
-         {"Tel", "Tel.", "Telefone", "Fone"},
+         {"Tel", "Tel.", "Telefone", "Telefones", "Fone", "Fones", "PABX"},
          {"Fax"},
          {"Telemóvel", "Tlm", "Celular", "Cel", "Móvel"},
          {"E-mail", "Email", "Correio"},
@@ -322,6 +322,14 @@ bool StartsValue(std::string_view word) {
 }
 
 // A line's words cut at its labels: "tel: 1 fax: 2" gives two labelled segments.
+bool IsNumber(std::string_view text);
+
+// A word a number starts with: a digit, or a bracket or plus before one.
+bool StartsNumber(std::string_view word) {
+    const std::size_t at = !word.empty() && (word[0] == '(' || word[0] == '+') ? 1 : 0;
+    return at < word.size() && word[at] >= '0' && word[at] <= '9';
+}
+
 std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
     std::vector<Word> words = MergeUnspaced(line.words);
     SplitGlued(words);
@@ -337,6 +345,15 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
             if (!segments.back().words.empty() || segments.back().label) segments.emplace_back();
             segments.back().label = label;
             i = valueAt - 1;
+            continue;
+        }
+        // "(11) 2747-8430 / 2746-6245": numbers a slash parts are fields of
+        // their own under the line's label.
+        if (words[i].text == "/" && i + 1 < words.size() && StartsNumber(words[i + 1].text) &&
+            IsNumber(Join(segments.back().words))) {
+            const std::optional<CardKind> shared = segments.back().label;
+            segments.emplace_back();
+            segments.back().label = shared;
             continue;
         }
         segments.back().words.push_back(words[i]);

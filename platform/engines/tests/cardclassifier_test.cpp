@@ -143,6 +143,10 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         // An English reader of a card whose host or postcode is Brazilian.
         {"eng", {"contato@loja.com.br", "(11) 9 9374 0268", "(11) 2642-5294"}, {kCardEmail, kCardMobile, kCardTelephone}},
         {"eng", {"Cep 01014-000 Centro Sao Paulo", "(11) 9 9374 0268"}, {kCardAddress, kCardMobile}},
+        // Numbers a slash parts, each under the line's label or by its plan.
+        {"eng", {"Tel: (11) 2747-8430 / 2746-6245"}, {kCardTelephone, kCardTelephone}},
+        {"por", {"Fones 11 2082-2399 / 2646-6123"}, {kCardTelephone, kCardTelephone}},
+        {"por", {"2294-9484 / 9.9679-9468"}, {kCardTelephone, kCardMobile}},
         {"deu", {"030 1234567", "0171 1234567"}, {kCardTelephone, kCardMobile}},
         {"fra", {"06 12 34 56 78", "01 23 45 67 89"}, {kCardMobile, kCardTelephone}},
         {"kor", {"02-555-1234", "01698765432"}, {kCardTelephone, kCardMobile}},
