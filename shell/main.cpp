@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ImageDecoder.h"
+#include "recognition_heap.h"
 #include "pixels/PixelLog.h"
 #include "plat/debug.h"
 #include "plat/handle.h"
@@ -76,6 +77,7 @@ bool Parse(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
+    KeepRecognitionBuffersOnTheHeap();
     Options options;
     if (!Parse(argc, argv, options)) {
         Usage();

@@ -17,6 +17,7 @@
 #include "CardPicture.h"
 #include "PictureFile.h"
 #include "process_pair.h"
+#include "recognition_heap.h"
 
 namespace {
 
@@ -61,4 +62,9 @@ BENCHMARK(BM_CardAgainstTesseract)
 
 }  // namespace
 
-int main(int argc, char** argv) { return benchpair::RunWithRatios(argc, argv); }
+// The allocator policy the program sets, so that the cards read in this
+// process cost what they cost there.
+int main(int argc, char** argv) {
+    KeepRecognitionBuffersOnTheHeap();
+    return benchpair::RunWithRatios(argc, argv);
+}

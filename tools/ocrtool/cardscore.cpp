@@ -34,6 +34,7 @@
 #include "LumOCREngine.h"
 #include "OcrLine.h"
 #include "PictureFile.h"
+#include "recognition_heap.h"
 
 namespace {
 
@@ -263,6 +264,7 @@ int One(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepRecognitionBuffersOnTheHeap();  // as the program does
     int quarters = 0;
     bool timing = false, verbose = false;
     std::vector<OcrLanguageCode> codes;

@@ -14,6 +14,7 @@
 #include "EngineText.h"
 #include "LumOCREngine.h"
 #include "PictureFile.h"
+#include "recognition_heap.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ int Usage(FILE* out = stderr) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepRecognitionBuffersOnTheHeap();  // as the program does
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Usage(stdout);
     if (argc < 3) return Usage();
     const std::string mode = argv[1];

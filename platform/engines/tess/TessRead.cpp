@@ -4,8 +4,6 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -22,9 +20,6 @@ namespace {
 
 std::mutex g_mutex;  // one recognition at a time over the cached recognisers
 
-constexpr int kHeapBufferBytes = 16 << 20;  // buffers up to this size come from the heap
-constexpr int kHeapKeptBytes = 64 << 20;    // free heap kept for the next load
-
 // Per language set, one recogniser per worker: card lines are read side by
 // side. Emptied at exit before its own end (see NewRecognizer).
 std::map<std::string, std::vector<RecognizerSlot>> g_recognizers;
@@ -38,13 +33,6 @@ std::unique_ptr<tesseract::TessBaseAPI> NewRecognizer(const std::string& languag
     // before any recogniser loads.
     static const bool quiet = tesseract::TessBaseAPI().SetVariable("debug_file", "/dev/null");
     (void)quiet;
-    // A load reads, copies and frees buffers of megabytes, and a card's
-    // readers load side by side: mapped afresh for each buffer, their pages
-    // fault in under the process's one map lock and their unmapping stops
-    // every core. Such buffers are taken from the heap instead, and reused.
-    static const bool heap = mallopt(M_MMAP_THRESHOLD, kHeapBufferBytes) == 1 &&
-                             mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes) == 1;
-    (void)heap;
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
     // The recogniser's shared word lists live in a cache it creates on first
