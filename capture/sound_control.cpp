@@ -281,6 +281,6 @@ MMRESULT CSoundControl::SendMessageToAudio(UINT message, DWORD_PTR param1, DWORD
 void CSoundControl::BlockSpeakerSound(BOOL block)
 {
     m_speakerBlocked = block;
-    plat::DebugLine(L"%slock Speaker Sound", block ? L"B" : L"Unb");
+    plat::DebugLine(L"%lslock Speaker Sound", block ? L"B" : L"Unb");
     waveOutMessage(DeviceIndex(0), kDriverSpeaker, block ? kSpeakerBlock : kSpeakerUnblock, kSpeakerTarget);
 }

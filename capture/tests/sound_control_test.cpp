@@ -12,8 +12,10 @@
 
 #include "lumtest/tempdir.h"
 #include "plat/clock.h"
+#include "plat/debug.h"
 #include "plat/device.h"
 #include "plat/registry.h"
+#include "plat/utf.h"
 #include "cue_slot.h"
 #include "sound_control.h"
 #include "wave_file.h"
@@ -233,8 +235,11 @@ TEST_F(SoundControl, VolumeStepsAreSixAndEndAtBothEnds)
 TEST_F(SoundControl, DriverMessagesGoToTheAudioOutputDevice)
 {
     CSoundControl* sound = CSoundControl::GetInstance();
+    plat::DebugCapture log;
     sound->BlockSpeakerSound(TRUE);
     sound->BlockSpeakerSound(FALSE);
+    EXPECT_TRUE(log.Contains(L"] Block Speaker Sound")) << plat::ToUtf8(log.Text());
+    EXPECT_TRUE(log.Contains(L"] Unblock Speaker Sound")) << plat::ToUtf8(log.Text());
     EXPECT_EQ(sound->SendMessageToAudio(1024, 9, 0), MMSYSERR_NOERROR);
     const auto messages = plat::WaveOutDriverMessages();
     ASSERT_EQ(messages.size(), 3u);
