@@ -315,6 +315,7 @@ BOOL CCommonControl::SetFocusing()
     m_nFocusState = 1;
     CDrawEvent::SendMessage(L"Utility", 96);
     const DWORD start = GetTickCount();
+    CaptureHost().NoteFocusStart(start);
     const BOOL ok = SendCamera(707);
     m_nFocusState = ok ? 2 : 3;
     plat::DebugLine(L"[LumOCR] Focus time %u ms", static_cast<unsigned>(GetTickCount() - start));

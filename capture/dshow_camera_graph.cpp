@@ -1,5 +1,6 @@
 #include "dshow_control.h"
 
+#include "capture_host.h"
 #include "dshow_internal.h"
 #include "plat/dshow_base.h"
 #include "plat/dshow_camcorder.h"
@@ -234,8 +235,7 @@ HRESULT CDShowControl::CameraCapture()
     hr = GetPin(m_pCameraFilter, &still, PINDIR_OUTPUT, kStillPin, -1);
     if (SUCCEEDED(hr)) hr = m_pCameraFilter->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&video));
     if (SUCCEEDED(hr)) {
-        // The application object keeps the shutter's key-down tick; none here yet.
-        const DWORD keyDownTick = 0;
+        const DWORD keyDownTick = CaptureHost().ShutterTick();
         const DWORD delay = keyDownTick ? GetTickCount() - keyDownTick : 0;
         plat::DebugLine(L"**********************************************************");
         plat::DebugLine(L"***** VK_FULLSHUTTER Down => VideoControlFlag_Trigger : %d ms", static_cast<int>(delay));

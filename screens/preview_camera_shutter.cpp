@@ -54,6 +54,14 @@ void CPreviewCameraGUI::CancelFocus()
 
 void CPreviewCameraGUI::ShowPopup(int type) { Frame()->ShowPopup(type); }
 
+void CPreviewCameraGUI::NoteShotStart()
+{
+    const DWORD now = GetTickCount();
+    if (CFrameApplication* app = Frame()->GetApplication())
+        app->m_dwShutterKeyTick = now;
+    DebugPrint(L"[PreviewCameraGUI] shot start %lu\n", static_cast<unsigned long>(now));
+}
+
 namespace {
 
 bool CallActive() { return CNotification::GetInstance()->IsTalking() != 0; }
@@ -121,7 +129,7 @@ void CPreviewCameraGUI::FullShutter()
     }
     if (RefusedForStorage())
         return;
-    DebugPrint(L"[PreviewCameraGUI] shot start %lu\n", static_cast<unsigned long>(GetTickCount()));
+    NoteShotStart();
     if (FocusOption())
         Common()->OnAutoFocusRelease();
     if (!BrightEnough()) {
@@ -245,7 +253,7 @@ void CPreviewCameraGUI::AutoShot()
         DebugPrint(L"CMD_PREVIEW_AUTO_SHOT break 6\n");
         return;
     }
-    DebugPrint(L"[PreviewCameraGUI] shot start %lu\n", static_cast<unsigned long>(GetTickCount()));
+    NoteShotStart();
     if (FocusOption())
         Common()->OnAutoFocusRelease();
     DebugPrint(L"LAST EDGE CHECK START\n");

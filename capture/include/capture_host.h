@@ -27,8 +27,10 @@ public:
     virtual void SetStillSize(int /*width*/, int /*height*/) {}
     // The half-pressed shutter's indicator: 0 none, 1 focusing, 2 focused, 3 failed.
     virtual void SetFocusIndicator(int /*value*/) {}
-    // The shutter key's tick, logged by the still capture.
+    // The shutter key's tick, logged by the still capture (0: none noted).
     virtual DWORD ShutterTick() const { return 0; }
+    // A focus starts: its tick is kept with the shutter's.
+    virtual void NoteFocusStart(DWORD /*tick*/) {}
 
     // A still was written: the frame notes it and clears its pending-capture word.
     virtual void OnPictureSaved() {}

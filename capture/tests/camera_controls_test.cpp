@@ -17,6 +17,8 @@
 #include "dshow_control.h"
 #include "plat/camera.h"
 #include "plat/clock.h"
+#include "plat/debug.h"
+#include "plat/utf.h"
 #include "settings.h"
 #include "shot_control.h"
 
@@ -170,6 +172,23 @@ TEST_F(CameraControls, FocusModesSendTheirCodesInOrder)
             sent.push_back(set.value);
         EXPECT_EQ(sent, c.sent) << c.mode << " " << c.force;
     }
+}
+
+TEST_F(CameraControls, AFocusNotesItsStartAndAStillLogsTheTimeSinceTheShutter)
+{
+    SetCameraSource(L"pattern");
+    StartCamera();
+    plat::AdvanceClock(5000);
+    const DWORD focusStart = GetTickCount();
+    Common()->SetFocusing();
+    EXPECT_EQ(host_.focusStarts, std::vector<DWORD>{focusStart});
+
+    host_.shutterTick = GetTickCount();
+    plat::AdvanceClock(120);
+    plat::DebugCapture log;
+    ASSERT_EQ(CDShowControl::GetInstance()->CameraCapture(), S_OK);
+    EXPECT_TRUE(log.Contains(L"***** VK_FULLSHUTTER Down => VideoControlFlag_Trigger : 120 ms"))
+        << plat::ToUtf8(log.Text());
 }
 
 TEST_F(CameraControls, SelfTimerCountsDownWithItsCuesThenTakesThePicture)

@@ -32,6 +32,8 @@ public:
     }
     void SetStillSize(int width, int height) override { stillWidth = width, stillHeight = height; }
     void SetFocusIndicator(int value) override { indicators.push_back(value); }
+    DWORD ShutterTick() const override { return shutterTick; }
+    void NoteFocusStart(DWORD tick) override { focusStarts.push_back(tick); }
     void OnPictureSaved() override { ++picturesSaved; }
     int RecognizeNow() const override { return recognizeNow; }
     int ShotCounter() const override { return shotCounter; }
@@ -54,6 +56,8 @@ public:
     std::atomic<int> stillWidth{0};
     std::atomic<int> stillHeight{0};
     std::vector<int> indicators;
+    std::atomic<DWORD> shutterTick{0};
+    std::vector<DWORD> focusStarts;  // GUI thread
     std::atomic<int> picturesSaved{0};
     std::atomic<int> recognizeNow{1};
     std::atomic<int> shotCounter{0};

@@ -92,6 +92,8 @@ private:
     bool FocusOption() const;
     void CancelFocus();
     void ShowPopup(int type);
+    // The shot's start, kept by the application for the still capture's log.
+    void NoteShotStart();
     // A shutter press ends any armed automatic shot.
     void PressShutter();
     enum ShotStart { SHOT_BEGUN, SHOT_NO_CAMERA, SHOT_NO_FOCUS };

@@ -8,6 +8,7 @@
 #include "ce_container.h"
 #include "common_control.h"
 #include "haptic_control.h"
+#include "plat/clock.h"
 #include "display.h"
 #include "draw_context.h"
 #include "gui_screens.h"
@@ -220,8 +221,12 @@ TEST_F(PreviewCameraTest, ShutterKeysTakeThePictureOnlyWhenNothingStandsInTheWay
         {"camera stopped", VK_RETURN, [](CMainFrame*) { screens_test::Capture().running = 0; }, false, 0},
         {"capture under way", VK_RETURN, [](CMainFrame* f) { f->m_bCapturePending = 1; }, false, 0},
     };
+    screens_test::CountingApp app;
+    frame->SetApplication(&app);
+    plat::AdvanceClock(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        app.m_dwShutterKeyTick = 0;
         screens_test::Capture() = {};
         SetPhoneStatus(0);
         SetFreeKB(100000);
@@ -233,12 +238,16 @@ TEST_F(PreviewCameraTest, ShutterKeysTakeThePictureOnlyWhenNothingStandsInTheWay
         preview->OnKeyDown(window, c.key, 0);
         EXPECT_EQ(Called("CCameraControl::CameraCapture()"), c.captures);
         EXPECT_EQ(Called("CMainFrame::ShowPopup(" + std::to_string(c.popup) + ")"), c.popup != 0);
+        // The shot's start is noted once the storage check passed, for the still capture's log.
+        const bool started = c.captures || c.popup == POPUP_LOW_LIGHT;
+        EXPECT_EQ(app.m_dwShutterKeyTick, started ? GetTickCount() : 0u);
         if (!c.captures) {
             // Nothing left half done: the next shot may start (a capture under way goes on).
             EXPECT_EQ(frame->m_bCapturePending, std::string(c.name) == "capture under way" ? 1 : 0);
             EXPECT_EQ(preview->m_bShotPending, 0);
         }
     }
+    frame->SetApplication(nullptr);
 }
 
 TEST_F(PreviewCameraTest, EveryAutomaticShotBreakLeavesItsLog)

@@ -21,7 +21,8 @@ struct AppCalls {
 };
 AppCalls& App();
 
-// The application object: counts the program's ends.
+// The application object: counts the program's ends and keeps the ticks the
+// camera notes.
 class CountingApp : public CFrameApplication {
 public:
     void FillBlackClose() override { ++closes; }

@@ -54,8 +54,6 @@ public:
     BYTE m_bPowerOffAtExit = 0;
     DWORD m_dwActionMethod = 0;
     DWORD m_dwAutoOrientation = 0;
-    DWORD m_dwShutterKeyTick = 0;
-    DWORD m_dwLastFocusTick = 0;
     std::atomic<BYTE> m_bClosing{0};
     CAppModule m_AppModule;
     BlankDialog* m_pBlankDialog = nullptr;

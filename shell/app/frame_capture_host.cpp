@@ -41,6 +41,18 @@ void CFrameCaptureHost::SetFocusIndicator(int value)
     CMainFrame::GetInstance()->m_nFocusIndicator = value;
 }
 
+DWORD CFrameCaptureHost::ShutterTick() const
+{
+    const CFrameApplication* app = CMainFrame::GetInstance()->GetApplication();
+    return app ? app->m_dwShutterKeyTick : 0;
+}
+
+void CFrameCaptureHost::NoteFocusStart(DWORD tick)
+{
+    if (CFrameApplication* app = CMainFrame::GetInstance()->GetApplication())
+        app->m_dwLastFocusTick = tick;
+}
+
 void CFrameCaptureHost::OnPictureSaved()
 {
     CMainFrame::GetInstance()->m_bShutterPressed = 0;

@@ -11,6 +11,8 @@ public:
     void OpenShotReview() override;
     void SetStillSize(int width, int height) override;
     void SetFocusIndicator(int value) override;
+    DWORD ShutterTick() const override;
+    void NoteFocusStart(DWORD tick) override;
     void OnPictureSaved() override;
     int RecognizeNow() const override;
     int ShotCounter() const override;

@@ -1,6 +1,7 @@
 // What the main frame asks of the application object: the two ways of ending
-// the program, the auto-off countdown, and the user's notification options
-// and mouse action method saved at start and given back around dialogs.
+// the program, the auto-off countdown, the user's notification options and
+// mouse action method saved at start and given back around dialogs, and the
+// camera's shutter and focus ticks.
 #pragma once
 
 #include "plat/windows.h"
@@ -21,6 +22,11 @@ public:
     virtual void HideBlackWnd() = 0;
     // Locks the motion sensor (TRUE) or gives the user's setting back.
     virtual void LockMotionSensor(BOOL lock) = 0;
+
+    // Ticks the camera notes on the GUI thread: the shutter's start of a
+    // shot (logged by the still capture) and the start of the last focus.
+    DWORD m_dwShutterKeyTick = 0;
+    DWORD m_dwLastFocusTick = 0;
 
 protected:
     ~CFrameApplication() = default;
