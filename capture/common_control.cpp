@@ -14,6 +14,7 @@
 #include "dshow_control.h"
 #include "led_control.h"
 #include "pixels/EdgePreview.h"
+#include "pixels/ImgUtil.h"
 #include "settings.h"
 #include "sound_control.h"
 #include "system.h"
@@ -539,10 +540,14 @@ void CCommonControl::FreePreviewBuffers()
     // the flag was set takes that lock to copy its frame.
     WaitForIdleWorker(*this);
     std::lock_guard<std::mutex> lock(CCameraControl::FrameLock());
-    std::vector<BYTE>().swap(m_frame);
-    std::vector<BYTE>().swap(m_panelImage);
-    std::vector<BYTE>().swap(m_workPlanes);
+    plat::DebugLine(L"[TRAVEK] FREE PREVIEW BUF START\n");
+    int freed = 0;
+    for (std::vector<BYTE>* buffer : {&m_frame, &m_panelImage, &m_workPlanes}) {
+        std::vector<BYTE>().swap(*buffer);
+        plat::DebugLine(L"[TRAVEK] FREE PREVIEW BUF MID [%d]\n", ++freed);
+    }
     m_nFrameSize = 0;
+    plat::DebugLine(L"[TRAVEK] FREE PREVIEW BUF END\n");
 }
 
 HRESULT CCommonControl::CopyFrame(const BYTE* frame, LONG width, LONG height)
@@ -616,6 +621,12 @@ void CCommonControl::ClearAutoShotRect()
 {
     std::lock_guard<std::mutex> lock(m_rectLock);
     m_rcEdge = {};
+}
+
+std::vector<BYTE> CCommonControl::GetPanelImage() const
+{
+    std::lock_guard<std::mutex> lock(CCameraControl::FrameLock());
+    return m_panelImage;
 }
 
 RECT CCommonControl::GetEdgeRect() const
@@ -702,6 +713,13 @@ int CCommonControl::DetectAutoShot()
     if (width <= 0 || height <= 0) {
         m_bWorkerBusy = 0;
         return 0;
+    }
+    {
+        // The frame at the expected size; a size larger than the panel
+        // (a camcorder's video size) is not kept.
+        std::lock_guard<std::mutex> lock(CCameraControl::FrameLock());
+        if (static_cast<size_t>(width) * static_cast<size_t>(height) * 2 <= m_panelImage.size())
+            IUYCbCr420toRGB565_RszRot(frame.data(), fw, fh, fw, fh, m_panelImage.data(), width, height, 2);
     }
     DrawFrame(frame.data(), fw, fh);
     m_bWorkerBusy = 0;

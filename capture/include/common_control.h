@@ -114,6 +114,9 @@ public:
     void StopWorker();
     // One frame of the worker: the edge check, then the drawing. 1 when drawn.
     int DetectAutoShot();
+    // The last frame the worker drew, as RGB565 at the expected size (panel
+    // size bytes; empty once the preview buffers are freed).
+    std::vector<BYTE> GetPanelImage() const;
     void ClearAutoShotRect();
     void ClearEdgeFound() { m_nEdgeFound = 0; }
     RECT GetEdgeRect() const;

@@ -17,6 +17,8 @@
 #include "common_control.h"
 #include "display.h"
 #include "plat/clock.h"
+#include "plat/debug.h"
+#include "plat/utf.h"
 #include "settings.h"
 
 namespace {
@@ -156,6 +158,56 @@ public:
 };
 
 }  // namespace
+
+TEST_F(PreviewWorker, TheDrawnFrameIsKeptAsRGB565UntilTheBuffersGo)
+{
+    CSettings::GetInstance()->ChangeGUIStatus(GUI_STATUS_CAMERA, GUI_STATUS_START);
+    ASSERT_EQ(InitDisplay(window_), S_OK);
+    CCommonControl* common = CCommonControl::GetInstance();
+    common->SetPreviewBuf();
+    // One colour, the camera's plane order: Y, then Cr, then Cb.
+    constexpr int kW = 320, kH = 240, kY = 120, kCb = 100, kCr = 170;
+    std::vector<BYTE> frame(kW * kH * 3 / 2, kCr);
+    std::fill(frame.begin(), frame.begin() + kW * kH, kY);
+    std::fill(frame.begin() + kW * kH * 5 / 4, frame.end(), kCb);
+    {
+        std::lock_guard<std::mutex> lock(CCameraControl::FrameLock());
+        ASSERT_EQ(common->CopyFrame(frame.data(), kW, kH), S_OK);
+    }
+    ASSERT_EQ(common->DetectAutoShot(), 1);
+
+    // BT.601 studio range.
+    const double luma = 1.164 * (kY - 16);
+    const int r = static_cast<int>(luma + 1.596 * (kCr - 128)) >> 3;
+    const int g = static_cast<int>(luma - 0.392 * (kCb - 128) - 0.813 * (kCr - 128)) >> 2;
+    const int b = static_cast<int>(luma + 2.017 * (kCb - 128)) >> 3;
+    const std::vector<BYTE> panel = common->GetPanelImage();
+    ASSERT_EQ(panel.size(), 400u * 240u * 2u);
+    const WORD* pixels = reinterpret_cast<const WORD*>(panel.data());
+    int coloured = 0;
+    for (size_t i = 0; i < panel.size() / 2; ++i) {
+        if (pixels[i] == 0)
+            continue;
+        ++coloured;
+        EXPECT_LE(std::abs((pixels[i] >> 11) - r), 1) << i;
+        EXPECT_LE(std::abs(((pixels[i] >> 5) & 63) - g), 1) << i;
+        EXPECT_LE(std::abs((pixels[i] & 31) - b), 1) << i;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(coloured, kW * kH) << "the whole frame at the expected size";
+
+    plat::DebugCapture log;
+    common->FreePreviewBuffers();
+    EXPECT_TRUE(common->GetPanelImage().empty());
+    const std::wstring text = log.Text();
+    std::size_t at = 0;
+    for (const wchar_t* line : {L"FREE PREVIEW BUF START", L"FREE PREVIEW BUF MID [1]", L"FREE PREVIEW BUF MID [2]",
+                                L"FREE PREVIEW BUF MID [3]", L"FREE PREVIEW BUF END"}) {
+        at = text.find(std::wstring(L"[TRAVEK] ") + line, at);
+        EXPECT_NE(at, std::wstring::npos) << plat::ToUtf8(line);
+    }
+}
 
 TEST_F(PreviewWorker, AFrameThatComesWhileTheWorkerIsBusyIsDroppedAndCounted)
 {
