@@ -269,7 +269,6 @@ HRESULT CDShowControl::StartRecording(LPCWSTR fileName)
         LogFailure(__LINE__, fn, E_INVALIDARG);
         return Result(L"StartRecording", E_INVALIDARG);
     }
-    HRESULT hr = S_OK;
     if (CCamcorderControl::GetInstance()->GetSizeMode() == kSizeModeMms) {
         LimitVideoRecording(static_cast<DWORD>(CFileControl::GetInstance()->GetMMSAttachmentMaxSize()));
         SetLimitRecording();
@@ -281,7 +280,24 @@ HRESULT CDShowControl::StartRecording(LPCWSTR fileName)
             limit->Release();
         }
     }
-    if (!m_pMux) hr = E_POINTER;
+    HRESULT hr = SetVideoFileName(fileName);
+    if (FAILED(hr)) {
+        LogFailure(__LINE__, fn, hr);
+        return Result(L"StartRecording", hr);
+    }
+    m_bRecording = TRUE;
+    hr = CaptureStreamControl(CONTROL_STREAM_SET_START);
+    return Result(L"StartRecording", hr);
+}
+
+HRESULT CDShowControl::SetVideoFileName(LPCWSTR fileName)
+{
+    const WCHAR* fn = L"CDShowControl::SetVideoFileName";
+    if (!fileName || std::wcslen(fileName) >= kMaxRecordName) {
+        LogFailure(__LINE__, fn, E_INVALIDARG);
+        return Result(L"SetVideoFileName", E_INVALIDARG);
+    }
+    HRESULT hr = m_pMux ? S_OK : E_POINTER;
     IFileSinkFilter* sink = nullptr;
     if (SUCCEEDED(hr)) hr = m_pMux->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
     if (SUCCEEDED(hr)) {
@@ -290,12 +306,21 @@ HRESULT CDShowControl::StartRecording(LPCWSTR fileName)
     }
     if (FAILED(hr)) {
         LogFailure(__LINE__, fn, hr);
-        return Result(L"StartRecording", hr);
+        return Result(L"SetVideoFileName", hr);
     }
     std::wcscpy(m_szRecordFile, fileName);
-    m_bRecording = TRUE;
-    hr = CaptureStreamControl(CONTROL_STREAM_SET_START);
-    return Result(L"StartRecording", hr);
+    return Result(L"SetVideoFileName", hr);
+}
+
+HRESULT CDShowControl::SetAudioEnable(BOOL enable)
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BOOL;
+    value.boolVal = enable ? VARIANT_FALSE : VARIANT_TRUE;
+    const HRESULT hr = SetProperty(m_pAudioEncoder, L"SetMuteSamples", &value);
+    if (FAILED(hr)) LogFailure(__LINE__, L"CDShowControl::SetAudioEnable", hr);
+    return Result(L"SetAudioEnable", hr);
 }
 
 HRESULT CDShowControl::LimitVideoRecording(DWORD sizeKb)

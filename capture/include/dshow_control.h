@@ -90,7 +90,23 @@ public:
     HRESULT LimitVideoRecording(DWORD sizeKb);
     HRESULT TimeLimitRecording(DWORD seconds);
     HRESULT SetLimitRecording();
+    // Names the multiplexer's file and keeps the name, without starting a
+    // recording (the same length limit as StartRecording).
+    HRESULT SetVideoFileName(LPCWSTR fileName);
+    // Sound recorded (TRUE) or muted (FALSE) by the audio encoder.
+    HRESULT SetAudioEnable(BOOL enable);
     BOOL IsRecording() const { return m_bRecording; }
+
+    // The handset maker's video profiles in the registry. A missing count is 0.
+    DWORD GetNumberOfOEMVideoProfile();
+    DWORD GetNumberOfVideoEncProperty(DWORD profile);
+    // Property `number` (from 1) of a profile: its name (at most
+    // kVideoPropertyNameMax characters; name holds one more) and value.
+    static constexpr DWORD kVideoPropertyNameMax = 256;
+    HRESULT GetVideoEncPropertyNamenValue(DWORD profile, DWORD number, WCHAR* name, DWORD* value);
+    // Writes every property of profile 2 into the filter's property bag
+    // (VT_I4 under its name), stopping at the first failure.
+    HRESULT SetVideoProperty(IBaseFilter* filter);
     LPCWSTR GetRecordFile() const { return m_szRecordFile; }
 
     // Playback (player mode). A path of 260 characters or more: E_FAIL.

@@ -74,6 +74,36 @@ TEST_F(CamcorderPeer, ARecordingIsA3gpWithMpeg4AtTheChosenSizeAndSoundOfTheRecor
 
 // Once a recording pauses or stops, its file is whole and let go: anything may
 // open it, even alone, while the camcorder stays open; a resume takes it back.
+// The microphone plays a tone; with the sound disabled the recording's sound is silent.
+TEST_F(CamcorderPeer, DisabledSoundIsRecordedSilent)
+{
+    const struct {
+        BOOL enable;
+        bool heard;
+    } cases[] = {{FALSE, false}, {TRUE, true}};
+    CDShowControl* c = OpenCamcorder();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.enable);
+        const std::wstring name = k.enable ? L"\\loud.3gp" : L"\\mute.3gp";
+        ASSERT_EQ(c->SetAudioEnable(k.enable), S_OK);
+        ASSERT_EQ(c->StartRecording(name.c_str()), S_OK);
+        Advance(1000);
+        ASSERT_EQ(c->StopRecording(), S_OK);
+        Advance(100);
+        Events();
+        const std::string report = lumtest::CommandOutput("ffmpeg -hide_banner -nostats -i " +
+                                                          lumtest::ShellQuoted(HostPath(name)) +
+                                                          " -map 0:a -af volumedetect -f null - 2>&1");
+        const auto at = report.find("max_volume: ");
+        ASSERT_NE(at, std::string::npos) << report;
+        const double maxDb = std::atof(report.c_str() + at + 12);
+        if (k.heard)
+            EXPECT_GT(maxDb, -30.0) << report;
+        else
+            EXPECT_LT(maxDb, -80.0) << report;
+    }
+}
+
 TEST_F(CamcorderPeer, AStoppedOrPausedRecordingOpensWhileTheCamcorderStaysOpen)
 {
     CDShowControl* c = OpenCamcorder(RESOLUTION_320_240);

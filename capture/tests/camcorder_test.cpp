@@ -18,6 +18,7 @@
 #include "plat/file.h"
 #include "plat/nled.h"
 #include "plat/registry.h"
+#include "plat/utf.h"
 
 namespace fs = std::filesystem;
 
@@ -151,6 +152,110 @@ TEST_F(CamcorderFixture, CamcorderToCamcorderRebuildsWithAFreshMultiplexer)
                                                      L"Audio Encoder Filter"}));
     ASSERT_EQ(c->SetMode(CAPTURE_MODE_CAMERA), S_OK);
     EXPECT_EQ(Filters(), (std::vector<std::wstring>{L"Video Capture Source", L"Video Renderer", L"Still Frame"}));
+}
+
+TEST_F(CamcorderFixture, NamingTheFileAloneStartsNoRecording)
+{
+    CDShowControl* c = OpenCamcorder();
+    ComPtr<IBaseFilter> mux;
+    ASSERT_EQ(Graph()->FindFilterByName(L"Mux Filter", mux.GetAddressOf()), S_OK);
+    ComPtr<IFileSinkFilter> sink;
+    ASSERT_EQ(mux.As(&sink), S_OK);
+    auto named = [&] {
+        LPOLESTR name = nullptr;
+        if (FAILED(sink->GetCurFile(&name, nullptr)) || !name)
+            return std::wstring();
+        std::wstring copy = name;
+        CoTaskMemFree(name);
+        return copy;
+    };
+    ASSERT_EQ(c->SetVideoFileName(L"\\named.3gp"), S_OK);
+    EXPECT_EQ(named(), L"\\named.3gp");
+    EXPECT_STREQ(c->GetRecordFile(), L"\\named.3gp");
+    EXPECT_FALSE(c->IsRecording());
+    EXPECT_EQ(c->GetStreamControlState(), 3u);
+    // Too long a name changes nothing.
+    const std::wstring tooLong = L"\\" + std::wstring(255, L'a') + L".3gp";
+    EXPECT_TRUE(FAILED(c->SetVideoFileName(tooLong.c_str())));
+    EXPECT_EQ(named(), L"\\named.3gp");
+    EXPECT_STREQ(c->GetRecordFile(), L"\\named.3gp");
+    Advance(500);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_FALSE(fs::exists(HostPath(L"named.3gp"))) << "no sample reached the multiplexer";
+}
+
+TEST_F(CamcorderFixture, TheSecondVideoProfileGoesIntoTheEncoderUpToItsFirstBadProperty)
+{
+    const std::wstring profiles = L"SOFTWARE\\Microsoft\\Pictures\\Camera\\OEM\\VideoProfile";
+    const std::wstring properties = profiles + L"\\2\\VideoEncoderProperty";
+    // An empty text deletes the value.
+    auto setName = [](const std::wstring& key, const std::wstring& text) {
+        HKEY opened = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, 0, nullptr, &opened, nullptr),
+                  ERROR_SUCCESS);
+        if (text.empty())
+            RegDeleteValueW(opened, L"VideoPropertyName");
+        else
+            RegSetValueExW(opened, L"VideoPropertyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
+        RegCloseKey(opened);
+    };
+    struct Property {
+        std::wstring name;  // empty: the property has no name
+        DWORD value;
+    };
+    struct Case {
+        const char* what;
+        DWORD optionNum;
+        std::vector<Property> props;
+        bool ok;
+        std::vector<std::wstring> written;
+    };
+    const Case cases[] = {
+        {"both written", 2, {{L"IFrameInterval", 30}, {L"Quantizer", 7}}, true, {L"IFrameInterval", L"Quantizer"}},
+        {"a property without a name stops the rest", 3, {{L"IFrameInterval", 30}, {L"", 1}, {L"Quantizer", 7}},
+         false, {L"IFrameInterval"}},
+        {"a name too long is not cut", 2, {{std::wstring(257, L'n'), 1}, {L"Quantizer", 7}}, false, {}},
+        {"no second profile", 1, {{L"IFrameInterval", 30}}, false, {}},
+    };
+    CDShowControl* c = CDShowControl::GetInstance();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        RegistrySetDWORD(HKEY_LOCAL_MACHINE, profiles.c_str(), L"OptionNum", k.optionNum);
+        RegistrySetDWORD(HKEY_LOCAL_MACHINE, properties.c_str(), L"PropertyNum", static_cast<DWORD>(k.props.size()));
+        for (size_t i = 0; i < k.props.size(); ++i) {
+            const std::wstring key = properties + L"\\" + std::to_wstring(i + 1);
+            setName(key, k.props[i].name);
+            RegistrySetDWORD(HKEY_LOCAL_MACHINE, key.c_str(), L"VidoepropertyValue", k.props[i].value);
+        }
+        EXPECT_EQ(c->GetNumberOfOEMVideoProfile(), k.optionNum);
+        EXPECT_EQ(c->GetNumberOfVideoEncProperty(2), k.props.size());
+
+        ComPtr<IBaseFilter> encoder;
+        ASSERT_EQ(CoCreateInstance(CLSID_DMOWrapperFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(encoder.GetAddressOf())),
+                  S_OK);
+        ComPtr<IDMOWrapperFilter> wrapper;
+        ASSERT_EQ(encoder.As(&wrapper), S_OK);
+        ASSERT_EQ(wrapper->Init(CLSID_VideoEncoderDmo, DMOCATEGORY_VIDEO_ENCODER), S_OK);
+        EXPECT_EQ(SUCCEEDED(c->SetVideoProperty(encoder.Get())), k.ok);
+
+        ComPtr<IPropertyBag> bag;
+        ASSERT_EQ(encoder.As(&bag), S_OK);
+        for (const Property& p : k.props) {
+            if (p.name.empty())
+                continue;
+            VARIANT read;
+            VariantInit(&read);
+            const bool written = std::find(k.written.begin(), k.written.end(), p.name) != k.written.end();
+            ASSERT_EQ(SUCCEEDED(bag->Read(p.name.c_str(), &read, nullptr)), written) << plat::ToUtf8(p.name);
+            if (written) {
+                EXPECT_EQ(read.vt, VT_I4);
+                EXPECT_EQ(read.lVal, static_cast<LONG>(p.value));
+            }
+            VariantClear(&read);
+        }
+    }
 }
 
 // ---- the camcorder control ---------------------------------------------------------
