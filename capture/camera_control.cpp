@@ -131,6 +131,8 @@ BOOL CCameraControl::ResetPreview(int flag)
     CCaptureHost& host = CaptureHost();
     CCommonControl* common = CCommonControl::GetInstance();
     host.ResetPreviewScreen();
+    // A still under review left the state stopped: the live preview takes frames again.
+    m_nState = CAPTURE_STATE_IDLE;
     common->m_bPreviewLock = 0;
     common->SetPreviewBuf();
     CShotControl::GetInstance()->ReleaseShots();

@@ -253,6 +253,7 @@ bool CSinglePicBaseGUI::SeriesOpen() const
 
 void CSinglePicBaseGUI::OnPreviewStopped()
 {
+    CCameraControl::GetInstance()->SetState(CAPTURE_STATE_STILL_STOPPED);
     CMainFrame* frame = CMainFrame::GetInstance();
     const bool full = frame->m_bStorageFull != 0;
     // The series bar asked for the set to be read: the set is complete as it is.

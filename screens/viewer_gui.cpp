@@ -270,7 +270,8 @@ int CViewerGUI::OnClose()
         common->SetGraphMode(0);
     else
         CCameraControl::GetInstance()->ResetPreview(1);
-    if (m_nReturnScreen == GUI_STATUS_CAMERA && CCameraControl::GetInstance()->GetState() == 2)
+    if (m_nReturnScreen == GUI_STATUS_CAMERA &&
+        CCameraControl::GetInstance()->GetState() == CAPTURE_STATE_STILL_STOPPED)
         PostMessageW(GetHwnd(), WM_TARGET_COMMAND, CMD_CAMERA_RESUME, 0);
     if (m_bFromSeries) {
         CShotControl::GetInstance()->ReleaseShots();

@@ -14,6 +14,8 @@
 
 // Capture state words.
 inline constexpr DWORD CAPTURE_STATE_IDLE = 1;
+// The preview stopped for a still under review.
+inline constexpr DWORD CAPTURE_STATE_STILL_STOPPED = 2;
 inline constexpr DWORD CAPTURE_STATE_SINGLE = 16;
 inline constexpr DWORD CAPTURE_STATE_PREVIEW_REQUESTED = 64;
 inline constexpr DWORD CAPTURE_STATE_PREVIEW_TAKEN = 128;

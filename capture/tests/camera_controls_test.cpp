@@ -191,6 +191,15 @@ TEST_F(CameraControls, AFocusNotesItsStartAndAStillLogsTheTimeSinceTheShutter)
         << plat::ToUtf8(log.Text());
 }
 
+TEST_F(CameraControls, ReturningToThePreviewEndsTheStopForAStill)
+{
+    SetCameraSource(L"pattern");
+    StartCamera();
+    Camera()->SetState(CAPTURE_STATE_STILL_STOPPED);
+    ASSERT_TRUE(Camera()->ResetPreview(1));
+    EXPECT_EQ(Camera()->GetState(), CAPTURE_STATE_IDLE) << "preview frames reach the worker only when idle";
+}
+
 TEST_F(CameraControls, SelfTimerCountsDownWithItsCuesThenTakesThePicture)
 {
     CCommonControl* common = Common();

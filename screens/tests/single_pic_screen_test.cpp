@@ -184,6 +184,7 @@ TEST_F(SinglePicScreen, ASeriesIsReadWhenItsBarAsksNotAfterEachShot)
         }
         doubles::Clear();
         screen->OnCommand(CMD_PREVIEW_STOPED, 0);
+        EXPECT_TRUE(Called("CCameraControl::SetState(2)")) << "the camera is marked stopped for a still";
         EXPECT_EQ(Called("CShotControl::SaveAllShots()"), c.saved);
         EXPECT_EQ(PeekMessageW(&msg, nullptr, WM_START_RECOGNITION, WM_START_RECOGNITION, PM_REMOVE) != 0,
                   c.recognised);
