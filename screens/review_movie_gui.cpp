@@ -11,6 +11,7 @@
 #include "main_frame.h"
 #include "review_gui.h"
 #include "settings.h"
+#include "system.h"
 #include "utility.h"
 
 namespace {
@@ -140,6 +141,7 @@ int CReviewMovieGUI::OnClose()
     m_spFirstFrame = nullptr;
     m_dwDuration = 0;
     ShowButtons(FALSE);
+    CSystem::GetInstance()->MarkInputFlushStopped();
     CCommonControl::GetInstance()->SetGraphMode(1);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "periphery_fixture.h"
 #include "preview_doubles.h"
 #include "settings.h"
+#include "system.h"
 #include "shot_control.h"
 
 namespace {
@@ -160,6 +161,18 @@ TEST_F(MovieReviewTest, ReturnPlaysAndPausesAndTheReportsSetTheLook)
     screen->OnCommand(CMD_PREVIEW_STARTED, 0);
     EXPECT_TRUE(CSettings::GetInstance()->IsGUIStatus(GUI_STATUS_CAMCORDER));
     EXPECT_FALSE(CSettings::GetInstance()->IsGUIStatus(GUI_STATUS_REVIEW_MOVIE));
+}
+
+TEST_F(MovieReviewTest, LeavingMarksTheInputFlushStopped)
+{
+    PutRecording(1000);
+    CReviewMovieGUI* screen = CReviewMovieGUI::GetInstance();
+    screen->OnOpen();
+    CSystem::GetInstance()->SetInputFlushTimer(TRUE, 500);
+    ASSERT_FALSE(CSystem::GetInstance()->IsInputFlushStopped());
+    screen->OnCommand(0x10006, 0);
+    EXPECT_TRUE(CSystem::GetInstance()->IsInputFlushStopped());
+    CSystem::GetInstance()->SetInputFlushTimer(FALSE, 0);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ public:
     DWORD Orientation() const { return orientation_; }
     // False while the input-flush timer runs.
     BOOL IsInputFlushStopped() const { return inputFlushStopped_; }
+    // A screen that ends its own input (the movie review) marks the flush as over.
+    void MarkInputFlushStopped() { inputFlushStopped_ = TRUE; }
     int SystemWidth() const { return systemWidth_; }
     int SystemHeight() const { return systemHeight_; }
     int ScreenWidth() const { return screenWidth_; }
