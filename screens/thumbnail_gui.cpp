@@ -12,7 +12,6 @@
 #include "image_file_list.h"
 #include "message_popup_gui.h"
 #include "settings.h"
-#include "shot_control.h"
 #include "sound_control.h"
 
 namespace {
@@ -112,11 +111,19 @@ RECT CThumbnailGUI::FitInCell(const RECT& cell, SIZE picture)
 int CThumbnailGUI::OnOpen()
 {
     CSettings* settings = Settings();
+    CViewerGUI* viewer = CViewerGUI::GetInstance();
+    if (viewer->ReturnsToThumbnails()) {
+        // Back from the viewer: the grid is shown as it was left.
+        viewer->SetReturnToThumbnails(FALSE);
+        settings->ChangeGUIStatus(GUI_STATUS_THUMBNAIL_FROM_CAMERA, GUI_STATUS_CAMERA);
+        m_bMultiReview = 1;
+        RedrawNow();
+        return 0;
+    }
     m_bMultiReview = settings->IsGUIStatus(GUI_STATUS_REVIEW_MULTI) ? 1 : 0;
     // The list is read afresh: pictures come and go while the camera runs.
     List()->Scan();
-    m_nTotal = m_bMultiReview ? std::min(CShotControl::GetInstance()->GetShotCount(), List()->GetCount())
-                              : List()->GetCount();
+    m_nTotal = m_bMultiReview ? viewer->OpenSeriesReview() : List()->GetCount();
     m_bSelectMode = 0;
     m_nFirstRow = 0;
     m_nCurrent = 0;
@@ -228,7 +235,9 @@ void CThumbnailGUI::Navigate(UINT key)
 void CThumbnailGUI::OpenCurrent()
 {
     List()->SetCurrent(m_nFirstRow * kRows + m_nCurrent);
-    CViewerGUI::GetInstance()->OnOpen();
+    CViewerGUI* viewer = CViewerGUI::GetInstance();
+    viewer->OnOpen();
+    viewer->SetReturnToThumbnails(TRUE);
     Settings()->RemoveGUIStatus(GUI_STATUS_THUMBNAIL_FROM_CAMERA);
     m_bMultiReview = 0;
     RedrawNow();
@@ -258,6 +267,7 @@ void CThumbnailGUI::DeleteMarked()
                 OnClose();
                 return;
             }
+            CViewerGUI::GetInstance()->SetShotCount(m_nTotal);
         } else {
             m_nTotal = list->GetCount();
         }

@@ -104,6 +104,9 @@ CViewerGUI::CViewerGUI() : m_pZoom(new CZoomViewRect(kView.right - kView.left, k
     m_pZoomRow = new CeContainer;
     m_pZoomRow->AddRef();
     m_pZoomRow->SetTarget(GetHwnd());
+    m_pDetailsRow = new CeContainer;
+    m_pDetailsRow->AddRef();
+    m_pDetailsRow->SetTarget(GetHwnd());
     CreateRotatedFont(&m_hTitleFont, 20, FW_BOLD, L"Tahoma");
     CreateRotatedFont(&m_hTextFont, 15, FW_BOLD, L"Tahoma");
     m_spPanel = CeLoadImage(kPanelImage);
@@ -135,6 +138,9 @@ CViewerGUI::~CViewerGUI()
     m_pZoomRow->RemoveAll();
     m_pZoomRow->Release();
     m_pZoomRow = nullptr;
+    m_pDetailsRow->RemoveAll();
+    m_pDetailsRow->Release();
+    m_pDetailsRow = nullptr;
 }
 
 // The pictures are held turned for the display they were made for: after a
@@ -164,6 +170,32 @@ void CViewerGUI::CreateControls()
         m_pRoot->AddControl(button);
         m_pButtons[i] = button;
     }
+    // Over the details panel only the way out stays.
+    m_pDetailsRow->m_dwFlags |= CE_VISIBLE;
+    m_pDetailsRow->AddControl(CeMakeImageButton(kButtonCommands[kViewerLeave], kButtonImages[kViewerLeave],
+                                                RECT{360, kButtonTops[kViewerLeave], 400, kButtonTops[kViewerLeave] + 48}));
+}
+
+CeContainer* CViewerGUI::FrontRow() const
+{
+    CeContainer* top = m_pStack->Top();
+    return top ? top : m_pRoot;
+}
+
+int CViewerGUI::OpenSeriesReview()
+{
+    if (!m_bFromSeries) {
+        m_bFromSeries = TRUE;
+        m_nShotCount = std::min(CShotControl::GetInstance()->GetShotCount(), List()->GetCount());
+        m_nShotIndex = 0;
+    }
+    return m_nShotCount;
+}
+
+void CViewerGUI::SetShotCount(int count)
+{
+    m_nShotCount = std::max(0, count);
+    m_nShotIndex = std::clamp(m_nShotIndex, 0, std::max(0, m_nShotCount - 1));
 }
 
 double CViewerGUI::ZoomFactor() const { return m_nZoomMode ? m_pZoom->zoom : 1.0; }
@@ -245,6 +277,7 @@ int CViewerGUI::OnClose()
     if (!m_bOpen)
         return 0;
     m_bOpen = FALSE;
+    m_bReturnToThumbnails = FALSE;
     KillTimer(GetHwnd(), TM_VIEWER_NO_FILES);
     m_bNoFiles = FALSE;
     if (m_pPlayer) {
@@ -397,6 +430,8 @@ int CViewerGUI::OnCommand(DWORD command, DWORD argument)
         if (m_bNoFiles || list->GetCount() == 0)
             return 0;
         list->DeleteCurrent();
+        // The thumbnail grid shows the picture gone: going back reads the list again.
+        m_bReturnToThumbnails = FALSE;
         if (m_bFromSeries) {
             --m_nShotCount;
             CThumbnailGUI::GetInstance()->SetTotal(m_nShotCount);
@@ -462,6 +497,10 @@ int CViewerGUI::OnCommand(DWORD command, DWORD argument)
         if (m_bNoFiles || list->GetCount() == 0)
             return 0;
         m_bDetails = TRUE;
+        if (m_pStack->Top() != m_pDetailsRow) {
+            m_pDetailsRow->ResetFocus(0);
+            m_pStack->Push(m_pDetailsRow, FALSE);
+        }
         Redraw();
         return 0;
     case 0x10006:
@@ -499,7 +538,12 @@ void CViewerGUI::PausePlaying()
         m_pPlayer->Pause();
 }
 
-void CViewerGUI::HideDetails() { m_bDetails = FALSE; }
+void CViewerGUI::HideDetails()
+{
+    m_bDetails = FALSE;
+    if (m_pStack->Top() == m_pDetailsRow)
+        m_pStack->Pop(FALSE);
+}
 
 void CViewerGUI::StopFrames()
 {
@@ -644,6 +688,12 @@ int CViewerGUI::OnLButtonDown(POINT point, WPARAM flags)
         // The zoomed picture takes every touch: it is panned.
         m_ptDragStart = m_ptDrag = point;
         m_bDragging = TRUE;
+        return 0;
+    }
+    if (m_bDetails) {
+        // The normal row lies hidden under the panel: only the details row takes a touch.
+        if (m_pStack->ForwardTouch(point, TRUE))
+            OnCommand(CMD_TOUCH_CONTAINER, 0);
         return 0;
     }
     return CBaseGUI::OnLButtonDown(point, flags);

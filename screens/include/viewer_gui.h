@@ -59,6 +59,18 @@ public:
     // The panel over the view; logs and stops at the first file call that fails.
     void DrawFileInformation(CDrawContext* dc);
 
+    // The thumbnail screen opened this picture, and its grid still holds
+    // the pictures: going back shows that grid as it was.
+    void SetReturnToThumbnails(BOOL on) { m_bReturnToThumbnails = on; }
+    BOOL ReturnsToThumbnails() const { return m_bReturnToThumbnails; }
+    // The series under review: taken up from the shot control unless the
+    // viewer already holds it; the number of its shots.
+    int OpenSeriesReview();
+    // The thumbnail screen hands over how many shots of the series are left.
+    void SetShotCount(int count);
+    // The control row in front: the details row while the panel shows.
+    CeContainer* FrontRow() const;
+
     BOOL IsOpen() const { return m_bOpen; }
     BOOL FromSeries() const { return m_bFromSeries; }
     int ShotCount() const { return m_nShotCount; }
@@ -116,6 +128,8 @@ private:
     CeRefPtr<CRotBitmap> m_spPanel;
     CeContainer* m_pNormalRow = nullptr;  // the root container
     CeContainer* m_pZoomRow = nullptr;
+    CeContainer* m_pDetailsRow = nullptr;  // the leave button alone, over the panel
+    BOOL m_bReturnToThumbnails = FALSE;
     CeButton* m_pButtons[kViewerButtons] = {};  // one reference each, the row holds another
     CeRefPtr<CRotBitmap> m_spPicture;
     CeRefPtr<CRotBitmap> m_spNeighbour;

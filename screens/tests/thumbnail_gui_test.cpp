@@ -196,6 +196,65 @@ TEST_F(ThumbnailTest, EnterOrATouchOpensThatPictureInTheViewer)
     EXPECT_TRUE(CSettings::GetInstance()->IsGUIStatus(GUI_STATUS_THUMBNAIL_FROM_CAMERA));
 }
 
+TEST_F(ThumbnailTest, BackFromTheViewerTheGridIsAsItWasLeft)
+{
+    PutFiles(10);
+    CThumbnailGUI* screen = Open();
+    Key(screen, VK_DOWN);
+    Key(screen, VK_DOWN);
+    Key(screen, VK_DOWN);  // scrolls one row
+    Key(screen, VK_RIGHT);
+    const int row = screen->FirstRow(), cell = screen->CurrentCell();
+    ASSERT_EQ(row, 1);
+    Key(screen, VK_RETURN);
+    CViewerGUI* viewer = CViewerGUI::GetInstance();
+    ASSERT_TRUE(viewer->IsOpen());
+    PutFiles(12);  // two more pictures arrive meanwhile
+
+    viewer->OnKeyDown(nullptr, VK_F6, 0);
+    CSettings* settings = CSettings::GetInstance();
+    EXPECT_TRUE(settings->IsGUIStatus(GUI_STATUS_THUMBNAIL_FROM_CAMERA));
+    EXPECT_FALSE(settings->IsGUIStatus(GUI_STATUS_CAMERA));
+    EXPECT_EQ(settings->GetActiveGUI(), screen);
+    EXPECT_TRUE(screen->InMultiReview());
+    EXPECT_EQ(screen->FirstRow(), row);
+    EXPECT_EQ(screen->CurrentCell(), cell);
+    EXPECT_EQ(screen->Total(), 10) << "the list is not read again";
+
+    // Once the viewer deleted a picture the grid no longer holds the list: it is read again.
+    Key(screen, VK_RETURN);
+    viewer->OnCommand(CMD_VIEWER_DELETE, 0);
+    viewer->OnKeyDown(nullptr, VK_F6, 0);
+    EXPECT_EQ(screen->FirstRow(), 0);
+    EXPECT_EQ(screen->Total(), 11);
+}
+
+TEST_F(ThumbnailTest, ASeriesCountGoesBetweenTheGridAndTheViewer)
+{
+    PutFiles(5);
+    doubles::State().shotCount = 4;
+    CSettings::GetInstance()->AddGUIStatus(GUI_STATUS_REVIEW_MULTI);
+    CThumbnailGUI* screen = Open();
+    CViewerGUI* viewer = CViewerGUI::GetInstance();
+    EXPECT_EQ(screen->Total(), 4);
+
+    // A shot deleted in the viewer: the grid opened again counts what the
+    // viewer holds, not what the shot list still says.
+    Key(screen, VK_RETURN);
+    ASSERT_TRUE(viewer->FromSeries());
+    viewer->OnCommand(CMD_VIEWER_DELETE, 0);
+    ASSERT_EQ(viewer->ShotCount(), 3);
+    viewer->OnKeyDown(nullptr, VK_F6, 0);
+    EXPECT_EQ(screen->Total(), 3);
+
+    // Marks deleted here: the viewer learns how many shots are left.
+    screen->OnCommand(CMD_THUMBNAIL_DELETE, 0);
+    screen->OnLButtonDown(Centre(0), 0);
+    screen->OnCommand(CMD_THUMBNAIL_DELETE, 0);
+    EXPECT_EQ(screen->Total(), 2);
+    EXPECT_EQ(viewer->ShotCount(), 2);
+}
+
 // ---- Looks ----
 
 TEST_F(PeripheryLook, Thumbnails)

@@ -300,6 +300,35 @@ TEST_F(ViewerTest, DetailsOfAVanishedFileStopAfterTheFormatAndCreateNothing)
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST_F(ViewerTest, TheDetailsPanelHasItsOwnRowWithOnlyTheWayOut)
+{
+    PutFiles(3);
+    CViewerGUI* viewer = Open();
+    CImageFileList* list = CImageFileList::GetInstance();
+    auto centre = [](int top) { return POINT{380, top + 24}; };
+    viewer->OnCommand(CMD_VIEWER_DETAILS, 0);
+    ASSERT_TRUE(viewer->DetailsShown());
+    ASSERT_NE(viewer->FrontRow(), viewer->Root());
+    EXPECT_EQ(viewer->FrontRow()->Count(), 1);
+    // The next button lies hidden under the panel: a touch there steps nothing.
+    viewer->OnLButtonDown(centre(192), 0);
+    viewer->OnLButtonUp(centre(192), 0);
+    EXPECT_EQ(PostedCommand(), 0u);
+    EXPECT_EQ(list->GetCurrentIndex(), 0);
+    EXPECT_TRUE(viewer->DetailsShown());
+
+    // A zoom key hides the panel and its row first.
+    viewer->OnKeyDown(nullptr, 118, 0);
+    EXPECT_FALSE(viewer->DetailsShown());
+    EXPECT_EQ(viewer->FrontRow(), viewer->Root());
+
+    // The way out of the panel leaves the viewer.
+    viewer->OnCommand(CMD_VIEWER_DETAILS, 0);
+    viewer->OnLButtonDown(centre(0), 0);
+    viewer->OnLButtonUp(centre(0), 0);
+    EXPECT_EQ(PostedCommand(), 0x10006u);
+}
+
 TEST_F(ViewerTest, EnterPlaysAVideoInPlaceAndPausesIt)
 {
     PutBroken("QVT0001.3gp");
