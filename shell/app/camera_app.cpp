@@ -21,6 +21,7 @@
 #include "program_resources.h"
 #include "notification.h"
 #include "notification_sink.h"
+#include "plat/com.h"
 #include "registry_key.h"
 #include "screen_links.h"
 #include "settings.h"
@@ -330,6 +331,7 @@ void CCameraApp::LoadMui()
 
 BOOL CCameraApp::AppInit(HINSTANCE instance)
 {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     m_AppModule.Init(instance);
     m_hWndAtStart = WindowFromPoint(POINT{100, 100});
     SaveActionMethod(FALSE);
@@ -340,6 +342,7 @@ void CCameraApp::Term()
 {
     m_AppModule.RemoveMessageLoop();
     m_AppModule.Term();
+    CoUninitialize();
     CSettings::GetInstance()->SignalStart(0);
     CSettings::GetInstance()->SignalEnd();
     CNotification::ReleaseInstance();
@@ -704,7 +707,7 @@ int LumWinMain(HINSTANCE instance, LPWSTR commandLine)
                 return 1;
             }
         }
-        return 1;
+        return 0;
     }
     if (!ocrMutex || ocrMutex == INVALID_HANDLE_VALUE) {
         plat::DebugLine(L"Invalid mutex");

@@ -9,8 +9,9 @@
 inline constexpr int kFontCount = 14;
 
 // Creates the font, its text turned by 270 degrees when the display stands
-// at 0 or 180 degrees (the layout is then turned onto the panel).
-BOOL CreateRotatedFont(HFONT* out, int height, int weight, LPCWSTR face);
+// at 0 or 180 degrees (the layout is then turned onto the panel). The font
+// goes to *out and is returned; the caller deletes it. Null when it cannot be made.
+HFONT CreateRotatedFont(HFONT* out, int height, int weight, LPCWSTR face);
 
 class CFontManager : public CSingleton<CFontManager> {
 public:

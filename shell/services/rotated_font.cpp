@@ -4,10 +4,10 @@
 #include "font_manager.h"
 #include "system.h"
 
-BOOL CreateRotatedFont(HFONT* out, int height, int weight, LPCWSTR face)
+HFONT CreateRotatedFont(HFONT* out, int height, int weight, LPCWSTR face)
 {
     if (!out)
-        return FALSE;
+        return nullptr;
     LOGFONTW font{};
     font.lfHeight = height;
     font.lfWeight = weight;
@@ -18,5 +18,5 @@ BOOL CreateRotatedFont(HFONT* out, int height, int weight, LPCWSTR face)
     font.lfQuality = NONANTIALIASED_QUALITY;
     std::wcsncpy(font.lfFaceName, face ? face : L"Tahoma", LF_FACESIZE - 1);
     *out = CreateFontIndirectW(&font);
-    return *out != nullptr;
+    return *out;
 }

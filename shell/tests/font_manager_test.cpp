@@ -1,4 +1,5 @@
 #include "font_manager.h"
+#include "system.h"
 #include "services_fixture.h"
 
 namespace {
@@ -101,6 +102,30 @@ TEST_F(Font, BoldTahomaOwnedByTheManager)
     CFontManager::ReleaseInstance();
     for (HFONT font : all)
         EXPECT_EQ(GetObjectW(font, sizeof(info), &info), 0);
+}
+
+TEST_F(Font, RotatedFontIsTurnedWhileTheDisplayStandsUpright)
+{
+    const struct {
+        DWORD orientation;
+        LONG escapement;
+    } cases[] = {{DMDO_0, 2700}, {DMDO_180, 2700}, {DMDO_90, 0}, {DMDO_270, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        DEVMODEW mode{};
+        CSystem::GetInstance()->RotateScreen(mode, c.orientation);
+        HFONT out = nullptr;
+        HFONT made = CreateRotatedFont(&out, 30, FW_BOLD, L"Tahoma");
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made, out) << "the font stored is the font returned";
+        LOGFONTW info{};
+        ASSERT_EQ(GetObjectW(made, sizeof(info), &info), static_cast<int>(sizeof(info)));
+        EXPECT_EQ(info.lfEscapement, c.escapement);
+        EXPECT_EQ(info.lfOrientation, c.escapement);
+        EXPECT_EQ(info.lfHeight, 30);
+        DeleteObject(made);
+    }
+    EXPECT_EQ(CreateRotatedFont(nullptr, 30, FW_BOLD, L"Tahoma"), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "main_frame.h"
 #include "notification.h"
 #include "phone_control.h"
+#include "plat/com.h"
+#include "plat/debug.h"
 #include "plat/utf.h"
 #include "services_fixture.h"
 #include "system.h"
@@ -207,6 +209,8 @@ TEST_F(LifecycleStartup, EveryEarlyExitUndoesWhatItTook)
         }
         DeactivateKBHook();
         EXPECT_TRUE(HookRemoved());
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK) << "COM is given back";
+        CoUninitialize();
         EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kMotionSensorKey, L"AutoOrientation"), 1u);
         EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kMotionSensorKey, L"ForcedOrientation", 0), 0u);
         EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, kMouseKey, L"ActionMethod"), 3001u);
@@ -254,6 +258,44 @@ TEST_F(LifecycleStartup, AnEarlierGuardWithoutAWindowIsWaitedForThenIgnored)
     HANDLE again = CreateMutexW(nullptr, FALSE, L"LUMOCR");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     CloseHandle(again);
+}
+
+TEST_F(LifecycleStartup, ASecondStartEndsAt1OnlyWhenTheFirstIsBroughtForward)
+{
+    HANDLE first = CreateMutexW(nullptr, TRUE, L"OCR");
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadKey, L"LumOCRRecognizing", 7);
+    const struct {
+        const char* name;
+        bool window;
+        int result;
+    } cases[] = {{"no window to bring forward", false, 0}, {"the first one's window", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.window)
+            EarlierInstance();
+        plat::DebugCapture log;
+        EXPECT_EQ(LumWinMain(nullptr, const_cast<LPWSTR>(L"")), c.result);
+        EXPECT_TRUE(log.Contains(L"Exist Camera Process"));
+        EXPECT_EQ(log.Contains(L"Focus changed"), c.window);
+        EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, kKeypadKey, L"LumOCRRecognizing"), 7u) << "nothing is written";
+    }
+    DestroyWindow(earlierWindow);
+    earlierWindow = nullptr;
+    UnregisterClassW(L"LUMOCR", nullptr);
+    CloseHandle(heldGuard);
+    heldGuard = nullptr;
+    CloseHandle(first);
+}
+
+TEST_F(LifecycleStartup, ComIsHeldFromAppInitToTerm)
+{
+    CCameraApp* app = CCameraApp::GetInstance();
+    ASSERT_TRUE(app->AppInit(nullptr));
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE) << "initialised by the application";
+    CoUninitialize();
+    app->Term();
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK) << "given back by Term";
+    CoUninitialize();
 }
 
 class LifecycleKeyFilter : public LifecycleFixture {
