@@ -351,7 +351,9 @@ void CCameraApp::Term()
     CTitleLayout::ReleaseInstance();
     SaveActionMethod(TRUE);
     if (m_hMuiModule) {
-        CLayoutManager::GetInstance()->SetResource(nullptr);
+        // The shutdown deletes the layout manager; one made again since must not keep the library.
+        if (CLayoutManager* layout = CLayoutManager::PeekInstance())
+            layout->SetResource(nullptr);
         FreeLibrary(m_hMuiModule);
         m_hMuiModule = nullptr;
     }

@@ -15,6 +15,7 @@
 #include "gui_screens.h"
 #include "ImageFactory.h"
 #include "image_file_list.h"
+#include "layout_manager.h"
 #include "lum_image_item_list.h"
 #include "notification.h"
 #include "player_control.h"
@@ -190,6 +191,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         CImageFileList::ReleaseInstance();
         CCommonControl::ReleaseInstance();
         CFontManager::ReleaseInstance();
+        CLayoutManager::ReleaseInstance();
         LumImageItemList::DestroyInstance();
     }
     DebugPrint(L"[TRAVEK] CMainFrame::OnClose4\n");

@@ -7,6 +7,7 @@
 
 #include "blank_dialog.h"
 #include "common_control.h"
+#include "layout_manager.h"
 #include "main_frame_fixture.h"
 #include "plat/utf.h"
 
@@ -57,9 +58,11 @@ TEST_F(LifecycleShutdown, PhasesRunInOrderAndTheWindowGoes)
 {
     frame->m_options.bcrOcrMode = 1;
     frame->m_options.singleMultiMode = 0;
+    CLayoutManager::GetInstance();
     plat::DebugCapture log;
     EXPECT_EQ(CloseWithClock(), 0u) << "nothing busy: no wait";
     EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(CLayoutManager::PeekInstance(), nullptr) << "the layout manager goes with the other singletons";
     const std::wstring text = log.Text();
     std::size_t at = 0;
     for (const wchar_t* phase : {L"START", L"Engine Stop", L"Draw Black", L"Focusing Set", L"Delete Image",
