@@ -176,7 +176,8 @@ void CExpandViewDialog::Layout()
     ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, size.x, size.y, SWP_NOZORDER | SWP_NOACTIVATE);
     RECT area = Place(kArea);
     m_screen.SetSize(area.right - area.left, area.bottom - area.top);
-    RECT popup = Place(kPopupArea);
+    // The popup's place lies past a portrait dialog's edge: it is moved in.
+    RECT popup = FitInClient(m_hWnd, Place(kPopupArea));
     ::SetWindowPos(m_popup.m_hWnd, HWND_TOP, popup.left, popup.top, popup.right - popup.left, popup.bottom - popup.top,
                    SWP_NOACTIVATE);
     skin::Free(m_back);
@@ -501,7 +502,7 @@ void CExpandViewDialog::OnPaint()
     ::EndPaint(m_hWnd, &ps);
     if (!PopupShown()) {
         // What lies under the popup, for its backdrop.
-        RECT popup = Place(kPopupArea);
+        RECT popup = FitInClient(m_hWnd, Place(kPopupArea));
         HDC mem = ::CreateCompatibleDC(canvas.dc());
         HGDIOBJ old = ::SelectObject(mem, m_back);
         ::BitBlt(mem, 0, 0, popup.right - popup.left, popup.bottom - popup.top, canvas.dc(), popup.left, popup.top,

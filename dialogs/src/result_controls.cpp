@@ -314,16 +314,21 @@ RECT NoticeRect(HWND dialog)
 {
     RECT popup{10, 110, 230, 231};
     CLayoutManager::GetInstance()->GetRect(kNoticePlace, &popup);
+    return FitInClient(dialog, popup);
+}
+
+RECT FitInClient(HWND dialog, RECT rect)
+{
     RECT client;
     ::GetClientRect(dialog, &client);
-    if (popup.left < 0 || popup.top < 0 || popup.right > client.right || popup.bottom > client.bottom) {
-        int w = popup.right - popup.left, h = popup.bottom - popup.top;
-        popup.left = std::max<LONG>(0, (client.right - w) / 2);
-        popup.top = std::max<LONG>(0, (client.bottom - h) / 2);
-        popup.right = popup.left + w;
-        popup.bottom = popup.top + h;
+    if (rect.left < 0 || rect.top < 0 || rect.right > client.right || rect.bottom > client.bottom) {
+        int w = rect.right - rect.left, h = rect.bottom - rect.top;
+        rect.left = std::max<LONG>(0, (client.right - w) / 2);
+        rect.top = std::max<LONG>(0, (client.bottom - h) / 2);
+        rect.right = rect.left + w;
+        rect.bottom = rect.top + h;
     }
-    return popup;
+    return rect;
 }
 
 HBITMAP CaptureUnder(HWND dialog, const RECT& rect)

@@ -89,6 +89,9 @@ public:
 // Where a notice lies on a dialog: the layout's place of control 30078 when
 // it lies inside the client area, else the same size centred.
 RECT NoticeRect(HWND dialog);
+// The rectangle when it lies inside the dialog's client area, else the same
+// size centred in it.
+RECT FitInClient(HWND dialog, RECT rect);
 // A copy of what the dialog shows under rect, for a popup's backdrop.
 HBITMAP CaptureUnder(HWND dialog, const RECT& rect);
 

@@ -624,6 +624,12 @@ TEST_F(GalleryLook, ZoomViewInBothTurns)
                              [](const std::wstring&, int, int) { return Page(1280, 960); });
             ASSERT_TRUE(zoom.Create(nullptr));
             ShowWindow(zoom, SW_SHOW);
+            // The popup's place lies past the portrait screen's edge; it is shown inside.
+            RECT popup;
+            GetWindowRect(GetDlgItem(zoom, IDC_EXPAND_POPUP), &popup);
+            EXPECT_TRUE(popup.left >= 0 && popup.right <= GetSystemMetrics(SM_CXSCREEN) &&
+                        popup.bottom <= GetSystemMetrics(SM_CYSCREEN))
+                << code << ": " << popup.left << "," << popup.top << "," << popup.right << "," << popup.bottom;
             if (name == "zoom-in") {
                 SendMessageW(zoom, WM_KEYDOWN, VK_UP, 0);
                 SendMessageW(zoom, WM_KEYDOWN, VK_UP, 0);

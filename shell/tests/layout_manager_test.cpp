@@ -82,7 +82,8 @@ TEST_F(Layout, PlacementsFollowTheScreenShape)
         {30021, {234, 53, 7, 295}, {394, 47, 7, 141}},
         {30027, {96, 17, 138, 13}, {175, 17, 196, 13}},
         {30062, {10, 100, 219, 151}, {90, 19, 219, 151}},
-        {1010, {10, 110, 220, 121}, {90, 35, 220, 121}},
+        {1010, {90, 35, 220, 121}, {90, 35, 220, 121}},  // past the portrait edge, as given
+        {30082, {88, 17, 196, 13}, {88, 17, 196, 13}},   // past the portrait edge, as given
         {30083, {227, 188, 11, 11}, {387, 106, 11, 11}},
         {1252, {15, 301, 50, 21}, {15, 301, 50, 21}},
     };
@@ -239,10 +240,11 @@ TEST_F(Layout, PointListsReplaceTheCallersList)
         Use(shape);
         ASSERT_TRUE(layout->GetPointList(30085, &dots));
         ASSERT_EQ(dots.size(), 7u);
-        // Both shapes keep the dots on the screen.
-        EXPECT_EQ(dots[0].x, shape.landscape ? 247 : 14);
-        EXPECT_EQ(dots[6].x, shape.landscape ? 361 : 128);
-        EXPECT_EQ(dots[6].y, shape.landscape ? 32 : 330);
+        // The same seven points in both shapes.
+        for (size_t i = 0; i < dots.size(); ++i) {
+            EXPECT_EQ(dots[i].x, 247 + 19 * static_cast<LONG>(i)) << i;
+            EXPECT_EQ(dots[i].y, 32) << i;
+        }
     }
 }
 
