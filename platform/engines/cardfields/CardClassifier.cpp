@@ -530,6 +530,25 @@ bool StartsWithHouseNumber(const std::vector<Word>& words) {
     return !first.empty() && first.size() <= 5 && IsDigit(first[0]) && !second.empty() && IsUpperLetter(second[0]);
 }
 
+// "Rua Boa Vista, 254", "Via Roma, 12", "Av. Amador Bueno, 1.215": a
+// street's name, a comma, and its house number (a thousands stop kept).
+bool HasHouseNumberAfterStreet(const std::vector<Word>& words) {
+    if (words.empty() || Decode(words[0].text).empty() || !IsUpperLetter(Decode(words[0].text)[0])) return false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& street = words[i - 1].text;
+        if (street.size() < 3 || street.back() != ',' || CountDigits(street) > 0) continue;
+        std::string number = words[i].text;
+        while (!number.empty() && (number.back() == ',' || number.back() == '-')) number.pop_back();
+        const std::size_t stop = number.find('.');
+        const bool thousands = stop == std::string::npos || (stop > 0 && stop <= 2 && number.size() - stop == 4);
+        if (thousands && CountDigits(number) >= 1 && CountDigits(number) <= 5 &&
+            CountDigits(number) + (stop != std::string::npos) == static_cast<int>(number.size())) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A Korean address: two words ending in a place (시, 구, 로, ...) or one
 // beside a number ("테헤란로 123", "06234 서울시").
 bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string>& places) {
@@ -771,7 +790,8 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
             else if (IsNumber(text)) field.kind = kCardUnknown;
             else if (HasCompanySuffix(field.words, k.companySuffixes)) field.kind = kCardCompany;
             else if (HasPostcode(field.words) || HasStreetWord(field.words, k.streetWords) ||
-                     StartsWithHouseNumber(field.words) || HasPlaceWords(field.words, k.placeEndings)) field.kind = kCardAddress;
+                     StartsWithHouseNumber(field.words) || HasHouseNumberAfterStreet(field.words) ||
+                     HasPlaceWords(field.words, k.placeEndings)) field.kind = kCardAddress;
             else if (AnyWordIn(field.words, k.titleWords) || EndsWithAny(field.words, k.departmentEndings)) field.kind = kCardTitle;
             else if (AnyWordIn(field.words, k.companyWords)) field.kind = kCardCompany;
             else field.kind = kCardUnknown;

@@ -48,6 +48,13 @@ void Check(const std::vector<std::string>& in, const std::vector<Expect>& out, s
     }
 }
 
+// The kinds of the fields a card of these lines gives.
+std::vector<CardKind> KindsOf(const std::vector<std::string>& lines, const std::string& language = "eng") {
+    std::vector<CardKind> kinds;
+    for (const CardField& f : ClassifyCard(Lines(lines), BuiltinKeywords(language))) kinds.push_back(f.kind);
+    return kinds;
+}
+
 TEST(CardClassifier, TypesAWholeCard) {
     Check({"Dr. Avery Smith", "Senior Researcher", "Cloud & AI Department", "avery.smith@contoso.com",
            "https://www.contoso.com/", "mob: +44 (0) 7911 123456", "tel: +44 (0) 20 9876 5432",
@@ -151,11 +158,32 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         {"fra", {"06 12 34 56 78", "01 23 45 67 89"}, {kCardMobile, kCardTelephone}},
         {"kor", {"02-555-1234", "01698765432"}, {kCardTelephone, kCardMobile}},
     };
-    for (const auto& c : cases) {
-        const std::vector<CardField> fields = ClassifyCard(Lines(c.lines), BuiltinKeywords(c.language));
-        ASSERT_EQ(c.kinds.size(), fields.size()) << c.lines.front();
-        for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(c.kinds[i], fields[i].kind) << fields[i].Text();
-    }
+    for (const auto& c : cases) EXPECT_EQ(c.kinds, KindsOf(c.lines, c.language)) << c.lines.front();
+}
+
+// Address lines by their shape, whatever the reader's language: postcodes
+// and house numbers as each country writes them.
+TEST(CardClassifier, AddressLinesOfManyCountries) {
+    const struct {
+        const char* country;
+        const char* line;
+        CardKind kind;
+    } cases[] = {
+        {"BR", "Rua Boa Vista, 254", kCardAddress},
+        {"BR", "Cep 01014-000 | Centro | Sao Paulo | SP", kCardAddress},
+        {"BR", "Av Amador Bueno da Veiga, 1.215", kCardAddress},
+        {"FR", "75008 Paris", kCardAddress},
+        {"DE", "10115 Berlin", kCardAddress},
+        {"AT", "1010 Wien", kCardAddress},
+        {"IT", "Via Roma, 12", kCardAddress},
+        {"ES", "Calle Mayor, 5", kCardAddress},
+        {"GB", "Oxford OX1 2JD", kCardAddress},
+        {"US", "14820 NE 36th Street", kCardAddress},
+        // Not addresses: a comma before a year's or a count's digits is no street's.
+        {"GB", "Sales Director", kCardTitle},
+        {"GB", "Founded 1998, 24 offices", kCardUnknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(std::vector<CardKind>{c.kind}, KindsOf({c.line})) << c.country << ": " << c.line;
 }
 
 TEST(CardClassifier, SplitAddressesAreJoinedAndTyped) {
