@@ -230,3 +230,31 @@ TEST(CamcorderKillPeer, ARecordingCutByAKillNeverCrashesThePlayer)
     ASSERT_TRUE(WIFEXITED(played)) << "the player died on the cut file";
     EXPECT_LE(WEXITSTATUS(played), 1);
 }
+
+// A recording made in real time, as the program makes one: ffmpeg decodes it
+// without a word, its frames are evenly spaced at the camcorder's 30 a
+// second, and its sound is the microphone's tone, not silence.
+TEST(CamcorderRealTimePeer, ARealTimeRecordingHasEvenFramesAndItsSound)
+{
+    lumtest::TempDir root;
+    const std::string camtool = std::string(LUM_BINARY_DIR) + "/bin/camtool";
+    ASSERT_EQ(std::system((lumtest::ShellQuoted(camtool) + " --root " + lumtest::ShellQuoted(root.path()) +
+                           " record 3 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    fs::path file;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+        if (entry.path().extension() == ".3gp") file = entry.path();
+    ASSERT_FALSE(file.empty());
+    const std::string quoted = lumtest::ShellQuoted(file);
+    EXPECT_EQ(lumtest::CommandOutput("ffmpeg -v error -i " + quoted + " -f null - 2>&1"), "");
+    std::string rate = lumtest::CommandOutput("ffprobe -v error -select_streams v -show_entries stream=r_frame_rate "
+                                              "-of csv=p=0 " + quoted);
+    while (!rate.empty() && (rate.back() == '\n' || rate.back() == '\r')) rate.pop_back();
+    EXPECT_EQ(rate, "30/1");
+    // The tone's mean level, as ffmpeg measures it; silence reads -91 dB.
+    const std::string volume =
+        lumtest::CommandOutput("ffmpeg -i " + quoted + " -vn -af volumedetect -f null - 2>&1 | grep -o 'mean_volume: [-0-9.]*'");
+    ASSERT_EQ(volume.rfind("mean_volume: ", 0), 0u) << volume;
+    EXPECT_GT(std::atof(volume.c_str() + 13), -30.0) << volume;
+}

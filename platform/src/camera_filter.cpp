@@ -223,6 +223,12 @@ public:
         if (pin != static_cast<IPin*>(pins_[kStill])) return E_INVALIDARG;
         if (!(mode & VideoControlFlag_Trigger)) return S_OK;
         if (State() != State_Running) return VFW_E_NOT_RUNNING;
+        // "Still" = 0: a sensor whose still capture is broken; the preview runs on.
+        if (DWORD still = 1; SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, plat::cam::kCameraKey, L"Still", &still)) &&
+                             still == 0) {
+            plat::DebugLine(L"Camera: the still capture fails (\"Still\" is 0)");
+            return E_FAIL;
+        }
         {
             std::lock_guard lock(threadLock_);
             ++stillRequests_;
@@ -379,6 +385,7 @@ private:
     {
         std::unique_lock lock(threadLock_);
         std::uint64_t base = 0;
+        REFERENCE_TIME baseStream = 0;
         std::uint64_t index = 0;
         int fps = 0;
         bool running = false;
@@ -396,6 +403,7 @@ private:
                 running = true;
                 fps = rate;
                 base = plat::NowMs();
+                baseStream = StreamTime();
                 index = 0;
             }
             const std::uint64_t due = base + index * 1000 / static_cast<std::uint64_t>(fps);
@@ -405,7 +413,9 @@ private:
                 continue;
             }
             lock.unlock();
-            MakeFrame(fps);
+            // Stamped with its place in the sensor's rhythm, not with the
+            // moment this thread got round to it.
+            MakeFrame(fps, baseStream + static_cast<REFERENCE_TIME>(index * 10000000 / static_cast<std::uint64_t>(fps)));
             lock.lock();
             // Frames missed while busy are skipped, as a sensor does.
             const std::uint64_t now = plat::NowMs();
@@ -437,11 +447,10 @@ private:
         return static_cast<int>(sum / (kW * kH));
     }
 
-    void MakeFrame(int fps)
+    void MakeFrame(int fps, REFERENCE_TIME streamTime)
     {
         scene_.Refresh();
         const auto [w, h] = PreviewSize();
-        const REFERENCE_TIME streamTime = StreamTime();
         for (CameraPin* p : pins_) p->UpdateStreamControl(streamTime);
         CameraPin* pin = pins_[kPreview];
         const long size = static_cast<long>(w) * h * 3 / 2;

@@ -1,5 +1,5 @@
 // The microphone: 8 kHz 16-bit mono PCM in 20 ms buffers on the platform
-// clock, from silence, a tone or a WAV file of the device heard in a loop.
+// clock: a tone, a WAV file of the device heard in a loop, or silence.
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -188,22 +188,26 @@ private:
             thread.join();
     }
 
-    // What is heard: read once per run from the registry.
+    // What is heard: read once per run from the registry; without a
+    // "Source" the tone, so that a recording has a sound to check.
     void LoadSource()
     {
-        tone_ = false;
+        tone_ = true;
         wave_.clear();
+        std::wstring source;
+        std::wstring path;
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Platform\\Microphone", 0, 0, &key) != ERROR_SUCCESS)
-            return;
-        std::wstring source = ReadText(key, L"Source");
-        std::wstring path = ReadText(key, L"Path");
-        RegCloseKey(key);
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Platform\\Microphone", 0, 0, &key) == ERROR_SUCCESS) {
+            source = ReadText(key, L"Source");
+            path = ReadText(key, L"Path");
+            RegCloseKey(key);
+        }
         for (auto& c : source)
             c = static_cast<WCHAR>(std::towlower(c));
-        if (source == L"tone") {
-            tone_ = true;
+        if (source == L"silence") {
+            tone_ = false;
         } else if (source == L"wave") {
+            tone_ = false;
             wave_ = ReadWave(path);
             if (wave_.empty())
                 plat::DebugLine(L"Microphone: \"%ls\" is no readable 16-bit PCM WAV file; silence", path.c_str());
@@ -214,6 +218,7 @@ private:
     {
         std::unique_lock lock(threadLock_);
         std::uint64_t base = 0, index = 0;
+        REFERENCE_TIME baseStream = 0;
         bool running = false;
         while (!exit_) {
             if (State() != State_Running) {
@@ -225,6 +230,7 @@ private:
             if (!running) {
                 running = true;
                 base = plat::NowMs();
+                baseStream = StreamTime();
                 index = 0;
             }
             // A buffer is ready once its 20 ms have passed.
@@ -234,15 +240,16 @@ private:
                 continue;
             }
             lock.unlock();
-            Deliver();
+            // Stamped with the 20 ms it holds, whenever this thread delivers it.
+            Deliver(baseStream + static_cast<REFERENCE_TIME>(index * kBufferMs * 10000));
             lock.lock();
             ++index;
         }
     }
 
-    void Deliver()
+    void Deliver(REFERENCE_TIME start)
     {
-        const REFERENCE_TIME now = StreamTime();
+        const REFERENCE_TIME now = start + kBufferMs * 10000;
         if (!pin_->UpdateStreamControl(now) || !pin_->IsConnected()) {
             heard_ += kSamplesPerBuffer;
             return;
@@ -262,7 +269,7 @@ private:
                 pcm[i] = 0;
         }
         sample->SetActualDataLength(kSamplesPerBuffer * 2);
-        REFERENCE_TIME start = now - kBufferMs * 10000, end = now;
+        REFERENCE_TIME end = now;
         if (start < 0)
             start = 0;
         sample->SetTime(&start, &end);

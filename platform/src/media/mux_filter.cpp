@@ -256,6 +256,7 @@ private:
         limitReached_ = false;
         pendingBytes_ = pendingSamples_ = 0;
         lastDts_[0] = lastDts_[1] = INT64_MIN;
+        lastStep_[0] = lastStep_[1] = 0;
         return true;
     }
 
@@ -422,10 +423,17 @@ private:
             int64_t& last = lastDts_[video ? 0 : 1];
             if (last != INT64_MIN && ts <= last)
                 ts = last + 1;
+            // A frame lasts as long as the one before it took: the rate the
+            // camera runs at, which the encoder's nominal rate may not be. A
+            // fragment's last frame sets where the next fragment starts.
+            int64_t& step = lastStep_[video ? 0 : 1];
+            if (video && last != INT64_MIN)
+                step = ts - last;
             last = ts;
             packet->pts = packet->dts = ts;
-            packet->duration = av_rescale_q(std::max<REFERENCE_TIME>(end - start, 0), {1, static_cast<int>(kUnits)},
-                                            stream->time_base);
+            packet->duration = video && step > 0 ? step
+                                                 : av_rescale_q(std::max<REFERENCE_TIME>(end - start, 0),
+                                                                {1, static_cast<int>(kUnits)}, stream->time_base);
             packet->stream_index = index;
             if (key)
                 packet->flags |= AV_PKT_FLAG_KEY;
@@ -470,6 +478,7 @@ private:
     AVFormatContext* context_ = nullptr;
     int streamIndex_[2] = {0, 0};
     int64_t lastDts_[2] = {INT64_MIN, INT64_MIN};
+    int64_t lastStep_[2] = {0, 0};
     REFERENCE_TIME origin_ = -1;
     REFERENCE_TIME gap_ = 0;
     REFERENCE_TIME lastEnd_ = 0;
