@@ -119,7 +119,7 @@ void CRecognitionRun::GoToResult()
 void CRecognitionRun::CleanUp()
 {
     CMainFrame* frame = CMainFrame::GetInstance();
-    const bool keepFiles = frame->m_bPopupShown.load() != 0;
+    const bool keepFiles = (keepPictures.exchange(0) | frame->m_bPopupShown.load()) != 0;
     EnterCriticalSection(&frame->m_cs);
     // Every slot: a gap in the store must not keep a picture behind.
     for (int i = 0; i < kResultSlots; ++i) {

@@ -192,6 +192,19 @@ DWORD CRecognitionRun::Run(LPARAM target)
             failed = true;
             break;
         }
+        if (outcome == PictureOutcome::NO_ENGINE) {
+            // Every picture of the request would fail the same way: the run
+            // ends here, says the text was not recognised and keeps the
+            // pictures, which nobody has read.
+            EnterCriticalSection(&frame->m_cs);
+            for (int rest = i; rest < count; ++rest)
+                frame->m_slots[rest].success = 0;
+            LeaveCriticalSection(&frame->m_cs);
+            keepPictures = 1;
+            unablePopup = 1;
+            canceled = 1;
+            break;
+        }
         if (outcome == PictureOutcome::NOT_DECODED) {
             markFailed();
             if (count == 1) {

@@ -74,6 +74,7 @@ enum class PictureOutcome {
     NOT_DECODED,  // no 1280 x 960 picture came out of the file
     NO_MEMORY,    // a buffer could not be had
     STOPPED,      // the run was stopped during the recognition
+    NO_ENGINE,    // the engine did not start (its recognition data missing): nothing was read at all
     READ,         // recognised; the product says how well
 };
 

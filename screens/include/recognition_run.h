@@ -46,6 +46,7 @@ public:
     std::atomic<int>& canceled;           // read after each engine call
     std::atomic<int> preparing{0};        // before the direction check: the caption
     std::atomic<int> unablePopup{0};      // the clean-up shows popup 7
+    std::atomic<int> keepPictures{0};     // the clean-up deletes no picture: none was looked at
     std::atomic<int> stop{0};             // the cancel button was released on it
     std::atomic<int> goToPreview{0};      // the restarted preview switches back to the camera
     std::atomic<int> continueFlag{1};     // the engine's keep-going answer

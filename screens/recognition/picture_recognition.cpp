@@ -142,13 +142,22 @@ PictureOutcome RecognizePicture(const std::wstring& path, bool card, const Recog
         return PictureOutcome::NO_MEMORY;
     }
     std::strcpy(database.get(), directory);
-    engine.initialize(work.get(), kEngineWorkBytes, hooks.progress, language.codes, database.get());
+    const std::int32_t started =
+        engine.initialize(work.get(), kEngineWorkBytes, hooks.progress, language.codes, database.get());
     database.reset();
-    // Initialised: whatever happens to this picture, the engine is let go.
+    // Asked to start: whatever happens to this picture, the engine is let go.
     struct Finalize {
         const OcrEngineApi& engine;
         ~Finalize() { engine.finalize(0); }
     } finalizeEngine{engine};
+    // An engine that did not start reads nothing from any picture: that is
+    // no unreadable card.
+    auto noEngine = [&](std::int32_t code) {
+        DebugPrint(L"[TRAVEK] OCR ENGINE NOT STARTED [%d]: recognition data missing\n", static_cast<int>(code));
+        return PictureOutcome::NO_ENGINE;
+    };
+    if (started != 0)
+        return noEngine(started);
 
     Block<BYTE> thumbnail(CImageDecoder::GetInstance()->DecodeJpegThumbnailToGray(path.c_str()));
     OcrImage small{thumbnail.get(), kDirectionWidth, kDirectionHeight};
@@ -179,12 +188,14 @@ PictureOutcome RecognizePicture(const std::wstring& path, bool card, const Recog
             fields.get()[f].type = OCR_FIELD_NONE;
         checkDirection(&picture);
         Call(hooks.aroundEngine);
-        engine.recognizeBizCard(&picture, fields.get());
+        const std::int32_t read = engine.recognizeBizCard(&picture, fields.get());
         Call(hooks.aroundEngine);
         thumbnail.reset();
         crop.reset();
         if (stopped())
             return PictureOutcome::STOPPED;
+        if (read == LUMOCR_E_NOTSTARTED)
+            return noEngine(read);
         if (hooks.keepCard)
             product->categories = hooks.keepCard(fields.get(), product->direction, language.codePage == 1251);
         return PictureOutcome::READ;
@@ -199,12 +210,14 @@ PictureOutcome RecognizePicture(const std::wstring& path, bool card, const Recog
     OcrImage picture{grey.data(), kRecognitionWidth, kRecognitionHeight};
     checkDirection(&picture);
     Call(hooks.aroundEngine);
-    engine.recognizeDocument(&picture, result);
+    const std::int32_t read = engine.recognizeDocument(&picture, result);
     Call(hooks.aroundEngine);
     thumbnail.reset();
     std::vector<BYTE>().swap(grey);
     if (stopped())
         return PictureOutcome::STOPPED;
+    if (read == LUMOCR_E_NOTSTARTED)
+        return noEngine(read);
     const int length = DocumentLength(*result);
     if (length < 1)
         return PictureOutcome::READ;

@@ -16,6 +16,7 @@ struct State {
     std::size_t next = 0;
     std::vector<Call> calls;
     OcrProgressCallback progress = nullptr;
+    std::int32_t initializeResult = 0;
 };
 
 State& S()
@@ -91,7 +92,8 @@ std::int32_t Initialize(void* work, std::int32_t size, OcrProgressCallback progr
         S().progress = progress;
     }
     Record(std::move(call));
-    return 0;
+    std::lock_guard lock(S().lock);
+    return S().initializeResult;
 }
 
 std::int32_t CheckImageDirection(OcrImage* small, OcrImage* full)
@@ -171,6 +173,12 @@ void Install(std::vector<Picture> script)
         S().progress = nullptr;
     }
     SetOcrEngine(&kFake);
+}
+
+void SetInitializeResult(std::int32_t result)
+{
+    std::lock_guard lock(S().lock);
+    S().initializeResult = result;
 }
 
 void Uninstall() { SetOcrEngine(nullptr); }

@@ -49,6 +49,8 @@ struct Call {
 void Install(std::vector<Picture> script);
 // The library's engine again.
 void Uninstall();
+// What Initialize answers from now on (0 until set).
+void SetInitializeResult(std::int32_t result);
 std::vector<Call> Calls();
 std::vector<std::string> CallNames();
 

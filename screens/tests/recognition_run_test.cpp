@@ -368,3 +368,27 @@ TEST_F(RecognitionRun, AStopAskedBeforeTheStartRecognisesNothing)
 }
 
 }  // namespace
+
+// An engine that cannot start (its recognition data missing) has read
+// nothing: unlike an unreadable card, the pictures stay, no recognition call
+// is made on any of them, and the log names the cause.
+TEST_F(RecognitionRun, AnEngineThatDoesNotStartKeepsThePicturesAndSaysWhy)
+{
+    plat::DebugCapture log;
+    frame->m_options.singleMultiMode = 0;
+    frame->m_nShotCount = 2;
+    Name(0, WriteBmp(L"B0.jpg", 64, 48));
+    Name(1, WriteBmp(L"B1.jpg", 64, 48));
+    fake_engine::SetInitializeResult(LUMOCR_E_LOADFAILED);
+    RunAndPump({Card(3), Card(3)});
+    fake_engine::SetInitializeResult(0);
+
+    EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_CLEANUP});
+    EXPECT_TRUE(Called("CMainFrame::ShowPopup(7)"));
+    EXPECT_EQ(fake_engine::CallNames(), (std::vector<std::string>{"Initialize", "Finalize"}));
+    EXPECT_TRUE(Exists(L"B0.jpg"));
+    EXPECT_TRUE(Exists(L"B1.jpg"));
+    EXPECT_TRUE(log.Contains(L"recognition data missing"));
+    EXPECT_EQ(frame->m_bRecognitionRunning.load(), 0);
+    EXPECT_EQ(RecognizingValue(), 0u);
+}
