@@ -228,6 +228,10 @@ int CPreviewCamcorderGUI::OnCommand(DWORD command, DWORD argument)
     switch (command) {
     case CMD_PREVIEW_STARTED:
         Log(L"CMD_PREVIEW_STARTED");
+        if (settings->GetFlags() & SETTINGS_FLAG_FORCE_EXIT) {
+            CPreviewGUI::OnCommand(CMD_PREVIEW_STARTED, argument);
+            return 0;  // the program ended: the close deleted this screen
+        }
         CPreviewGUI::OnCommand(CMD_PREVIEW_STARTED, argument);
         m_bOpenReview = FALSE;
         Camcorder()->SetState(RECORD_STATE_IDLE);

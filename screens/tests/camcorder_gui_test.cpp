@@ -7,6 +7,7 @@
 
 #include "camcorder_control.h"
 #include "ce_container.h"
+#include "counting_app.h"
 #include "draw_context.h"
 #include "gui_screens.h"
 #include "gui_stack.h"
@@ -237,3 +238,23 @@ TEST_F(CamcorderTest, MenusFollowTheirCommands)
 }
 
 }  // namespace
+
+// A forced exit that arrives while the preview starts: the base screen ends
+// the program at once, and the close deletes this screen before the call
+// returns; nothing of the screen is touched after that.
+TEST_F(CamcorderTest, AForcedExitAtThePreviewStartEndsWithoutTouchingTheDeletedScreen)
+{
+    CountingApp app;
+    app.onClose = [] { CPreviewCamcorderGUI::ReleaseInstance(); };
+    CMainFrame* frame = CMainFrame::GetInstance();
+    frame->SetApplication(&app);
+    CSettings::GetInstance()->SetFlags(SETTINGS_FLAG_FORCE_EXIT);
+    CCamcorderControl::GetInstance()->SetState(RECORD_STATE_STOPPED);
+    screen->OnCommand(CMD_PREVIEW_STARTED, 0);
+    screen = nullptr;
+    frame->SetApplication(nullptr);
+    CSettings::GetInstance()->ClearFlags(SETTINGS_FLAG_FORCE_EXIT);
+    EXPECT_EQ(app.closes, 1);
+    EXPECT_EQ(CPreviewCamcorderGUI::PeekInstance(), nullptr);
+    EXPECT_EQ(State(), RECORD_STATE_STOPPED) << "the record state is the deleted screen's to set";
+}

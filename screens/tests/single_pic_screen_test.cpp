@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app_messages.h"
+#include "counting_app.h"
 #include "draw_context.h"
 #include "frame_application.h"
 #include "layout_manager.h"
