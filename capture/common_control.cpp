@@ -619,20 +619,13 @@ DWORD CCommonControl::AutoShotThreadProc(LPVOID parameter)
 
 void CCommonControl::ClearAutoShotRect()
 {
-    std::lock_guard<std::mutex> lock(m_rectLock);
-    m_rcEdge = {};
+    SetEdgeRect({});
 }
 
 std::vector<BYTE> CCommonControl::GetPanelImage() const
 {
     std::lock_guard<std::mutex> lock(CCameraControl::FrameLock());
     return m_panelImage;
-}
-
-RECT CCommonControl::GetEdgeRect() const
-{
-    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(m_rectLock));
-    return m_rcEdge;
 }
 
 int CCommonControl::DetectAutoShot()
@@ -652,14 +645,16 @@ int CCommonControl::DetectAutoShot()
     if (orientation == 1 || orientation == 4)
         std::swap(width, height);
 
-    // The frame as it is now; the streaming thread does not write it while
-    // the worker is busy, the lock keeps a late copy out all the same.
-    const LONG fw = m_nFrameWidth.load();
-    const LONG fh = m_nFrameHeight.load();
-    const DWORD size = m_nFrameSize.load();
+    // The frame as it is now, its size and bytes read together: a frame of
+    // another size copied in between would leave them apart.
+    LONG fw = 0;
+    LONG fh = 0;
     std::vector<BYTE> frame;
     {
         std::lock_guard<std::mutex> lock(CCameraControl::FrameLock());
+        const DWORD size = m_nFrameSize.load();
+        fw = m_nFrameWidth.load();
+        fh = m_nFrameHeight.load();
         if (size && m_frame.size() >= size)
             frame.assign(m_frame.begin(), m_frame.begin() + size);
     }
@@ -676,18 +671,12 @@ int CCommonControl::DetectAutoShot()
         m_grey.assign(frame.begin(), frame.begin() + static_cast<size_t>(fw) * fh);
         const bool guide = host.GuideMode() == 1;
         LumOCR_EdgeDetection(m_grey.data(), fw, fh, &rect, &found, guide ? 8 : 10);
-        {
-            std::lock_guard<std::mutex> lock(m_rectLock);
-            m_rcEdge = rect;
-        }
+        SetEdgeRect(rect);
         if (!guide) {
             m_nEdgeFound = found;
             CDrawEvent::PostMessage(L"CommonControl", __LINE__);
             if (found) {
-                {
-                    std::lock_guard<std::mutex> lock(m_rectLock);
-                    m_rcEdge = {1, 1, 1, 1};
-                }
+                SetEdgeRect({1, 1, 1, 1});
                 host.SetAutoShotFound();
                 PostMessageW(GetHwnd(), WM_TARGET_COMMAND, CMD_PREVIEW_AUTO_SHOT, 0);
                 m_bWorkerBusy = 0;
@@ -698,8 +687,7 @@ int CCommonControl::DetectAutoShot()
         } else {
             if (found) {
                 ++m_nEdgeHits;
-                std::lock_guard<std::mutex> lock(m_rectLock);
-                m_rcEdge = {1, 1, 1, 1};
+                SetEdgeRect({1, 1, 1, 1});
             } else {
                 --m_nEdgeHits;
             }

@@ -130,6 +130,17 @@ bool CShot::Save()
     } else if (m_nKind == SHOT_KIND_STILL && !m_pFrame.empty()) {
         written = CImageUtil::SaveJpegWithThumbnail(m_szPath, m_pFrame.data(), m_nLength, 1) >= 0;
         CCaptureHost& host = CaptureHost();
+        if (!written) {
+            // Nothing to read: no recognition, and no part of a picture left
+            // under its name. The user is told; the shot stays in the list.
+            DeleteFileW(m_szPath);
+            plat::DebugLine(L"[TRAVEK] Picture not written. BACK Preview\n");
+            host.ClearCapturePending();
+            ClearRecognizingState();
+            host.OnPictureNotSaved();
+            plat::DebugLine(L"<<< %ls", L"CShot::Save");
+            return false;
+        }
         host.OnPictureSaved();
         const int next = host.ShotCounter() + 1;
         const bool recognize = host.RecognizeNow() == 1 || next == kSeriesLength;
@@ -273,14 +284,15 @@ int CShotControl::SaveAllShots()
 {
     CCameraControl* camera = CCameraControl::GetInstance();
     camera->SetState(4096);
+    bool all = true;
     for (int i = 0;; ++i) {
         CShot* shot = GetShot(i);
         if (!shot)
             break;
-        shot->Save();
+        all = shot->Save() && all;
     }
     camera->SetState(1);
-    return 1;
+    return all ? 1 : 0;
 }
 
 void CShotControl::DeleteShotFiles()

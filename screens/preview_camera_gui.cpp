@@ -14,6 +14,7 @@
 #include "gui_stack.h"
 #include "notification.h"
 #include "preview_camera_shared.h"
+#include "review_gui.h"
 #include "settings.h"
 #include "system.h"
 #include "utility.h"
@@ -133,6 +134,7 @@ int CPreviewCameraGUI::OnCommand(DWORD command, DWORD argument)
             ShowPopup(POPUP_LOW_BATTERY);
         CSystem::GetInstance()->LogMemoryStatus(0);
         frame->m_bCapturePending = 0;
+        frame->m_nAutoShot1 = 1;
         frame->m_bShutterPressed = 0;
         // A shot that went on to the recognition ends here: the bar takes touches again.
         m_bCapturePending = 0;
@@ -148,7 +150,8 @@ int CPreviewCameraGUI::OnCommand(DWORD command, DWORD argument)
         ResetState();
         frame->m_bPreRecognition = 0;
         frame->SetSurfaceDrawBlocked(0);
-        Common()->m_rcEdge = RECT{0, 0, 0, 0};
+        Common()->SetEdgeRect(RECT{0, 0, 0, 0});
+        UpdateAutoShotWord(true);
         RedrawNow();
         // Input made before this point was let go above; from here it counts.
         DebugPrint(L"PREVIEW_CAMERA - ready for input\n");
@@ -157,6 +160,7 @@ int CPreviewCameraGUI::OnCommand(DWORD command, DWORD argument)
     case CMD_PREVIEW_STOPED:
         DebugPrint(L"PREVIEW_CAMERA - CMD_PREVIEW_STOPED\n");
         DebugPrint(L"PREVIEW_CAMERA - CMD_PREVIEW_STOPED : Unload Resource\n");
+        UpdateAutoShotWord(false);
         UnloadResource();
         // Each byte is taken as it is acted on, so a later stop opens nothing.
         if (m_bSettingMenu) {
@@ -214,6 +218,7 @@ int CPreviewCameraGUI::OnCommand(DWORD command, DWORD argument)
         DeleteSetPictures();
         frame->m_options.bcrOcrMode = frame->m_options.bcrOcrMode == 1 ? 0 : 1;
         DebugPrint(L"PREVIEW_CAMERA - CMD_SWITCH_CARD_DOCUMENT %d\n", frame->m_options.bcrOcrMode);
+        UpdateAutoShotWord(true);
         SetModeNotice(TRUE);
         // The notice and the released button are drawn now, not when the
         // notice's time runs out.
@@ -234,6 +239,7 @@ int CPreviewCameraGUI::OnCommand(DWORD command, DWORD argument)
         CDShowControl::GetInstance()->StopGraph(0);
         return 0;
     case CMD_PREVIEW_AUTO_SHOT: AutoShot(); return 0;
+    case CMD_REVIEW_MULTI_SHOW: return CReviewMultiCapturedGUI::GetInstance()->OnOpen();
     case CMD_DELETE_LAST_PICTURE: {
         const int slot = frame->m_nCurrentSlot > 0 ? frame->m_nCurrentSlot - 1 : 0;
         if (LPWSTR name = frame->m_slots[slot].pictureName) {

@@ -32,6 +32,31 @@ void CPreviewCameraGUI::ClearShotState()
     m_bCapturePending = 0;
     m_bShotPendingWord = 0;
     frame->m_bShutterPressed = 0;
+    // A shot that did not go on frees the automatic shot for the next card.
+    m_bAutoShot = 0;
+}
+
+void CPreviewCameraGUI::OnCaptureFailed()
+{
+    ClearShotState();
+    RedrawLater();
+    DebugPrint(L"PREVIEW_CAMERA - the still failed: ready for input\n");
+}
+
+void CPreviewCameraGUI::ResetCaptureState()
+{
+    ResetState();
+    m_bAutoShot = 0;
+    m_bCapturePending = 0;
+    m_bShotPendingWord = 0;
+    m_bHalfShutter = 0;
+    m_bGuide = 0;
+}
+
+void CPreviewCameraGUI::UpdateAutoShotWord(bool previewShown)
+{
+    const OcrOptions& options = Frame()->m_options;
+    Frame()->m_nAutoShot2 = previewShown && options.bcrOcrMode == 1 && options.enableAutoFocus == 1 ? 1 : 0;
 }
 
 void CPreviewCameraGUI::MarkCaptureUnderWay()
@@ -115,7 +140,7 @@ bool CPreviewCameraGUI::RefusedForStorage()
         return false;
     CancelFocus();
     ClearShotState();
-    Common()->m_rcEdge = RECT{0, 0, 0, 0};
+    Common()->SetEdgeRect(RECT{0, 0, 0, 0});
     ShowPopup(POPUP_LOW_STORAGE);
     RedrawLater();
     return true;
@@ -139,7 +164,7 @@ void CPreviewCameraGUI::FullShutter()
         return;
     }
     if (CameraRuns() && !PopupShown()) {
-        Common()->m_rcEdge = RECT{1, 1, 1, 1};
+        Common()->SetEdgeRect(RECT{1, 1, 1, 1});
         RedrawNow();
         OnCommand(CMD_TAKE_PICTURE, 0);
     } else {
@@ -227,7 +252,10 @@ void CPreviewCameraGUI::AutoShot()
 {
     DebugPrint(L"CMD_PREVIEW_AUTO_SHOT start\n");
     CMainFrame* frame = Frame();
-    if (!m_bAutoShot) {
+    // Posted before the user left the mode that takes the picture by itself:
+    // as good as not armed.
+    if (!m_bAutoShot || frame->m_nAutoShot2 != 1) {
+        m_bAutoShot = 0;
         m_bCapturePending = 0;
         DebugPrint(L"CMD_PREVIEW_AUTO_SHOT break 1\n");
         return;
@@ -269,7 +297,7 @@ void CPreviewCameraGUI::AutoShot()
         }
     }
     DebugPrint(L"LAST EDGE CHECK END\n");
-    Common()->m_rcEdge = RECT{1, 1, 1, 1};
+    Common()->SetEdgeRect(RECT{1, 1, 1, 1});
     RedrawNow();
     if (!BrightEnough()) {
         ClearShotState();

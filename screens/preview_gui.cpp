@@ -27,7 +27,7 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 // The edge flags of the automatic shot's detection, in the order left, top, right, bottom.
 void EdgeFlags(bool (&found)[4])
 {
-    const RECT& edge = CCommonControl::GetInstance()->m_rcEdge;
+    const RECT edge = CCommonControl::GetInstance()->GetEdgeRect();
     found[0] = edge.left != 0;
     found[1] = edge.top != 0;
     found[2] = edge.right != 0;
@@ -70,7 +70,7 @@ int CPreviewGUI::DrawLayer2(CDrawContext* dc)
     if (frame->m_options.bcrOcrMode == 1) {
         CPreviewCameraGUI* camera = CPreviewCameraGUI::PeekInstance();
         if (camera && camera->m_bModeNotice)
-            CCommonControl::GetInstance()->m_rcEdge = RECT{0, 0, 0, 0};
+            CCommonControl::GetInstance()->SetEdgeRect(RECT{0, 0, 0, 0});
         if (frame->m_options.enableAutoFocus)
             DrawGuideLines(dc);
         else

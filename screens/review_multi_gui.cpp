@@ -43,6 +43,11 @@ int CReviewMultiCapturedGUI::OnOpen()
     return 0;
 }
 
+int CReviewMultiCapturedGUI::OnCommand(DWORD command, DWORD)
+{
+    return command == CMD_REVIEW_MULTI_SHOW ? OnOpen() : 0;
+}
+
 int CReviewMultiCapturedGUI::OnClose()
 {
     CSettings::GetInstance()->ChangeGUIStatus(GUI_STATUS_CAMERA, GUI_STATUS_REVIEW_MULTI);

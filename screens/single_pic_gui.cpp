@@ -264,9 +264,14 @@ void CSinglePicBaseGUI::OnPreviewStopped()
         ShowStoredPicture(frame->m_nCurrentSlot, true);
     } else if (complete) {
         ShowStoredPicture(frame->m_nCurrentSlot - 1, true);
+    } else if (!CShotControl::GetInstance()->SaveAllShots()) {
+        // Not written: the popup tells the user, and the shot is dropped
+        // from the set on the way back to the preview.
+        ::PostMessageW(GetHwnd(), WM_TARGET_COMMAND, CMD_STILL_DROP_SHOT,
+                       reinterpret_cast<LPARAM>(static_cast<CBaseGUI*>(this)));
+        return;
     } else {
         // Saved first, so the shot is shown from the file the run reads.
-        CShotControl::GetInstance()->SaveAllShots();
         ShowStoredPicture(frame->m_nCurrentSlot, false);
     }
     ResetButtons();

@@ -64,7 +64,7 @@ bool SetUp(DWORD code)
     frame->m_options.singleMultiMode = 1;
     frame->m_options.enableAutoFocus = 1;
     frame->m_nFocusIndicator = 2;
-    CCommonControl::GetInstance()->m_rcEdge = RECT{1, 0, 1, 0};
+    CCommonControl::GetInstance()->SetEdgeRect(RECT{1, 0, 1, 0});
     return CDisplay::GetInstance()->Init(window) == S_OK;
 }
 

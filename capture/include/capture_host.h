@@ -34,6 +34,8 @@ public:
 
     // A still was written: the frame notes it and clears its pending-capture word.
     virtual void OnPictureSaved() {}
+    // A still could not be written: the user is told (the storage popup).
+    virtual void OnPictureNotSaved() {}
     // 1: one recognition per shot (the frame's SINGLEMULTI_MODE).
     virtual int RecognizeNow() const { return 1; }
     // The series' shot counter and its complete flag.

@@ -119,7 +119,18 @@ public:
     std::vector<BYTE> GetPanelImage() const;
     void ClearAutoShotRect();
     void ClearEdgeFound() { m_nEdgeFound = 0; }
-    RECT GetEdgeRect() const;
+    // The edge check's per-side flags (left, top, right, bottom: 1 found):
+    // the worker writes them while the screens draw and set them.
+    RECT GetEdgeRect() const
+    {
+        std::lock_guard<std::mutex> lock(m_rectLock);
+        return m_rcEdge;
+    }
+    void SetEdgeRect(const RECT& rect)
+    {
+        std::lock_guard<std::mutex> lock(m_rectLock);
+        m_rcEdge = rect;
+    }
     int GetEdgeFound() const { return m_nEdgeFound; }
     // Frames dropped by the preview callback while the worker was busy.
     unsigned long DroppedFrames() const { return m_nDropped.load(); }
@@ -137,9 +148,6 @@ public:
     int m_bPanorama = 0;
     int m_nLastEdge = 0;
     int m_nFocusCount = 0;
-    // The edge check's per-side flags (left, top, right, bottom: 1 found);
-    // the worker writes them under m_rectLock.
-    RECT m_rcEdge = {};
     // 1 after a successful focus, 0 after a failure.
     std::atomic<int> m_nFocusOk{0};
 
@@ -158,7 +166,8 @@ private:
     std::atomic<int> m_bWorkerStarted{0};
     std::atomic<DWORD> m_nFrameSize{0};
     std::atomic<int> m_bWorkerBusy{0};
-    std::mutex m_rectLock;
+    mutable std::mutex m_rectLock;
+    RECT m_rcEdge = {};
     std::atomic<int> m_nEdgeFound{0};
     int m_nPrevEdgeFound = 0;
     int m_nEdgeHits = 0;

@@ -92,6 +92,7 @@ public:
     void PrevShot();
 
     // Saves every held shot; the camera state is 4096 meanwhile, 1 after.
+    // 1 when every picture was written, 0 when one was not.
     int SaveAllShots();
     // Deletes each shot's file and the shot.
     void DeleteShotFiles();

@@ -35,6 +35,7 @@ public:
     DWORD ShutterTick() const override { return shutterTick; }
     void NoteFocusStart(DWORD tick) override { focusStarts.push_back(tick); }
     void OnPictureSaved() override { ++picturesSaved; }
+    void OnPictureNotSaved() override { ++picturesNotSaved; }
     int RecognizeNow() const override { return recognizeNow; }
     int ShotCounter() const override { return shotCounter; }
     void SetShotCounter(int count) override { shotCounter = count; }
@@ -59,6 +60,7 @@ public:
     std::atomic<DWORD> shutterTick{0};
     std::vector<DWORD> focusStarts;  // GUI thread
     std::atomic<int> picturesSaved{0};
+    std::atomic<int> picturesNotSaved{0};
     std::atomic<int> recognizeNow{1};
     std::atomic<int> shotCounter{0};
     std::atomic<int> seriesComplete{0};

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app_messages.h"
+#include "camera_control.h"
 #include "capture_fixture.h"
 #include "plat/file.h"
+#include "plat/registry.h"
 #include "rot_bitmap.h"
 #include "shot_control.h"
 
@@ -187,4 +189,34 @@ TEST_F(ShotList, ASavedStillStartsTheRecognitionOfAShotOrAWholeSeriesUnlessAPopu
         shots->DeleteShotFiles();
         EXPECT_EQ(shots->GetShotCount(), 0);
     }
+}
+
+// A still that cannot be written (the volume full) is no picture: nothing
+// stays under its name, no recognition starts, the user is told, and the
+// list says so.
+TEST_F(ShotList, AStillThatCannotBeWrittenStartsNoRecognitionAndLeavesNoFile)
+{
+    host_.recognizeNow = 1;
+    host_.popupShown = false;
+    const auto still = StillFrame(64, 48);
+    CShotControl* shots = CShotControl::GetInstance();
+    ASSERT_TRUE(shots->AddShot(SHOT_KIND_STILL, still.data(), static_cast<DWORD>(still.size()), 64, 48));
+    Posted();
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, plat::kDiskKey, L"FreeKB", 0);
+    EXPECT_EQ(shots->SaveAllShots(), 0);
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, plat::kDiskKey, L"FreeKB", 1000000);
+    EXPECT_TRUE(Posted().empty()) << "no recognition, no clean-up of a picture that is not there";
+    EXPECT_EQ(host_.picturesNotSaved.load(), 1);
+    EXPECT_EQ(host_.picturesSaved.load(), 0);
+    EXPECT_EQ(host_.pendingCleared.load(), 1) << "the screen takes the shutter again";
+    EXPECT_EQ(GetFileAttributesW(shots->GetShot(0)->Path()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(CCameraControl::GetInstance()->GetState(), 1u);
+
+    // Room again: the same shot is written and read.
+    EXPECT_EQ(shots->SaveAllShots(), 1);
+    EXPECT_NE(GetFileAttributesW(shots->GetShot(0)->Path()), INVALID_FILE_ATTRIBUTES);
+    const auto posted = Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, static_cast<UINT>(WM_START_RECOGNITION));
+    shots->DeleteShotFiles();
 }

@@ -66,6 +66,10 @@ public:
     void SetModeNotice(BOOL on);
     void ResetState();
     void ResetAndRedraw();
+    // Back to the live preview: no capture, no armed automatic shot.
+    void ResetCaptureState();
+    // A still that never came: the screen takes the shutter again.
+    void OnCaptureFailed();
 
     int SingleState(int button) const { return m_nSingleState[button - 1]; }
     int MultiState(int button) const { return m_nMultiState[button - 1]; }
@@ -78,6 +82,7 @@ public:
     int m_bSettingMenu = 0;          // open the settings view when the preview stops
     int m_bThumbnailView = 0;        // open the thumbnails when the preview stops
     std::atomic<int> m_bAutoShot{0}; // armed by the edge detection
+    std::atomic<int> m_bGuide{0};    // 1: the edge detection only counts hits
     int m_bShotPendingWord = 0;
     int m_bLastEdgeCheck = 0;        // the automatic shot makes its last edge check
     int m_bCapturePending = 0;       // touches wait while set
@@ -87,6 +92,10 @@ private:
     // The shot state back to idle: no capture, no pending shot.
     void ClearShotState();
     void MarkCaptureUnderWay();
+    // The frame's word that lets the edge detection take the picture: on
+    // while this preview shows the mode whose notice promises it (card
+    // mode with EnableAutoFocus), off once the preview stops.
+    void UpdateAutoShotWord(bool previewShown);
     bool CameraRuns() const;
     bool PopupShown() const;
     bool FocusOption() const;

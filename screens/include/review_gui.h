@@ -15,6 +15,8 @@
 class CeButton;
 
 inline constexpr DWORD CMD_REVIEW_TO_CAMERA = 0x30003;
+// A series frame was stored: the multi-shot review shows it (sent to that screen only).
+inline constexpr DWORD CMD_REVIEW_MULTI_SHOW = 0x30010;
 // A clip smaller than this (its size with the low 10 bits cleared) fits a message.
 inline constexpr DWORD kMmsSizeLimit = 302081;
 
@@ -30,6 +32,7 @@ public:
     int DrawLayer0(CDrawContext* dc) override;
     int DrawLayer1(CDrawContext* dc) override;
     int OnKeyUp(HWND hwnd, UINT virtualKey, LPARAM keyData) override;
+    int OnCommand(DWORD command, DWORD argument) override;
 
     // "(held/current) name", or empty without shots.
     static std::wstring Caption();

@@ -57,7 +57,7 @@ protected:
         frame->m_nFocusIndicator = 2;
         CSettings::GetInstance()->ClearFlags(SETTINGS_FLAG_DRAW_HELD);
         CSettings::GetInstance()->AddGUIStatus(GUI_STATUS_CAMERA);
-        CCommonControl::GetInstance()->m_rcEdge = RECT{1, 0, 0, 0};
+        CCommonControl::GetInstance()->SetEdgeRect(RECT{1, 0, 0, 0});
         centres = CentreColours();
         ASSERT_FALSE(centres.empty()) << "the images' manifest has no centre colours";
     }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ce_container.h"
@@ -64,6 +66,7 @@ protected:
         frame->m_options.singleMultiMode = 1;
         frame->m_options.enableAutoFocus = 1;
         frame->m_nAutoShot1 = 1;
+        frame->m_nAutoShot2 = 1;
         CreateDirectoryW(L"\\My Documents", nullptr);
         CreateDirectoryW(L"\\My Documents\\KVIM", nullptr);
         CSettings::GetInstance()->ClearFlags(SETTINGS_FLAG_DRAW_HELD);
@@ -159,8 +162,7 @@ TEST_F(PreviewCameraTest, EachFoundEdgeTurnsOnlyItsOwnMarkersGreen)
     const POINT bars[4] = {{19, 120}, {174, 29}, {329, 120}, {174, 211}};
     for (int found = -1; found < 4; ++found) {
         SCOPED_TRACE(found);
-        RECT& edge = CCommonControl::GetInstance()->m_rcEdge;
-        edge = RECT{found == 0, found == 1, found == 2, found == 3};
+        CCommonControl::GetInstance()->SetEdgeRect(RECT{found == 0, found == 1, found == 2, found == 3});
         frame->m_options.enableAutoFocus = 1;
         Painted guide = Paint([&](CDrawContext* dc) { preview->DrawGuideLines(dc); });
         frame->m_options.enableAutoFocus = 0;
@@ -171,6 +173,26 @@ TEST_F(PreviewCameraTest, EachFoundEdgeTurnsOnlyItsOwnMarkersGreen)
             EXPECT_EQ(areas.At(bars[e].x, bars[e].y), e == found ? kGreen555 : kBlack555) << e;
         }
     }
+}
+
+// The preview worker writes the edge flags while the GUI thread draws them:
+// each drawing sees one whole set of flags (ThreadSanitizer watches the rest).
+TEST_F(PreviewCameraTest, TheGuideIsDrawnWhileTheWorkerWritesTheEdges)
+{
+    frame->m_options.enableAutoFocus = 1;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; !done.load(); ++i)
+            CCommonControl::GetInstance()->SetEdgeRect(i % 2 ? RECT{1, 1, 1, 1} : RECT{0, 0, 0, 0});
+    });
+    for (int i = 0; i < 20; ++i) {
+        Painted guide = Paint([&](CDrawContext* dc) { preview->DrawGuideLines(dc); });
+        const bool left = guide.At(26, 56) == kGreen555;
+        EXPECT_EQ(guide.At(321, 183) == kGreen555, left) << "the left and right markers of one set";
+    }
+    done = true;
+    worker.join();
+    CCommonControl::GetInstance()->SetEdgeRect(RECT{0, 0, 0, 0});
 }
 
 TEST_F(PreviewCameraTest, TheSeriesCounterShowsOnlyInSeriesMode)
@@ -279,6 +301,8 @@ TEST_F(PreviewCameraTest, EveryAutomaticShotBreakLeavesItsLog)
          },
          true},
         {"GO!", [](CPreviewCameraGUI*, CMainFrame*) {}, true},
+        // Document mode chosen after the card was found.
+        {"break 1", [](CPreviewCameraGUI*, CMainFrame* f) { f->m_nAutoShot2 = 0; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);
@@ -287,6 +311,7 @@ TEST_F(PreviewCameraTest, EveryAutomaticShotBreakLeavesItsLog)
         frame->m_bPopupShown = 0;
         frame->m_bCapturePending = 0;
         preview->m_bAutoShot = 1;
+        frame->m_nAutoShot2 = 1;
         preview->m_bLastEdgeCheck = 0;
         c.prepare(preview, frame);
         doubles::Clear();
@@ -657,3 +682,33 @@ TEST_F(PreviewCameraTest, TheShippedNoticesFitTheirBox)
 }
 
 }  // namespace
+
+// The automatic shot is on where the mode notice promises it (card mode with
+// EnableAutoFocus) while the preview shows, and off once it stops or the
+// user picks document mode.
+TEST_F(PreviewCameraTest, TheAutomaticShotIsOnOnlyWhereTheNoticePromisesIt)
+{
+    struct Case {
+        DWORD card, autoFocus;
+        int on;
+    } cases[] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card * 10 + c.autoFocus);
+        frame->m_options.bcrOcrMode = c.card;
+        frame->m_options.enableAutoFocus = c.autoFocus;
+        frame->m_nAutoShot1 = 0;
+        frame->m_nAutoShot2 = -1;
+        preview->OnCommand(CMD_PREVIEW_STARTED, 0);
+        EXPECT_EQ(frame->m_nAutoShot1.load(), 1) << "no capture under way";
+        EXPECT_EQ(frame->m_nAutoShot2.load(), c.on);
+    }
+    frame->m_options.bcrOcrMode = 1;
+    frame->m_options.enableAutoFocus = 1;
+    preview->OnCommand(CMD_PREVIEW_STARTED, 0);
+    preview->OnCommand(CMD_SWITCH_CARD_DOCUMENT, 0);
+    EXPECT_EQ(frame->m_nAutoShot2.load(), 0);
+    preview->OnCommand(CMD_SWITCH_CARD_DOCUMENT, 0);
+    EXPECT_EQ(frame->m_nAutoShot2.load(), 1);
+    preview->OnCommand(CMD_PREVIEW_STOPED, 0);
+    EXPECT_EQ(frame->m_nAutoShot2.load(), 0);
+}

@@ -14,6 +14,7 @@ void CFrameCaptureHost::ResetPreviewScreen()
 {
     // The camera screen resumes the preview worker itself.
     CSettings::GetInstance()->ChangeGUIStatus(GUI_STATUS_CAMERA, GUI_STATUS_START);
+    CPreviewCameraGUI::GetInstance()->ResetCaptureState();
 }
 
 void CFrameCaptureHost::EnterPreviewView()
@@ -22,6 +23,18 @@ void CFrameCaptureHost::EnterPreviewView()
     frame->m_nView = VIEW_PREVIEW;
     frame->m_bSeriesComplete = 0;
     frame->m_bCapturePending = 0;
+}
+
+void CFrameCaptureHost::ClearCaptureBusy()
+{
+    CPreviewCameraGUI::GetInstance()->OnCaptureFailed();
+}
+
+void CFrameCaptureHost::OnMultishotFrame()
+{
+    // The capture thread only posts: the active screen (the camera's, then
+    // the review's) opens the review of the new frame on the GUI thread.
+    PostMessageW(g_hMainWnd, WM_TARGET_COMMAND, CMD_REVIEW_MULTI_SHOW, 0);
 }
 
 void CFrameCaptureHost::OpenShotReview()
@@ -58,6 +71,12 @@ void CFrameCaptureHost::OnPictureSaved()
     CMainFrame::GetInstance()->m_bShutterPressed = 0;
 }
 
+void CFrameCaptureHost::OnPictureNotSaved()
+{
+    // The storage popup: a full volume is what leaves a picture unwritten.
+    CMainFrame::GetInstance()->ShowPopup(POPUP_LOW_STORAGE);
+}
+
 int CFrameCaptureHost::RecognizeNow() const
 {
     return static_cast<int>(CMainFrame::GetInstance()->m_options.singleMultiMode);
@@ -91,6 +110,23 @@ bool CFrameCaptureHost::IsPopupShown() const
 bool CFrameCaptureHost::AutoShotAllowed() const
 {
     CMainFrame* frame = CMainFrame::GetInstance();
+    const CPreviewCameraGUI* screen = CPreviewCameraGUI::PeekInstance();
+    // Only the camera screen takes the picture: not under the settings menu
+    // or a message laid over it.
+    const CSettings* settings = CSettings::GetInstance();
     return frame->m_nAutoShot1 == 1 && frame->m_nAutoShot2 == 1 && !frame->m_bPopupShown.load() &&
-           frame->m_bBusy == 0;
+           frame->m_bBusy == 0 && screen && screen->m_bAutoShot.load() == 0 &&
+           settings->IsGUIStatus(GUI_STATUS_CAMERA) && !settings->IsGUIStatus(GUI_STATUS_POPUP);
+}
+
+int CFrameCaptureHost::GuideMode() const
+{
+    const CPreviewCameraGUI* screen = CPreviewCameraGUI::PeekInstance();
+    return screen ? screen->m_bGuide.load() : 0;
+}
+
+void CFrameCaptureHost::SetAutoShotFound()
+{
+    if (CPreviewCameraGUI* screen = CPreviewCameraGUI::PeekInstance())
+        screen->m_bAutoShot = 1;
 }

@@ -8,12 +8,15 @@ class CFrameCaptureHost : public CCaptureHost {
 public:
     void ResetPreviewScreen() override;
     void EnterPreviewView() override;
+    void ClearCaptureBusy() override;
+    void OnMultishotFrame() override;
     void OpenShotReview() override;
     void SetStillSize(int width, int height) override;
     void SetFocusIndicator(int value) override;
     DWORD ShutterTick() const override;
     void NoteFocusStart(DWORD tick) override;
     void OnPictureSaved() override;
+    void OnPictureNotSaved() override;
     int RecognizeNow() const override;
     int ShotCounter() const override;
     void SetShotCounter(int count) override;
@@ -21,6 +24,8 @@ public:
     void ClearCapturePending() override;
     bool IsPopupShown() const override;
     bool AutoShotAllowed() const override;
+    int GuideMode() const override;
+    void SetAutoShotFound() override;
 };
 
 // The program's one host, installed at start-up.

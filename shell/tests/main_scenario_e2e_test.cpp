@@ -179,6 +179,9 @@ TEST(MainScenarioE2E, AKillDuringTheSaveLeavesEveryFileWholeAndTheNextStartRuns)
                                  "'; wait ) | { grep -m1 -q saving; kill -9 $(cat '" + pidFile + "'); }");
     ASSERT_EQ(killed.exitCode, 0) << killed.output;
 
+    // The card taken away: the second start would take it by itself.
+    lumrun::Lumreg(dir, "set 'HKLM\\Platform\\Camera' Source sz picture");
+    lumrun::Lumreg(dir, "set 'HKLM\\Platform\\Camera' Path sz '\\Windows\\Camera\\Blank.pgm'");
     Outcome again = lumrun::Lumocr(dir, std::string(lumrun::kStarted) + "key TEND\nwait 1000\n");
     EXPECT_EQ(again.exitCode, 0) << again.output;
     EXPECT_EQ(Value(dir, "HKCU\\SOFTWARE\\Quarlo\\LumOCR", "EnableAutoSave"), "1") << "the registry is whole";

@@ -119,6 +119,8 @@ int CMessagePopupGUI::OnCommand(DWORD command, DWORD argument) { return CBaseGUI
 int CMessagePopupGUI::OnKeyDown(HWND hwnd, UINT key, LPARAM data) { return CBaseGUI::OnKeyDown(hwnd, key, data); }
 int CMessagePopupGUI::OnKeyUp(HWND hwnd, UINT key, LPARAM data) { return CBaseGUI::OnKeyUp(hwnd, key, data); }
 void CPreviewCameraGUI::SetModeNotice(BOOL on) { Log("Preview::SetModeNotice(%d)", on); }
+void CPreviewCameraGUI::ResetCaptureState() { Log("Preview::ResetCaptureState()"); }
+void CPreviewCameraGUI::OnCaptureFailed() { Log("Preview::OnCaptureFailed()"); }
 
 // The preview screens forward to the base's logging operations.
 CPreviewGUI::CPreviewGUI() = default;
@@ -160,6 +162,7 @@ int CReviewMultiCapturedGUI::OnClose() { return CBaseGUI::OnClose(); }
 int CReviewMultiCapturedGUI::DrawLayer0(CDrawContext*) { return 1; }
 int CReviewMultiCapturedGUI::DrawLayer1(CDrawContext*) { return 1; }
 int CReviewMultiCapturedGUI::OnKeyUp(HWND hwnd, UINT key, LPARAM data) { return CBaseGUI::OnKeyUp(hwnd, key, data); }
+int CReviewMultiCapturedGUI::OnCommand(DWORD command, DWORD argument) { return CBaseGUI::OnCommand(command, argument); }
 CReviewMovieGUI::CReviewMovieGUI() = default;
 CReviewMovieGUI::~CReviewMovieGUI() = default;
 int CReviewMovieGUI::OnOpen() { return CBaseGUI::OnOpen(); }
