@@ -212,6 +212,13 @@ void CPreviewGUI::FirstStart()
 int CPreviewGUI::OnCommand(DWORD command, DWORD)
 {
     CSettings* settings = CSettings::GetInstance();
+    // Another program's request to leave the preview waits for no shot: a
+    // shot under way goes on to its review.
+    if ((command == CMD_OPEN_VIEWER || command == CMD_OPEN_SETTINGS_MENU || command == CMD_TO_CAMCORDER) &&
+        CMainFrame::GetInstance()->m_bCapturePending) {
+        DebugPrint(L"[PreviewGUI] 0x%X refused: a shot is under way\n", static_cast<unsigned>(command));
+        return 0;
+    }
     switch (command) {
     case CMD_SHUTTER_CONTROL:
         if (settings->GetMode() == 0)

@@ -385,8 +385,8 @@ private:
     {
         std::unique_lock lock(threadLock_);
         std::uint64_t base = 0;
-        REFERENCE_TIME baseStream = 0;
         std::uint64_t index = 0;
+        REFERENCE_TIME runStart = 0;
         int fps = 0;
         bool running = false;
         while (!exit_) {
@@ -398,12 +398,12 @@ private:
             }
             // Asked for on the way, or the root's changed: at the next frame.
             const int asked = fps_.load();
-            if (const int rate = Rate(asked); !running || fps != rate) {
+            if (const int rate = Rate(asked); !running || fps != rate || StartTime() != runStart) {
                 // A new run or rate: the first frame now, then one each period.
                 running = true;
                 fps = rate;
                 base = plat::NowMs();
-                baseStream = StreamTime();
+                runStart = StartTime();
                 index = 0;
             }
             const std::uint64_t due = base + index * 1000 / static_cast<std::uint64_t>(fps);
@@ -415,7 +415,9 @@ private:
             lock.unlock();
             // Stamped with its place in the sensor's rhythm, not with the
             // moment this thread got round to it.
-            MakeFrame(fps, baseStream + static_cast<REFERENCE_TIME>(index * 10000000 / static_cast<std::uint64_t>(fps)));
+            const auto dueUnits = static_cast<REFERENCE_TIME>(base * 10000 + index * 10000000 /
+                                                              static_cast<std::uint64_t>(fps));
+            MakeFrame(fps, std::min(dueUnits - runStart, StreamTime()));
             lock.lock();
             // Frames missed while busy are skipped, as a sensor does.
             const std::uint64_t now = plat::NowMs();

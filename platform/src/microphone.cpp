@@ -218,7 +218,7 @@ private:
     {
         std::unique_lock lock(threadLock_);
         std::uint64_t base = 0, index = 0;
-        REFERENCE_TIME baseStream = 0;
+        REFERENCE_TIME runStart = 0;
         bool running = false;
         while (!exit_) {
             if (State() != State_Running) {
@@ -227,10 +227,10 @@ private:
                                 [&] { return exit_ || State() == State_Running; });
                 continue;
             }
-            if (!running) {
+            if (!running || StartTime() != runStart) {
                 running = true;
                 base = plat::NowMs();
-                baseStream = StreamTime();
+                runStart = StartTime();
                 index = 0;
             }
             // A buffer is ready once its 20 ms have passed.
@@ -241,7 +241,8 @@ private:
             }
             lock.unlock();
             // Stamped with the 20 ms it holds, whenever this thread delivers it.
-            Deliver(baseStream + static_cast<REFERENCE_TIME>(index * kBufferMs * 10000));
+            Deliver(std::min(static_cast<REFERENCE_TIME>((base + index * kBufferMs) * 10000) - runStart,
+                             StreamTime() - static_cast<REFERENCE_TIME>(kBufferMs * 10000)));
             lock.lock();
             ++index;
         }

@@ -47,6 +47,11 @@ HWND TaskBar() { return FindWindowW(L"HHTaskBar", nullptr); }
 
 LRESULT CMainFrame::OnStartRecognition(UINT, WPARAM, LPARAM, BOOL&)
 {
+    // One run at a time: a second would work on the first one's pictures and buffers.
+    if (m_hRecognitionThread && WaitForSingleObject(m_hRecognitionThread, 0) == WAIT_TIMEOUT) {
+        DebugPrint(L"[LumOCR] a recognition runs: a second start is dropped\n");
+        return 0;
+    }
     ReloadAutoOff();
     CShotControl::GetInstance()->ReleaseShotsEx();
     CSinglePicBaseGUI* singlePicture = CSinglePicBaseGUI::GetInstance();

@@ -48,10 +48,16 @@ TEST(MainRoadSlow, AHundredCardsInARowLeaveNoHandleThreadOrGrowingMemory)
 {
     constexpr int kShots = 100;
     lumtest::TempDir dir;
-    std::string steps = lumrun::kStarted;
+    // The card is held up for each shot only: one in view in card mode is
+    // taken by itself, and the counts are read in a quiet preview.
+    std::string steps = "reg \"HKLM\\Platform\\Camera\" Source sz picture\n"
+                        "reg \"HKLM\\Platform\\Camera\" Path sz \"\\Windows\\Camera\\Blank.pgm\"\n";
+    steps += lumrun::kStarted;
     for (int i = 0; i < kShots; ++i)
-        steps += "key APP3\n"
+        steps += "reg \"HKLM\\Platform\\Camera\" Path sz \"\\Windows\\Camera\\SampleCard.pgm\"\n"
+                 "key APP3\n"
                  "wait-window Textiva 120000\n"
+                 "reg \"HKLM\\Platform\\Camera\" Path sz \"\\Windows\\Camera\\Blank.pgm\"\n"
                  "wait-log \"card view laid out\" 20000\n"
                  "tap 100 227\n"
                  "wait-window Textiva 20000 gone\n"
