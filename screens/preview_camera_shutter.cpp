@@ -252,9 +252,9 @@ void CPreviewCameraGUI::AutoShot()
 {
     DebugPrint(L"CMD_PREVIEW_AUTO_SHOT start\n");
     CMainFrame* frame = Frame();
-    // Posted before the user left the mode that takes the picture by itself:
-    // as good as not armed.
-    if (!m_bAutoShot || frame->m_nAutoShot2 != 1) {
+    // Posted before the user took a shot or left the mode that takes the
+    // picture by itself: as good as not armed.
+    if (!m_bAutoShot || frame->m_nAutoShot1 != 1 || frame->m_nAutoShot2 != 1) {
         m_bAutoShot = 0;
         m_bCapturePending = 0;
         DebugPrint(L"CMD_PREVIEW_AUTO_SHOT break 1\n");

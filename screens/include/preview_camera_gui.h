@@ -78,7 +78,7 @@ public:
 
     // The words the shell and the capture controls read and write.
     int m_bShotPending = 0;          // the shot-pending byte: the text over the preview
-    int m_bModeNotice = 0;
+    std::atomic<int> m_bModeNotice{0};  // the automatic shot waits while it shows
     int m_bSettingMenu = 0;          // open the settings view when the preview stops
     int m_bThumbnailView = 0;        // open the thumbnails when the preview stops
     std::atomic<int> m_bAutoShot{0}; // armed by the edge detection

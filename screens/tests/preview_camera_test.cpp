@@ -301,8 +301,9 @@ TEST_F(PreviewCameraTest, EveryAutomaticShotBreakLeavesItsLog)
          },
          true},
         {"GO!", [](CPreviewCameraGUI*, CMainFrame*) {}, true},
-        // Document mode chosen after the card was found.
+        // Document mode chosen, or the shutter pressed, after the card was found.
         {"break 1", [](CPreviewCameraGUI*, CMainFrame* f) { f->m_nAutoShot2 = 0; }, false},
+        {"break 1", [](CPreviewCameraGUI*, CMainFrame* f) { f->m_nAutoShot1 = 0; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);
@@ -311,6 +312,7 @@ TEST_F(PreviewCameraTest, EveryAutomaticShotBreakLeavesItsLog)
         frame->m_bPopupShown = 0;
         frame->m_bCapturePending = 0;
         preview->m_bAutoShot = 1;
+        frame->m_nAutoShot1 = 1;
         frame->m_nAutoShot2 = 1;
         preview->m_bLastEdgeCheck = 0;
         c.prepare(preview, frame);
@@ -351,7 +353,7 @@ TEST_F(PreviewCameraTest, SwitchesFlipTheirModeAndDeleteLastStepsBack)
     CDrawEvent::TakePending();
     preview->OnCommand(CMD_SWITCH_CARD_DOCUMENT, 0);
     EXPECT_EQ(frame->m_options.bcrOcrMode, 0u);
-    EXPECT_EQ(preview->m_bModeNotice, 1);
+    EXPECT_EQ(preview->m_bModeNotice.load(), 1);
     EXPECT_GT(CDrawEvent::PendingCount(), 0) << "the notice waits for its timer to be drawn";
     preview->OnCommand(CMD_SWITCH_SINGLE_MULTI, 0);
     EXPECT_EQ(frame->m_options.singleMultiMode, 0u);
@@ -495,7 +497,7 @@ TEST_F(PreviewCameraTest, PreviewStartEndsOnAForcedExitElseDoesTheFirstStartOnce
         EXPECT_EQ(Called("CCommonControl::ResumeWorker()"), c.firstStart);
         EXPECT_EQ(Called("CCommonControl::SetZoom(0)"), c.firstStart);
         if (c.firstStart) {
-            EXPECT_EQ(preview->m_bModeNotice, 1);
+            EXPECT_EQ(preview->m_bModeNotice.load(), 1);
             EXPECT_EQ(settings->GetFlags() & SETTINGS_FLAG_DRAW_HELD, 0u) << "done once";
         }
     }

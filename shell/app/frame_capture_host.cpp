@@ -112,10 +112,11 @@ bool CFrameCaptureHost::AutoShotAllowed() const
     CMainFrame* frame = CMainFrame::GetInstance();
     const CPreviewCameraGUI* screen = CPreviewCameraGUI::PeekInstance();
     // Only the camera screen takes the picture: not under the settings menu
-    // or a message laid over it.
+    // or a message laid over it, and not before the user has read the mode
+    // notice that says it will.
     const CSettings* settings = CSettings::GetInstance();
     return frame->m_nAutoShot1 == 1 && frame->m_nAutoShot2 == 1 && !frame->m_bPopupShown.load() &&
-           frame->m_bBusy == 0 && screen && screen->m_bAutoShot.load() == 0 &&
+           frame->m_bBusy == 0 && screen && screen->m_bAutoShot.load() == 0 && screen->m_bModeNotice.load() == 0 &&
            settings->IsGUIStatus(GUI_STATUS_CAMERA) && !settings->IsGUIStatus(GUI_STATUS_POPUP);
 }
 

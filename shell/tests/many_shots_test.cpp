@@ -48,16 +48,13 @@ TEST(MainRoadSlow, AHundredCardsInARowLeaveNoHandleThreadOrGrowingMemory)
 {
     constexpr int kShots = 100;
     lumtest::TempDir dir;
-    // The card is held up for each shot only: one in view in card mode is
-    // taken by itself, and the counts are read in a quiet preview.
-    std::string steps = "reg \"HKLM\\Platform\\Camera\" Source sz picture\n"
-                        "reg \"HKLM\\Platform\\Camera\" Path sz \"\\Windows\\Camera\\Blank.pgm\"\n";
-    steps += lumrun::kStarted;
+    // The shutter takes each card: the counts are read in a quiet preview,
+    // with no automatic shot under way.
+    lumrun::Lumreg(dir, "set 'HKCU\\SOFTWARE\\Quarlo\\LumOCR' EnableAutoFocus dword 0");
+    std::string steps = lumrun::kStarted;
     for (int i = 0; i < kShots; ++i)
-        steps += "reg \"HKLM\\Platform\\Camera\" Path sz \"\\Windows\\Camera\\SampleCard.pgm\"\n"
-                 "key APP3\n"
+        steps += "key APP3\n"
                  "wait-window Textiva 120000\n"
-                 "reg \"HKLM\\Platform\\Camera\" Path sz \"\\Windows\\Camera\\Blank.pgm\"\n"
                  "wait-log \"card view laid out\" 20000\n"
                  "tap 100 227\n"
                  "wait-window Textiva 20000 gone\n"

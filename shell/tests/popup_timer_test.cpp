@@ -261,7 +261,7 @@ TEST_F(MainFrameTimers, EachTimerDoesItsWork)
         EXPECT_EQ(Calls(), c.calls);
         EXPECT_EQ(app.calls, c.appCalls);
     }
-    EXPECT_EQ(CPreviewCameraGUI::GetInstance()->m_bModeNotice, 0);
+    EXPECT_EQ(CPreviewCameraGUI::GetInstance()->m_bModeNotice.load(), 0);
     EXPECT_FALSE(CSettings::GetInstance()->IsGUIStatus(0x400));
 }
 

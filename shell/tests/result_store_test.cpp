@@ -136,9 +136,9 @@ TEST_F(ResultStore, BackToTheCameraShowsTheModeNotice)
     CPreviewCameraGUI* preview = CPreviewCameraGUI::GetInstance();
     preview->m_bModeNotice = 1;
     Advance(2900);
-    EXPECT_EQ(preview->m_bModeNotice, 1);
+    EXPECT_EQ(preview->m_bModeNotice.load(), 1);
     Advance(200);
-    EXPECT_EQ(preview->m_bModeNotice, 0);
+    EXPECT_EQ(preview->m_bModeNotice.load(), 0);
 }
 
 TEST_F(ResultStore, CloseDuringTheViewFreesNothing)
