@@ -27,7 +27,8 @@ HRESULT WriteWholeFile(const std::wstring& path, const std::wstring& temp, const
               written == bytes.size() && FlushFileBuffers(file);
     HRESULT hr = ok ? S_OK : LastFailure();
     CloseHandle(file);
-    if (ok && !MoveFileW(temp.c_str(), path.c_str())) {
+    // A second save of the same item replaces its file in one step.
+    if (ok && !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         ok = FALSE;
         hr = LastFailure();
     }

@@ -193,6 +193,16 @@ TEST_F(ContactStoreTest, ASavedContactIsOneFileNamedByItsUid)
     auto uid = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("UID:", 0) == 0; });
     ASSERT_NE(uid, lines.end());
     EXPECT_EQ(files[0].filename().string(), uid->substr(4) + ".vcf");
+
+    // Saved again after a change: the same file, now holding the change.
+    name = SysAllocString(L"Ann Lee-Roe");
+    contact->put_FileAs(name);
+    SysFreeString(name);
+    ASSERT_EQ(contact->Save(), S_OK);
+    ASSERT_EQ(Files(), files);
+    std::ifstream again(files[0], std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(again), {});
+    EXPECT_NE(text.find("FN:Ann Lee-Roe\r\n"), std::string::npos) << text;
     EXPECT_EQ(app->Logoff(), S_OK);
 }
 
