@@ -170,6 +170,9 @@ private:
     void OnEditor(int category);
     void ShowEditor(bool show, int category, bool withText);
     void OnEditorOK();
+    // The open editor's text into its field and the card, the editor closed;
+    // the field it held, or -1 when none was open.
+    int StoreAndCloseEditor();
     void SelectField(int step);
     void OnCombobox(int category);
     void CloseAlternatives();

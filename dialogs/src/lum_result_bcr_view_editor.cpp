@@ -52,17 +52,24 @@ void CBcrViewDialog::ShowEditor(bool show, int category, bool withText)
     UpdateLayout();
 }
 
-void CBcrViewDialog::OnEditorOK()
+int CBcrViewDialog::StoreAndCloseEditor()
 {
-    if (m_editField < 0)
-        return;
+    const int field = m_editField;
+    if (field < 0)
+        return -1;
     WCHAR text[kResultTextChars] = L"";
     ::GetWindowTextW(GetDlgItem(IDC_BCR_EDIT), text, kResultTextChars);  // at most 255 characters
-    ResultText& t = m_texts[static_cast<size_t>(m_editField)];
-    CopyText(t.text, text);
+    CopyText(m_texts[static_cast<size_t>(field)].text, text);
     StoreCard();
-    int field = m_editField;
     ShowEditor(false, field, false);
+    return field;
+}
+
+void CBcrViewDialog::OnEditorOK()
+{
+    const int field = StoreAndCloseEditor();
+    if (field < 0)
+        return;
     ScrollTo(field * m_pitch);
     SipShowIM(SIPF_OFF);
 }

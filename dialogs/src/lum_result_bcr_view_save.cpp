@@ -32,13 +32,7 @@ void CBcrViewDialog::OnSave()
     m_edit.StopScroll();
     SipShowIM(SIPF_OFF);
     CloseAlternatives();
-    if (m_editField >= 0) {
-        WCHAR text[kResultTextChars] = L"";
-        ::GetWindowTextW(GetDlgItem(IDC_BCR_EDIT), text, kResultTextChars);
-        CopyText(m_texts[static_cast<size_t>(m_editField)].text, text);
-        StoreCard();
-        ShowEditor(false, m_editField, false);
-    }
+    StoreAndCloseEditor();
     EnableSoftKeys(false);
     CLayoutManager::GetInstance()->SetBusy(TRUE);
     m_popupKind = 0;
@@ -55,12 +49,8 @@ void CBcrViewDialog::OnSaveAll()
     m_busy = true;
     SipShowIM(SIPF_OFF);
     CloseAlternatives();
-    if (m_editField >= 0) {
-        WCHAR text[kResultTextChars] = L"";
-        ::GetWindowTextW(GetDlgItem(IDC_BCR_EDIT), text, kResultTextChars);
-        CopyText(m_texts[static_cast<size_t>(m_editField)].text, text);
-        StoreCard();
-    }
+    // The editor belongs to the card shown now: stored cards leave the view.
+    StoreAndCloseEditor();
     EnableSoftKeys(false);
     m_popupKind = 1;
     CLayoutManager::GetInstance()->SetBusy(TRUE);

@@ -406,6 +406,36 @@ TEST_F(BcrViewTest, SaveAllAndRetry)
     }
 }
 
+// Save All that stores the first card and fails on the second (its contact
+// larger than the space left): the editor open on the first card goes with
+// it, so OK afterwards writes nothing into the card now shown.
+TEST_F(BcrViewTest, SaveAllThatStopsHalfWayLeavesEachCardItsOwnFields)
+{
+    // Two fields of three-byte characters make the second contact larger than 1 KB.
+    const std::wstring wide(250, L'\x540D');
+    std::vector<Card> cards{MakeCard(L"Ann Lee", L"A"), MakeCard(L"Bob Roe", wide)};
+    Put(cards[1].items[0].text, wide);
+    Open(cards, {L"B01.jpg", L"B02.jpg"});
+    Command(CMD_BCR_EDIT, 0);
+    SetWindowTextW(GetDlgItem(*view, IDC_BCR_EDIT), L"Ann Lee edited");
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, plat::kDiskKey, L"FreeKB", 1);
+    Command(CMD_BCR_SAVE_ALL);
+    PopupTimesOut();
+    ASSERT_EQ(ContactCount(contacts), 1u);
+    ASSERT_EQ(view->Count(), 1);
+    EXPECT_EQ(view->EditField(), -1) << "the editor went with its card";
+    Command(CMD_BCR_EDITOR_OK);
+    EXPECT_EQ(Text(view->CurrentText(0).text), L"Bob Roe");
+
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, plat::kDiskKey, L"FreeKB", 100000);
+    Command(CMD_BCR_SAVE);
+    PopupTimesOut();
+    const std::string all = AllContacts(contacts);
+    EXPECT_NE(all.find("FN:Ann Lee edited\r\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("FN:Bob Roe\r\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("FN:Ann Lee edited\r\n"), all.rfind("FN:Ann Lee edited\r\n")) << "once only";
+}
+
 TEST_F(BcrViewTest, RetryOnAFullDiskKeepsTheCardsItCouldNotStore)
 {
     std::vector<Card> cards{MakeCard(L"Ann Lee", L"A"), MakeCard(L"Bob Roe", L"B")};
