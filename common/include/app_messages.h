@@ -25,6 +25,10 @@ inline constexpr UINT WM_GRAPH_NOTIFY = 0x8001;
 // Popup work asked of the main frame from another thread, done on the GUI
 // thread in the order asked.
 inline constexpr UINT WM_POPUP_REQUEST = 0x8201;       // wParam: kind of request, lParam: popup type
+// An end of the program asked where it cannot run (another thread, inside the
+// key filter); the frame ends it from whichever loop, the main one or a
+// dialog's, takes the message.
+inline constexpr UINT WM_END_REQUEST = 0x8202;         // wParam: 1 send the close, 2 post it
 
 // Timers of the main window, armed by the frame and the screens.
 inline constexpr UINT_PTR TM_USER_ACTIVITY = 23;

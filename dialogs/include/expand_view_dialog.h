@@ -4,6 +4,7 @@
 // lives behind Impl.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "plat/windows.h"
@@ -24,7 +25,7 @@ public:
 
     void SetMode(int mode);
     // Written with 120 on every pen or key input.
-    void SetInactivity(int* inactivity);
+    void SetInactivity(std::atomic<int>* inactivity);
     INT_PTR DoModal(HWND parent);
 
     struct Impl;

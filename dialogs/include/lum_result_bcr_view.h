@@ -2,6 +2,7 @@
 // store. The dialog itself lives behind Impl.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "plat/windows.h"
@@ -21,8 +22,8 @@ public:
     // and keeps the other values. orientationFlags, one a picture, stays the
     // caller's: a card leaving the view takes its flag out of it.
     void SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count, LPCWSTR folder,
-                 const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow, int* inactivity,
-                 int* orientationFlags);
+                 const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow,
+                 std::atomic<int>* inactivity, int* orientationFlags);
     // RESULT_VIEW_SENT, RESULT_VIEW_BACK or RESULT_VIEW_EXIT (dialog_results.h).
     INT_PTR DoModal(HWND parent);
 

@@ -2,6 +2,7 @@
 // The dialog itself lives behind Impl.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "plat/windows.h"
@@ -16,7 +17,7 @@ public:
     // The view copies the first count pages (count <= 20): text, name
     // (relative to folder); smsSent is set when a page went out by message.
     void SetData(const WCHAR* const* texts, int count, LPCWSTR folder, const WCHAR* const* names,
-                 HINSTANCE languageInstance, int* inactivity, int* smsSent, HWND fullScreenWindow);
+                 HINSTANCE languageInstance, std::atomic<int>* inactivity, int* smsSent, HWND fullScreenWindow);
     // RESULT_VIEW_SENT, RESULT_VIEW_BACK or RESULT_VIEW_EXIT (dialog_results.h).
     INT_PTR DoModal(HWND parent);
 

@@ -3,6 +3,7 @@
 // behind Impl.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "plat/windows.h"
@@ -15,7 +16,7 @@ public:
     SettingDialog& operator=(const SettingDialog&) = delete;
 
     // menuBarOwner is made full screen once the dialog is up.
-    void SetParams(HWND parent, HWND owner, HWND menuBarOwner, int* inactivity);
+    void SetParams(HWND parent, HWND owner, HWND menuBarOwner, std::atomic<int>* inactivity);
     // SETTING_DIALOG_BACK, SETTING_DIALOG_END or SETTING_DIALOG_EXIT (dialog_results.h).
     INT_PTR DoModal(HWND parent);
 

@@ -2,6 +2,7 @@
 // the marked pictures fills the caller's tables; the dialog lives behind Impl.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -23,9 +24,9 @@ struct ThumbNailInput {
     WCHAR* folder = nullptr;                  // MAX_PATH characters, ends in a backslash
     WCHAR** names = nullptr;                  // one MAX_PATH-character buffer per picture
     std::int32_t language = 0;                // recognition language index
-    std::int32_t* running = nullptr;          // 1 while a run works
+    std::atomic<int>* running = nullptr;         // 1 while a run works
     HWND shellWindow = nullptr;               // made full screen at start when set
-    std::int32_t* inactivity = nullptr;       // set to 120 on input
+    std::atomic<int>* inactivity = nullptr;      // the auto-off count: 120 on input
     std::int32_t* directions = nullptr;       // text direction per picture
     std::int32_t* runStarted = nullptr;       // 1 once a run was started
     std::int32_t* success = nullptr;          // 1 per picture with a usable result

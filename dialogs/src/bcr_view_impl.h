@@ -2,6 +2,7 @@
 // editor, the alternatives list, paging and storing as contacts.
 #pragma once
 
+#include <atomic>
 #include <algorithm>
 #include <array>
 #include <cwchar>
@@ -106,8 +107,8 @@ public:
     ~CBcrViewDialog() override;
 
     void SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count, LPCWSTR folder,
-                 const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow, int* inactivity,
-                 int* orientationFlags);
+                 const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow,
+                 std::atomic<int>* inactivity, int* orientationFlags);
 
     // What tests and the look suite read.
     int Count() const { return m_count; }
@@ -199,7 +200,7 @@ private:
     int* m_orientation = nullptr;  // the caller's flags, one a card (0: turn the picture)
     HINSTANCE m_language = nullptr;
     HWND m_mainWindow = nullptr;
-    int* m_inactivity = nullptr;
+    std::atomic<int>* m_inactivity = nullptr;
 
     std::array<ResultText, 7> m_texts{};
     std::array<ResultSubItem, 7> m_alternatives{};

@@ -559,5 +559,5 @@ struct ExpandViewDialog::Impl {
 ExpandViewDialog::ExpandViewDialog() : impl_(std::make_unique<Impl>()) {}
 ExpandViewDialog::~ExpandViewDialog() = default;
 void ExpandViewDialog::SetMode(int mode) { impl_->dialog.SetMode(mode); }
-void ExpandViewDialog::SetInactivity(int* inactivity) { impl_->dialog.SetInactivity(inactivity); }
+void ExpandViewDialog::SetInactivity(std::atomic<int>* inactivity) { impl_->dialog.SetInactivity(inactivity); }
 INT_PTR ExpandViewDialog::DoModal(HWND parent) { return impl_->dialog.DoModal(parent); }

@@ -1,6 +1,7 @@
 // The zoomable picture view's dialog.
 #pragma once
 
+#include <atomic>
 #include <array>
 
 #include "expand_view_dialog.h"
@@ -31,7 +32,7 @@ public:
     ~CExpandViewDialog() override;
 
     void SetMode(int mode) { m_mode = mode; }
-    void SetInactivity(int* inactivity) { m_inactivity = inactivity; }
+    void SetInactivity(std::atomic<int>* inactivity) { m_inactivity = inactivity; }
     // Tests decode without files.
     void SetDecoders(PictureCache::Decoder screen, PictureCache::Decoder full);
 
@@ -75,7 +76,7 @@ private:
     HBITMAP FullBitmap();
 
     int m_mode = 0;
-    int* m_inactivity = nullptr;
+    std::atomic<int>* m_inactivity = nullptr;
     LumImageItemList* m_list = nullptr;
     PictureCache m_full;
     PictureCache m_screen;

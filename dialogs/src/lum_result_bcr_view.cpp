@@ -45,8 +45,8 @@ CBcrViewDialog::~CBcrViewDialog()
 }
 
 void CBcrViewDialog::SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count, LPCWSTR folder,
-                             const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow, int* inactivity,
-                             int* orientationFlags)
+                             const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow,
+                             std::atomic<int>* inactivity, int* orientationFlags)
 {
     count = std::clamp(count, 0, RESULT_CARD_MAX);
     m_slots.assign(static_cast<size_t>(count), Slot{});
@@ -317,7 +317,7 @@ CLumResultBCRView::~CLumResultBCRView() = default;
 
 void CLumResultBCRView::SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count,
                                 LPCWSTR folder, const WCHAR* const* names, HINSTANCE languageInstance, HWND mainWindow,
-                                int* inactivity, int* orientationFlags)
+                                std::atomic<int>* inactivity, int* orientationFlags)
 {
     impl_->dialog.SetData(cards, alternatives, count, folder, names, languageInstance, mainWindow, inactivity,
                           orientationFlags);

@@ -108,7 +108,7 @@ COcrViewDialog::~COcrViewDialog()
 }
 
 void COcrViewDialog::SetData(const WCHAR* const* texts, int count, LPCWSTR folder, const WCHAR* const* names,
-                             HINSTANCE languageInstance, int* inactivity, int* smsSent, HWND fullScreenWindow)
+                             HINSTANCE languageInstance, std::atomic<int>* inactivity, int* smsSent, HWND fullScreenWindow)
 {
     count = std::clamp(count, 0, OCR_PAGE_MAX);
     m_pages.assign(static_cast<size_t>(count), Page{});
@@ -649,7 +649,7 @@ CLumResultOCRView::CLumResultOCRView() : impl_(std::make_unique<Impl>()) {}
 CLumResultOCRView::~CLumResultOCRView() = default;
 
 void CLumResultOCRView::SetData(const WCHAR* const* texts, int count, LPCWSTR folder, const WCHAR* const* names,
-                                HINSTANCE languageInstance, int* inactivity, int* smsSent, HWND fullScreenWindow)
+                                HINSTANCE languageInstance, std::atomic<int>* inactivity, int* smsSent, HWND fullScreenWindow)
 {
     impl_->dialog.SetData(texts, count, folder, names, languageInstance, inactivity, smsSent, fullScreenWindow);
 }

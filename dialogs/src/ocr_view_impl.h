@@ -2,6 +2,7 @@
 // text files, sending a page as a message, and retry.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,7 +57,7 @@ public:
     ~COcrViewDialog() override;
 
     void SetData(const WCHAR* const* texts, int count, LPCWSTR folder, const WCHAR* const* names,
-                 HINSTANCE languageInstance, int* inactivity, int* smsSent, HWND fullScreenWindow);
+                 HINSTANCE languageInstance, std::atomic<int>* inactivity, int* smsSent, HWND fullScreenWindow);
 
     // What tests and the look suite read.
     int Count() const { return static_cast<int>(m_pages.size()); }
@@ -123,7 +124,7 @@ private:
     int m_current = 1;
     std::wstring m_folder;
     HINSTANCE m_language = nullptr;
-    int* m_inactivity = nullptr;
+    std::atomic<int>* m_inactivity = nullptr;
     int* m_smsSent = nullptr;
     HWND m_fullScreenWindow = nullptr;
     int m_screenWidth = 0;

@@ -81,7 +81,7 @@ CSettingDialog::~CSettingDialog()
         skin::Free(b);
 }
 
-void CSettingDialog::SetParams(HWND parent, HWND owner, HWND menuBarOwner, int* inactivity)
+void CSettingDialog::SetParams(HWND parent, HWND owner, HWND menuBarOwner, std::atomic<int>* inactivity)
 {
     m_parent = parent;
     m_owner = owner;
@@ -422,7 +422,7 @@ struct SettingDialog::Impl {
 
 SettingDialog::SettingDialog() : impl_(std::make_unique<Impl>()) {}
 SettingDialog::~SettingDialog() = default;
-void SettingDialog::SetParams(HWND parent, HWND owner, HWND menuBarOwner, int* inactivity)
+void SettingDialog::SetParams(HWND parent, HWND owner, HWND menuBarOwner, std::atomic<int>* inactivity)
 {
     impl_->dialog.SetParams(parent, owner, menuBarOwner, inactivity);
 }

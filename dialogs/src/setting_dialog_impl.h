@@ -3,6 +3,7 @@
 // registry key. It draws its labels and radios itself.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
     CSettingDialog();
     ~CSettingDialog() override;
 
-    void SetParams(HWND parent, HWND owner, HWND menuBarOwner, int* inactivity);
+    void SetParams(HWND parent, HWND owner, HWND menuBarOwner, std::atomic<int>* inactivity);
 
     // What tests read.
     bool FocusOn() const { return m_focus[0] != 0; }
@@ -75,7 +76,7 @@ private:
     HWND m_parent = nullptr;
     HWND m_owner = nullptr;
     HWND m_menuBarOwner = nullptr;
-    int* m_inactivity = nullptr;
+    std::atomic<int>* m_inactivity = nullptr;
     CDropDownList m_language{kSettingsDropDown};
     CImageLabel m_title;
     HWND m_scrollBar = nullptr;

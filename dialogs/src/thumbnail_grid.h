@@ -4,6 +4,7 @@
 // the zoom view or enter a folder; the arrow keys walk the cells.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -69,7 +70,7 @@ public:
     // The zoom view as tests answer it (gets the list state).
     void SetExpandRunner(std::function<INT_PTR(int)> runner) { m_expandRunner = std::move(runner); }
     // The inactivity word the zoom view writes.
-    void SetInactivity(int* inactivity) { m_inactivity = inactivity; }
+    void SetInactivity(std::atomic<int>* inactivity) { m_inactivity = inactivity; }
     // How the gallery ends when the zoom view asks it to.
     void SetEndGallery(std::function<void(INT_PTR)> end) { m_endGallery = std::move(end); }
 
@@ -110,7 +111,7 @@ private:
     POINT m_lastPen{-1, -1};
     int m_drag = 0;
     bool m_viewShown = false;
-    int* m_inactivity = nullptr;
+    std::atomic<int>* m_inactivity = nullptr;
     std::function<INT_PTR(int)> m_expandRunner;
     std::function<void(INT_PTR)> m_endGallery;
     HBITMAP m_images[9] = {};

@@ -141,7 +141,7 @@ protected:
     lumtest::TempDir root;
     fs::path contacts = root.path() / "Contacts";
     HMODULE module = nullptr;
-    int inactivity = 0;
+    std::atomic<int> inactivity{0};
     std::vector<int> flags;  // the caller's orientation flags, which the view keeps
     std::unique_ptr<CBcrViewDialog> view;
 };
@@ -185,7 +185,7 @@ TEST_F(BcrViewTest, PagingWrapsAndTheTitleFollows)
         EXPECT_EQ(Text(view->CurrentText(0).text), s.name);
     }
     EXPECT_EQ(Title(), L"B02.jpg   (2/3)");
-    EXPECT_EQ(inactivity, kInactivityReset);
+    EXPECT_EQ(inactivity.load(), kInactivityReset);
     // The arrows page on release.
     for (auto [arrow, current] : {std::pair{IDC_BCR_RIGHT, 3}, std::pair{IDC_BCR_RIGHT, 1}, std::pair{IDC_BCR_LEFT, 3}}) {
         RECT r;

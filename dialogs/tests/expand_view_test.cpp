@@ -141,7 +141,7 @@ protected:
     std::wstring CurrentName() { return list()->GetCurrentItem().GetName(); }
 
     lumtest::TempDir root;
-    int inactivity = 0;
+    std::atomic<int> inactivity{0};
     std::unique_ptr<CExpandViewDialog> view;
 };
 
@@ -167,7 +167,7 @@ TEST_F(ExpandViewTest, ZoomStepsStopAtSixAndZoomOutLeavesAtZero)
     EXPECT_EQ(view->ZoomStep(), 0);
     Key(VK_DOWN);
     EXPECT_FALSE(view->Zoomed());
-    EXPECT_EQ(inactivity, kInactivityReset);
+    EXPECT_EQ(inactivity.load(), kInactivityReset);
 }
 
 TEST_F(ExpandViewTest, WithoutAFullDecodeTheZoomKeysDoNothing)

@@ -220,8 +220,9 @@ protected:
     lumtest::TempDir root;
     HMODULE module = nullptr;
     std::unique_ptr<CGalleryDialog> view;
-    std::int32_t resultKind = -1, single = -1, mode = 0, pictureCount = -1, running = 0, runStarted = 0;
-    int inactivity = 0;
+    std::int32_t resultKind = -1, single = -1, mode = 0, pictureCount = -1, runStarted = 0;
+    std::atomic<int> running{0};
+    std::atomic<int> inactivity{0};
     WCHAR folder_[MAX_PATH] = L"";
     WCHAR* texts[20];
     ResultItem* items[20];
@@ -299,7 +300,7 @@ TEST_F(GalleryTest, ARunWhereEveryPictureSucceedsEndsAtOnce)
     EXPECT_EQ(pictureCount, 1);
     EXPECT_EQ(single, 0);
     EXPECT_EQ(runStarted, 1);
-    EXPECT_EQ(running, 0);
+    EXPECT_EQ(running.load(), 0);
     EXPECT_EQ(std::wstring(folder_), L"\\Pics\\");
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"D000000001.jpg", L"D000000002.jpg", L"-", L"-"}));
     ASSERT_TRUE(texts[0] && texts[1]);
@@ -396,7 +397,7 @@ TEST_F(GalleryTest, TheWaysOutOfARunFreeWhatTheyDoNotHandOver)
         Run({first, Page("two")});
         EXPECT_TRUE(NothingLeft()) << c.what;
         EXPECT_EQ(pictureCount, 0) << c.what;
-        EXPECT_EQ(running, 0) << c.what;
+        EXPECT_EQ(running.load(), 0) << c.what;
         EXPECT_EQ(Recognizing(), 0u) << c.what;
         EXPECT_EQ(view->NoticeKind(), c.notice3 ? NOTICE_RECOGNITION_FAILED : -1) << c.what;
         EXPECT_EQ(view->EndResult(), -1) << c.what;

@@ -223,7 +223,7 @@ protected:
     lumtest::TempDir root;
     fs::path pictures = root.path() / "Docs";
     HMODULE module = nullptr;
-    int inactivity = 0;
+    std::atomic<int> inactivity{0};
     int smsSent = 0;
     std::unique_ptr<COcrViewDialog> view;
 };
@@ -242,7 +242,7 @@ TEST_F(OcrViewTest, ASavedSinglePageIsItsTextFileAndEndsTheView)
     PopupTimesOut();
     EXPECT_EQ(view->EndResult(), RESULT_VIEW_BACK);
     EXPECT_FALSE(CLayoutManager::GetInstance()->IsBusy());
-    EXPECT_EQ(inactivity, kInactivityReset);
+    EXPECT_EQ(inactivity.load(), kInactivityReset);
 }
 
 TEST_F(OcrViewTest, TheEditorTakesNoMoreThanAPageKeepsAndTheViewMakesItsKey)

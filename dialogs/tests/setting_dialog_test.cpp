@@ -124,7 +124,7 @@ protected:
     lumtest::TempDir root;
     HMODULE module = nullptr;
     std::unique_ptr<CSettingDialog> view;
-    int inactivity = 0;
+    std::atomic<int> inactivity{0};
 };
 
 TEST_F(SettingDialogTest, AGermanInterfaceListsGermanAndEnglishAndFallsBackToItsFirstRow)
@@ -162,7 +162,7 @@ TEST_F(SettingDialogTest, RadiosAndSaveWriteTheOptions)
     EXPECT_FALSE(view->FocusOn());
     EXPECT_TRUE(view->SaveOn());
     EXPECT_EQ(dlgtest::HapticEffects(), (std::vector<std::string>{"A", "A"}));
-    EXPECT_EQ(inactivity, kInactivityReset);
+    EXPECT_EQ(inactivity.load(), kInactivityReset);
     SendMessageW(*view, WM_COMMAND, CMD_SETTINGS_SAVE, 0);
     EXPECT_EQ(Value(L"EnableAutoFocus"), 0u);
     EXPECT_EQ(Value(L"EnableAutoSave"), 1u);

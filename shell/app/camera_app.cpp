@@ -43,10 +43,6 @@ CCameraApp*& AppSlot()
     return app;
 }
 
-// Messages of the application object to the main window: an end asked
-// where it cannot run (another thread, inside the key filter).
-constexpr UINT WM_END_REQUEST = 0x8202;  // wParam: 1 send the close, 2 post it
-
 void WriteKeypadValues(DWORD working)
 {
     RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadKey, L"CameraWorking", working);
@@ -95,23 +91,6 @@ public:
                 idleCount = 0;
             }
         }
-    }
-};
-
-// The frame's end requests, made from inside the key filter or another
-// thread, run here on the GUI thread.
-class CEndRequestFilter : public CMessageFilter {
-public:
-    BOOL PreTranslateMessage(MSG* msg) override
-    {
-        if (msg->message != WM_END_REQUEST || msg->hwnd != g_hMainWnd)
-            return FALSE;
-        CCameraApp* app = CCameraApp::GetInstance();
-        if (msg->wParam == 2)
-            app->FillBlackClose2();
-        else
-            app->FillBlackClose();
-        return TRUE;
     }
 };
 
@@ -490,7 +469,6 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
     int result = 1;
     HDC clientDc = nullptr;
     CMainLoop loop;
-    CEndRequestFilter endRequests;
     HWND taskBar = nullptr;
     bool loopRegistered = false;
     auto endPath = [&](bool restore) {
@@ -658,7 +636,6 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
             break;
         settings->SetFlags(SETTINGS_FLAG_DRAW_HELD);
         loop.AddMessageFilter(frame);
-        loop.AddMessageFilter(&endRequests);
         loop.AddIdleHandler(frame);
         // The pictures' GPS fields follow the indicator the settings keep.
         CGPSControl::GetInstance()->SetIndicatorSink([](int state) { CSettings::GetInstance()->SetGPSState(state); });

@@ -155,6 +155,7 @@ public:
         MESSAGE_HANDLER(WM_SIZE, OnSize)
         MESSAGE_HANDLER(WM_SETTINGCHANGE, OnSettingChange)
         MESSAGE_HANDLER(WM_POPUP_REQUEST, OnPopupRequest)
+        MESSAGE_HANDLER(WM_END_REQUEST, OnEndRequest)
     END_MSG_MAP()
 
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
@@ -186,6 +187,7 @@ public:
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSettingChange(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnPopupRequest(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnEndRequest(UINT, WPARAM, LPARAM, BOOL&);
 
     // ---- The state record other subsystems read and write. ----
     HACCEL m_hAccel = nullptr;
@@ -232,7 +234,6 @@ public:
     int m_nStillWidth = 0;
     int m_nStillHeight = 0;
     int m_bStorageFull = 0;
-    int m_nInactivity = 0;      // dialogs write 120 on every input
     int m_bPreRecognition = 0;
 
     // Phone and shutdown words.
@@ -241,6 +242,10 @@ public:
     std::atomic<int> m_bCallAnswered{0};
     std::atomic<int> m_bSendingResult{0};
     int m_bClosingFocus = 0;
+    // The frame's dialogs running now, and a close that came while one ran:
+    // the dialog ends first, the shutdown follows once it is gone.
+    int m_nDialogDepth = 0;
+    int m_bCloseAfterDialog = 0;
 
     // The result store, guarded by m_cs while the recognition thread writes it.
     WCHAR m_szPictureFolder[MAX_PATH] = {};
@@ -257,7 +262,6 @@ public:
     int m_bFromResults = 0;              // the gallery opens again after a result view
     std::int32_t m_bSingleResult = 0;
     std::int32_t m_nGalleryLast = 0;     // index of the last picture of the gallery's run
-    std::int32_t m_bGalleryRunning = 0;
     std::int32_t m_bGalleryRunStarted = 0;
     std::int32_t m_nGalleryExtra = 0;
 
@@ -292,6 +296,23 @@ private:
     // unless they are kept.
     void ReleaseResultStore(bool deletePictures);
     INT_PTR RunResultView();
+    // Runs one of the frame's dialogs modally over the active window.
+    template <class Dialog>
+    INT_PTR RunDialog(Dialog& dialog)
+    {
+        // The program is ending: no dialog opens any more.
+        if (m_bClosing || m_bCloseAfterDialog)
+            return -1;
+        ++m_nDialogDepth;
+        INT_PTR result = dialog.DoModal(::GetActiveWindow());
+        --m_nDialogDepth;
+        return result;
+    }
+    // True when the program is ending: the caller of a dialog that has just
+    // gone returns at once; a close that waited for the dialog is made now.
+    bool EndingAfterDialog();
+    // Ends every dialog of the frame, the innermost too, and the gallery's run.
+    void EndDialogs();
     // The shared picture list: rebuilt afresh, or rescanned with the marks
     // and the current picture carried over.
     void PrepareGalleryList();

@@ -8,6 +8,7 @@
 #include "camera_control.h"
 #include "common_control.h"
 #include "debug_print.h"
+#include "dialog_results.h"
 #include "display.h"
 #include "dshow_control.h"
 #include "font_manager.h"
@@ -18,6 +19,7 @@
 #include "layout_manager.h"
 #include "lum_image_item_list.h"
 #include "notification.h"
+#include "recognition_cancel.h"
 #include "player_control.h"
 #include "registry_key.h"
 #include "shot_control.h"
@@ -70,10 +72,65 @@ void FillWindowBlack(HWND hwnd)
     }
 }
 
+// A window whose owners lead up to the given one.
+bool OwnedBy(HWND window, HWND owner)
+{
+    for (HWND up = ::GetWindow(window, GW_OWNER); up; up = ::GetWindow(up, GW_OWNER))
+        if (up == owner)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+LRESULT CMainFrame::OnEndRequest(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    if (!m_pApp)
+        return 0;
+    if (wParam == 2)
+        m_pApp->FillBlackClose2();
+    else
+        m_pApp->FillBlackClose();
+    return 0;
+}
+
+void CMainFrame::EndDialogs()
+{
+    CancelRecognition();  // the gallery's run, if one works
+    EnumWindows(
+        [](HWND window, LPARAM frame) -> BOOL {
+            HWND frameWindow = reinterpret_cast<HWND>(frame);
+            if (window == frameWindow || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+                return TRUE;
+            // Nested dialogs end too; each one's caller then finds its own ended.
+            if (OwnedBy(window, frameWindow) || !::GetWindow(window, GW_OWNER))
+                ::EndDialog(window, RESULT_VIEW_EXIT);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+bool CMainFrame::EndingAfterDialog()
+{
+    if (m_bCloseAfterDialog && m_nDialogDepth == 0 && !m_bClosing) {
+        DebugPrint(L"[LumOCR] the dialog has ended: the shutdown goes on\n");
+        ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+    }
+    return m_bClosing || m_bCloseAfterDialog;
+}
 
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
+    // A dialog of the frame still runs its loop and holds the picture list
+    // and the result slots: it ends first; its caller makes the close again
+    // once it is gone.
+    if (m_bWindowCreated && !m_bClosing && m_nDialogDepth > 0) {
+        if (!m_bCloseAfterDialog)
+            DebugPrint(L"[LumOCR] close asked while a dialog runs: the dialog ends first\n");
+        m_bCloseAfterDialog = 1;
+        EndDialogs();
+        return 0;
+    }
     // A second close (also one that arrives during the waits below), or one
     // before the window exists, is consumed: the display must not be
     // released twice, nor the window destroyed in the middle of the shutdown.

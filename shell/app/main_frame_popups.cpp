@@ -75,7 +75,10 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
     case TM_AUTO_OFF: {
         std::atomic<int>& seconds = CSettings::AutoOffSeconds();
         // -1 (never) keeps going down and never meets 0.
-        if (seconds.load() != 0 && --seconds == 0) {
+        // A dialog's input sets the count to 120 whatever the mode: "never"
+        // stays never.
+        const bool never = CSettings::GetInstance()->GetAutoOffMode() == 0;
+        if (seconds.load() != 0 && --seconds == 0 && !never) {
             DebugPrint(L"[LumOCR] Call End Process [%ls][%d]<<<<<<<<<<<<<<<<", kSource, __LINE__);
             SipShowIM(SIPF_OFF);
             if (m_pApp)

@@ -138,15 +138,16 @@ INT_PTR CMainFrame::RunResultView()
     HINSTANCE mui = CLayoutManager::GetInstance()->GetResource();
     if (card) {
         CLumResultBCRView resultView;
-        resultView.SetData(items, subItems, count, m_szPictureFolder, names, mui, m_hWnd, &m_nInactivity, directions);
-        return resultView.DoModal(::GetActiveWindow());
+        resultView.SetData(items, subItems, count, m_szPictureFolder, names, mui, m_hWnd, &CSettings::AutoOffSeconds(),
+                           directions);
+        return RunDialog(resultView);
     }
     CLumResultOCRView resultView;
     DebugPrint(L"[TRAVEK] Result View SetData START<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
     int smsSent = 0;
-    resultView.SetData(texts, count, m_szPictureFolder, names, mui, &m_nInactivity, &smsSent, m_hWnd);
+    resultView.SetData(texts, count, m_szPictureFolder, names, mui, &CSettings::AutoOffSeconds(), &smsSent, m_hWnd);
     DebugPrint(L"[TRAVEK] Result View SetData End DoModal START<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
-    INT_PTR result = resultView.DoModal(::GetActiveWindow());
+    INT_PTR result = RunDialog(resultView);
     DebugPrint(L"[TRAVEK] Result View DoModal END<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
     return result;
 }
@@ -200,7 +201,7 @@ LRESULT CMainFrame::OnResult(UINT, WPARAM, LPARAM, BOOL&)
     INT_PTR result = RunResultView();
     HideTaskBar();
     // A close during the view: the shutdown frees the store.
-    if (m_bClosing)
+    if (EndingAfterDialog())
         return 0;
 
     const bool deletePictures = m_bKeepPictures != 1 && m_options.enableAutoSave != 1 && GetPictureCount() > 0;
@@ -237,14 +238,14 @@ LRESULT CMainFrame::OnShowSettingView(UINT, WPARAM, LPARAM, BOOL&)
     {
         SettingDialog dialog;
         DebugPrint(L"[TRAVEK] Setting View SetData START<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
-        dialog.SetParams(m_hWnd, nullptr, m_hWnd, &m_nInactivity);
+        dialog.SetParams(m_hWnd, nullptr, m_hWnd, &CSettings::AutoOffSeconds());
         DebugPrint(L"[TRAVEK] Setting View SetData END DoModal START<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
-        result = dialog.DoModal(::GetActiveWindow());
+        result = RunDialog(dialog);
     }
     HideTaskBar();
     PumpKeyMessages(FALSE, TRUE);
     PumpMouseMessages(FALSE, TRUE);
-    if (m_bClosing)
+    if (EndingAfterDialog())
         return 0;
     DebugPrint(L"[TRAVEK] Setting View DoModal END<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
 
@@ -360,9 +361,10 @@ LRESULT CMainFrame::OnShowThumbnailView(UINT, WPARAM, LPARAM, BOOL&)
         input.folder = m_szPictureFolder;
         input.names = names;
         input.language = static_cast<std::int32_t>(m_options.selectedLanguage);
-        input.running = &m_bGalleryRunning;
+        // The gallery's run is the recognition the key filter and the shutdown know.
+        input.running = &m_bRecognitionRunning;
         input.shellWindow = m_hWnd;
-        input.inactivity = &m_nInactivity;
+        input.inactivity = &CSettings::AutoOffSeconds();
         input.directions = directions;
         input.runStarted = &m_bGalleryRunStarted;
         input.success = success;
@@ -373,7 +375,7 @@ LRESULT CMainFrame::OnShowThumbnailView(UINT, WPARAM, LPARAM, BOOL&)
         dialog.SetResource(CLayoutManager::GetInstance()->GetResource());
         DebugPrint(L"[TRAVEK] ThumbNail View SetOrientation END DoModal START<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
         g_pThumbNailDialog = &dialog;
-        result = dialog.DoModal(::GetActiveWindow());
+        result = RunDialog(dialog);
         HideTaskBar();
         g_pThumbNailDialog = nullptr;
     }
@@ -388,7 +390,7 @@ LRESULT CMainFrame::OnShowThumbnailView(UINT, WPARAM, LPARAM, BOOL&)
         m_slots[i].resultState = states[i];
     }
     LeaveCriticalSection(&m_cs);
-    if (m_bClosing)
+    if (EndingAfterDialog())
         return 0;
 
     DebugPrint(L"[TRAVEK] ThumbNail View DoModal END<<<<<<<<hResult[%d]<<<<<<(*nextAction)<[%d]<<<<<<<<<<<<\n",

@@ -12,6 +12,7 @@ DialogRun g_bcr, g_ocr, g_setting, g_gallery;
 ResultViewData g_bcrData, g_ocrData;
 ThumbNailInput g_galleryInput;
 std::int32_t g_galleryExtra = 0;
+std::atomic<int>* g_settingInactivity = nullptr;
 
 INT_PTR Run(DialogRun& run, HWND parent, INT_PTR fallback)
 {
@@ -38,6 +39,7 @@ ResultViewData& BcrViewData() { return g_bcrData; }
 ResultViewData& OcrViewData() { return g_ocrData; }
 ThumbNailInput& GalleryInput() { return g_galleryInput; }
 std::int32_t& GalleryExtraParam() { return g_galleryExtra; }
+std::atomic<int>*& SettingInactivity() { return g_settingInactivity; }
 
 void ResetDialogs()
 {
@@ -49,6 +51,7 @@ void ResetDialogs()
     g_ocrData = {};
     g_galleryInput = {};
     g_galleryExtra = 0;
+    g_settingInactivity = nullptr;
 }
 
 }  // namespace doubles
@@ -58,7 +61,7 @@ CLumResultBCRView::CLumResultBCRView() = default;
 CLumResultBCRView::~CLumResultBCRView() { ++doubles::BcrViewRun().destroyed; }
 void CLumResultBCRView::SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count,
                                 LPCWSTR folder, const WCHAR* const* names, HINSTANCE languageInstance,
-                                HWND mainWindow, int* inactivity, int* orientationFlags)
+                                HWND mainWindow, std::atomic<int>* inactivity, int* orientationFlags)
 {
     doubles::ResultViewData& data = doubles::BcrViewData();
     doubles::CopyNames(data, folder, names, count);
@@ -75,7 +78,7 @@ struct CLumResultOCRView::Impl {};
 CLumResultOCRView::CLumResultOCRView() = default;
 CLumResultOCRView::~CLumResultOCRView() { ++doubles::OcrViewRun().destroyed; }
 void CLumResultOCRView::SetData(const WCHAR* const* texts, int count, LPCWSTR folder, const WCHAR* const* names,
-                                HINSTANCE languageInstance, int* inactivity, int*, HWND fullScreenWindow)
+                                HINSTANCE languageInstance, std::atomic<int>* inactivity, int*, HWND fullScreenWindow)
 {
     doubles::ResultViewData& data = doubles::OcrViewData();
     doubles::CopyNames(data, folder, names, count);
@@ -89,7 +92,10 @@ INT_PTR CLumResultOCRView::DoModal(HWND parent) { return doubles::Run(doubles::O
 struct SettingDialog::Impl {};
 SettingDialog::SettingDialog() = default;
 SettingDialog::~SettingDialog() { ++doubles::SettingRun().destroyed; }
-void SettingDialog::SetParams(HWND, HWND, HWND, int*) {}
+void SettingDialog::SetParams(HWND, HWND, HWND, std::atomic<int>* inactivity)
+{
+    doubles::SettingInactivity() = inactivity;
+}
 INT_PTR SettingDialog::DoModal(HWND parent) { return doubles::Run(doubles::SettingRun(), parent, SETTING_DIALOG_BACK); }
 
 struct ThumbNailDialog::Impl {};

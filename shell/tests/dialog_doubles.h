@@ -3,6 +3,7 @@
 // at once with "back to the camera").
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,7 +28,7 @@ struct ResultViewData {
     std::vector<std::wstring> names;
     HINSTANCE languageInstance = nullptr;
     HWND window = nullptr;
-    int* inactivity = nullptr;
+    std::atomic<int>* inactivity = nullptr;
     ResultItem* const* cards = nullptr;
     ResultSubItem* const* alternatives = nullptr;
     const WCHAR* const* texts = nullptr;
@@ -43,6 +44,8 @@ ResultViewData& OcrViewData();
 // What the gallery was given, for the script to fill.
 ThumbNailInput& GalleryInput();
 std::int32_t& GalleryExtraParam();
+// The count the settings dialog was given to reset on input.
+std::atomic<int>*& SettingInactivity();
 
 // Every script and record back to its start.
 void ResetDialogs();

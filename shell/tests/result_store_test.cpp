@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <map>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -156,6 +158,52 @@ TEST_F(ResultStore, CloseDuringTheViewFreesNothing)
     EXPECT_FALSE(Called("CCameraControl::ResetPreview(1)"));
     frame->m_bClosing = 0;
 }
+
+// A close made on the GUI thread while one of the frame's dialogs runs its
+// loop (the auto-off timer, an end request taken by that loop): the dialog
+// ends first, with the store and the window as they were; the shutdown
+// follows once the dialog is gone, and nothing the dialog answered is acted on.
+struct DialogCase {
+    const char* name;
+    doubles::DialogRun& (*run)();
+    UINT opens;
+    DWORD cardMode;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.name; }
+
+class CloseDuringADialog : public ResultStore, public testing::WithParamInterface<DialogCase> {};
+
+TEST_P(CloseDuringADialog, EndsTheDialogThenShutsDown)
+{
+    const DialogCase& c = GetParam();
+    Fill(0, L"B081020001.jpg");
+    frame->m_options.bcrOcrMode = c.cardMode;
+    frame->m_options.enableAutoSave = 1;
+    bool sawShutdown = true;
+    c.run().modal = [&](HWND) {
+        SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        sawShutdown = !IsWindow(hwnd) || Called("CDisplay::DestroyInstance()") || frame->GetPictureCount() != 1;
+        return static_cast<INT_PTR>(1);
+    };
+    SendMessageW(hwnd, c.opens, 0, 0);
+    EXPECT_FALSE(sawShutdown) << "no shutdown inside the dialog's loop";
+    EXPECT_TRUE(Called("CancelRecognition()")) << "the gallery's run is told to stop";
+    EXPECT_EQ(c.run().destroyed, 1);
+    EXPECT_FALSE(Ended()) << "the dialog's answer is not acted on";
+    EXPECT_FALSE(Called("CCameraControl::ResetPreview(1)"));
+    ASSERT_TRUE(IsWindow(hwnd));
+    Pump();
+    EXPECT_FALSE(IsWindow(hwnd)) << "the shutdown ran once the dialog was gone";
+    EXPECT_TRUE(Exists(L"B081020001.jpg")) << "kept by the automatic saving";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CloseDuringADialog,
+                         testing::Values(DialogCase{"card_view", &doubles::BcrViewRun, WM_RECOGNITION_RESULT, 1},
+                                         DialogCase{"document_view", &doubles::OcrViewRun, WM_RECOGNITION_RESULT, 0},
+                                         DialogCase{"settings", &doubles::SettingRun, WM_SHOW_SETTING_VIEW, 1},
+                                         DialogCase{"gallery", &doubles::GalleryRun, WM_SHOW_THUMBNAIL_VIEW, 1}),
+                         [](const testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 // The recognition thread fills slots under the lock while the GUI thread counts.
 TEST_F(ResultStore, CountWhileTheRecognitionWrites)
