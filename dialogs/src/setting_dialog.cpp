@@ -161,7 +161,10 @@ LRESULT CSettingDialog::OnInitDialog()
     Load();
     if (m_menuBarOwner)
         SHFullScreen(m_menuBarOwner, SHFS_SHOWTASKBAR);
-    return TRUE;
+    // The dialog takes the keys itself (the end key, the user's activity):
+    // none of its controls does anything with them.
+    ::SetFocus(m_hWnd);
+    return FALSE;
 }
 
 void CSettingDialog::FillLanguages()

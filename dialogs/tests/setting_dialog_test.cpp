@@ -150,6 +150,25 @@ TEST_F(SettingDialogTest, AStoredLanguageAboveTheTableReadsAsTheLast)
     EXPECT_EQ(view->Languages().Caption(), L"Ukrainian");
 }
 
+// Keys reach the dialog, not a control that ignores them: each one counts
+// as the user's input, and the end key ends the dialog.
+TEST_F(SettingDialogTest, KeysReachTheDialog)
+{
+    Language("0409", kEnglish);
+    Open();
+    for (BYTE key : {VK_DOWN, VK_RETURN, VK_F6}) {
+        inactivity = 3;
+        plat::HardwareKey(key, true);
+        plat::HardwareKey(key, false);
+        Pump();
+        EXPECT_EQ(inactivity.load(), kInactivityReset) << static_cast<int>(key);
+    }
+    EXPECT_EQ(view->EndResult(), -1);
+    plat::HardwareKey(VK_F4, true);
+    Pump();
+    EXPECT_EQ(view->EndResult(), SETTING_DIALOG_EXIT);
+}
+
 TEST_F(SettingDialogTest, RadiosAndSaveWriteTheOptions)
 {
     Language("0409", kEnglish);
