@@ -1,10 +1,14 @@
 // lumocr on a scenario while one of its dialogs runs: the ways the program
 // ends reach it from the preview, the settings dialog, the card and document
 // result views and a gallery recognition alike; the auto-off count follows
-// the user's input in a dialog.
+// the user's input in a dialog; a Save All that stops half way leaves each
+// card its own fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -136,6 +140,69 @@ TEST(AutoOffE2E, KeysInTheSettingsDialogKeepTheProgramRunning)
     // The auto-off would have ended the program after 120 s: the dialog would be gone.
     Outcome r = Lumocr(dir, steps);
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// The names of the contacts stored, one per file, their folded lines joined.
+std::vector<std::string> ContactNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder))
+        return names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (size_t fold; (fold = text.find("\r\n ")) != std::string::npos;)
+            text.erase(fold, 3);
+        const size_t at = text.rfind("\nFN:");
+        if (at != std::string::npos)
+            names.push_back(text.substr(at + 4, text.find("\r\n", at) - at - 4));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Two cards of a series; the second's name typed long enough that its
+// contact does not fit in the 1 KB left, the first's edited and its editor
+// left open; Save All stores the first and keeps the second; the second then
+// saved with space again.
+TEST(SaveAllE2E, AStopHalfWayLeavesEachCardItsOwnFields)
+{
+    lumtest::TempDir dir;
+    const std::string wide = [] {
+        std::string text;
+        for (int i = 0; i < 250; ++i)
+            text += "\xE5\x90\x8D";  // three bytes in the contact
+        return text;
+    }();
+    const std::string twoShots =
+        "tap 374 120\nwait-log \"CMD_SWITCH_SINGLE_MULTI 0\" 20000\n"
+        "key APP3\nwait-file \"\\My Documents\\KVIM\\B??????001.jpg\" 20000\n"
+        "wait-log \"TM_GOBACK_PREVIEW\" 20000\nwait-log \"PREVIEW_CAMERA - ready for input\" 60000\n"
+        "key APP3\nwait-file \"\\My Documents\\KVIM\\B??????002.jpg\" 20000\n"
+        "wait-log \"TM_GOBACK_PREVIEW\" 20000\nwait-log \"PREVIEW_CAMERA - ready for input\" 60000\n"
+        "tap 374 150\nwait-window Textiva 180000\nwait-log \"card view laid out\" 20000\nwait 500\n";
+    // The name's row, its whole line selected and typed over.
+    const std::string typeName = "tap 200 95\nwait-log \"card view editor 0\" 20000\n"
+                                 "key END\nkey SHIFT down\nkey HOME\nkey SHIFT up\n";
+    const std::string steps = std::string(lumrun::kStarted) + twoShots +
+                              // The right arrow, the second card's name, the editor's OK.
+                              "tap 377 46\nwait 500\n" + typeName + "text \"" + wide +
+                              "\"\nwait 300\ntap 374 49\nwait 500\n"
+                              // The left arrow, the first card's name; its editor stays open.
+                              "tap 22 46\nwait 500\n" + typeName +
+                              "text \"Ann Lee edited\"\nwait 300\n"
+                              "reg \"HKLM\\Platform\\Disk\" FreeKB dword 1\n"
+                              // Menu, Save All: the failure notice for the second card.
+                              "tap 300 227\nwait 1000\ntap 300 122\n"
+                              "wait-log \"card view notice 2\" 20000\nwait-log \"card view notice closed\" 20000\n"
+                              "reg \"HKLM\\Platform\\Disk\" FreeKB dword 1000000\n"
+                              // Save: the card shown stored.
+                              "tap 100 227\nwait-log \"card view notice 0\" 20000\nwait-window Textiva 20000 gone\n"
+                              "key TEND\nwait 1000\n";
+    Outcome r = Lumocr(dir, steps);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ContactNames(fs::path(lumrun::Device(dir)) / "Contacts"),
+              (std::vector<std::string>{"Ann Lee edited", wide}));
 }
 
 }  // namespace
