@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "counting_app.h"
 #include "frame_application.h"
 #include "lumtest/tempdir.h"
 #include "plat/device.h"
@@ -21,20 +22,8 @@ struct AppCalls {
 };
 AppCalls& App();
 
-// The application object: counts the program's ends and keeps the ticks the
-// camera notes.
-class CountingApp : public CFrameApplication {
-public:
-    void FillBlackClose() override { ++closes; }
-    void FillBlackClose2() override { ++closes; }
-    void ResetAutoOff(int) override {}
-    void SaveNotifyOptions(BOOL) override {}
-    void SaveActionMethod(BOOL) override {}
-    void ShowBlackWnd() override {}
-    void HideBlackWnd() override {}
-    void LockMotionSensor(BOOL) override {}
-    int closes = 0;
-};
+// The application object the screens talk to.
+using ::CountingApp;
 
 }  // namespace screens_test
 
