@@ -1,0 +1,182 @@
+// Marks that may be letters: their shapes, the skew of their lines, dark
+// areas holding light letters, and the marks a CJK character is built of.
+#include "TessPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+namespace plat::ocr::tess {
+
+bool LetterLike(const Component& c) {
+    const int cw = c.right - c.left + 1, ch = c.bottom - c.top + 1;
+    return ch >= 5 && ch <= 90 && cw >= 2 && cw <= 3 * ch && c.area >= 10 && c.area * 10 >= cw * ch;
+}
+
+bool TextLike(const Component& c) {
+    const int cw = c.right - c.left + 1, ch = c.bottom - c.top + 1;
+    return ch >= 5 && ch <= 90 && cw >= 2 && cw <= 25 * ch && c.area >= 10 && c.area * 10 >= cw * ch;
+}
+
+namespace {
+
+double ProjectionScore(const std::vector<std::pair<double, double>>& points, double degrees) {
+    const double a = degrees * kPi / 180.0, s = std::sin(a), c = std::cos(a);
+    std::map<int, int> bins;
+    for (const auto& [x, y] : points) ++bins[static_cast<int>(std::floor((-x * s + y * c) / 2.0))];
+    double score = 0;
+    for (const auto& [bin, n] : bins) score += static_cast<double>(n) * n;
+    return score;
+}
+
+}  // namespace
+
+
+int MedianLetterHeight(const std::vector<Component>& marks) {
+    std::vector<int> heights;
+    for (const Component& c : marks) {
+        if (LetterLike(c)) heights.push_back(c.bottom - c.top + 1);
+    }
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
+double SkewOf(const std::vector<Component>& marks, int* medianHeight) {
+    std::vector<std::pair<double, double>> points;
+    for (const Component& c : marks) {
+        if (LetterLike(c)) points.emplace_back((c.left + c.right) / 2.0, c.bottom);
+    }
+    if (medianHeight) *medianHeight = MedianLetterHeight(marks);
+    if (points.size() < 8) return 0;
+    double best = 0, bestScore = -1;
+    for (double a = -kMaxSkew; a <= kMaxSkew + 1e-9; a += 0.5) {
+        const double s = ProjectionScore(points, a);
+        if (s > bestScore) { bestScore = s; best = a; }
+    }
+    const double coarse = best;
+    for (double a = coarse - 0.5; a <= coarse + 0.5 + 1e-9; a += 0.1) {
+        const double s = ProjectionScore(points, a);
+        if (s > bestScore) { bestScore = s; best = a; }
+    }
+    return best;
+}
+
+double EstimateSkewOf(const Grey& g, int* medianHeight) { return SkewOf(MarksOf(g, false), medianHeight); }
+
+
+bool Overlaps(const Box& a, const Box& b) {
+    const int w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const int h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 && w * h * 3 > std::min(a.Width() * a.Height(), b.Width() * b.Height());
+}
+
+std::vector<Box> DarkAreas(const Grey& g) {
+    constexpr int kBlock = 16;
+    const int bw = g.width / kBlock, bh = g.height / kBlock;
+    if (bw < 4 || bh < 2) return {};
+    std::vector<double> means(static_cast<std::size_t>(bw) * bh, 0);
+    double total = 0;
+    for (int by = 0; by < bh; ++by) {
+        for (int bx = 0; bx < bw; ++bx) {
+            int s = 0;
+            for (int y = 0; y < kBlock; ++y) {
+                for (int x = 0; x < kBlock; ++x) s += g.At(bx * kBlock + x, by * kBlock + y);
+            }
+            means[static_cast<std::size_t>(by) * bw + bx] = s / double(kBlock * kBlock);
+            total += means[static_cast<std::size_t>(by) * bw + bx];
+        }
+    }
+    const double overall = total / means.size();
+    std::vector<std::uint8_t> dark(means.size());
+    for (std::size_t i = 0; i < means.size(); ++i) dark[i] = means[i] < std::min(110.0, overall * 0.6);
+    std::vector<Box> areas;
+    for (const Component& c : Components(dark, bw, bh)) {
+        if (c.area < 12 || c.right - c.left < 3) continue;
+        Box box{c.left * kBlock, c.top * kBlock, (c.right + 1) * kBlock, (c.bottom + 1) * kBlock};
+        // Light strokes: pixels far above the area's own level.
+        long light = 0, count = 0, sum = 0;
+        for (int y = box.top; y < box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) sum += g.At(x, y), ++count;
+        }
+        const double level = double(sum) / count;
+        for (int y = box.top; y < box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) light += g.At(x, y) > level + 70;
+        }
+        if (light * 100 >= count * 2 && light * 100 <= count * 45) areas.push_back(box);
+    }
+    return areas;
+}
+
+std::vector<Component> LettersAmong(const Grey& g, bool inverted, const std::vector<Component>& all) {
+    std::vector<Component> letters;
+    for (const Component& c : all) {
+        if (!TextLike(c)) continue;
+        if (inverted) {
+            int brightest = 0;
+            for (int y = c.top; y <= c.bottom; ++y) {
+                for (int x = c.left; x <= c.right; ++x) brightest = std::max<int>(brightest, g.At(x, y));
+            }
+            const int pad = std::max(2, (c.bottom - c.top + 1) / 2);
+            const int limit = brightest * 3 / 4;
+            int darker = 0, count = 0;
+            for (int y = std::max(0, c.top - pad); y <= std::min(g.height - 1, c.bottom + pad); ++y) {
+                for (int x = std::max(0, c.left - pad); x <= std::min(g.width - 1, c.right + pad); ++x) {
+                    if (y >= c.top && y <= c.bottom && x >= c.left && x <= c.right) continue;
+                    darker += g.At(x, y) < limit;
+                    ++count;
+                }
+            }
+            if (count == 0 || darker * 2 < count) continue;
+        }
+        letters.push_back(c);
+    }
+    return letters;
+}
+
+std::vector<Component> StackedIntoCharacters(const std::vector<Component>& marks) {
+    // Marks over one another, close across, form a group (union-find).
+    std::vector<std::size_t> order(marks.size()), parent(marks.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return marks[a].left < marks[b].left; });
+    auto root = [&](std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const Component& a = marks[order[p]];
+        for (std::size_t q = p + 1; q < order.size() && marks[order[q]].left <= a.right; ++q) {
+            const Component& b = marks[order[q]];
+            const int overlap = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+            const int narrower = std::min(a.right - a.left, b.right - b.left) + 1;
+            const int gap = std::max(a.top, b.top) - std::min(a.bottom, b.bottom) - 1;
+            const int lower = std::min(a.bottom - a.top, b.bottom - b.top) + 1;
+            if (overlap * 2 >= narrower && gap <= lower / 2) parent[root(order[q])] = root(order[p]);
+        }
+    }
+    std::map<std::size_t, Component> groups;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const Component& m = marks[i];
+        auto [it, fresh] = groups.try_emplace(root(i), m);
+        if (!fresh) {
+            Component& g = it->second;
+            g = {std::min(g.left, m.left), std::min(g.top, m.top), std::max(g.right, m.right),
+                 std::max(g.bottom, m.bottom), g.area + m.area};
+        }
+    }
+    // A character is about as tall as it is wide: letters of two lines one
+    // over the other make a group twice as tall, a line over a rule one far
+    // wider, and their marks stay apart.
+    std::vector<Component> out;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const Component& g = groups.at(root(i));
+        const int h = g.bottom - g.top + 1, w = g.right - g.left + 1;
+        if (h * 2 > w * 3 || w > 2 * h) out.push_back(marks[i]);
+        else if (root(i) == i) out.push_back(g);
+    }
+    return out;
+}
+
+}  // namespace plat::ocr::tess

@@ -1,0 +1,331 @@
+// Letters chained into text lines, each line's strip, the slant of its
+// strokes, and the mask that keeps only the line's own ink.
+#include "TessPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+namespace plat::ocr::tess {
+
+namespace {
+
+struct Letter {
+    double t, n;  // along and across the text direction
+    int height;
+    Component c;
+};
+
+struct LineCandidate {
+    std::vector<Component> letters;
+    double lastT = 0, lastN = 0, lastHalfWidth = 0, height = 0;
+};
+
+}  // namespace
+
+std::vector<std::vector<Component>> ChainLines(const std::vector<Component>& comps, double radians) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    std::vector<Letter> letters;
+    for (const Component& k : comps) {
+        const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
+        letters.push_back({x * c + y * s, -x * s + y * c, k.bottom - k.top + 1, k});
+    }
+    std::sort(letters.begin(), letters.end(), [](const Letter& a, const Letter& b) { return a.t < b.t; });
+    std::vector<LineCandidate> lines;
+    for (const Letter& l : letters) {
+        const double halfWidth = (l.c.right - l.c.left + 1) / 2.0;
+        LineCandidate* best = nullptr;
+        double bestDistance = 0;
+        for (LineCandidate& line : lines) {
+            const double h = std::max<double>(l.height, line.height);
+            const double distance = std::fabs(l.n - line.lastN);
+            const double gap = (l.t - halfWidth) - (line.lastT + line.lastHalfWidth);
+            if (distance > 0.6 * h || gap > 1.8 * line.height || l.height > 2.5 * line.height ||
+                line.height > 3.5 * l.height) {
+                continue;
+            }
+            if (!best || distance < bestDistance) {
+                best = &line;
+                bestDistance = distance;
+            }
+        }
+        if (!best) {
+            lines.emplace_back();
+            best = &lines.back();
+            best->height = l.height;
+            best->lastN = l.n;
+            best->lastT = l.t;  // below zero where lines rise to the right
+        } else if (l.height >= 0.6 * best->height) {
+            // Only full letters steer the line: commas and stops sit low.
+            best->height = 0.8 * best->height + 0.2 * l.height;
+            best->lastN = 0.5 * best->lastN + 0.5 * l.n;
+        }
+        best->letters.push_back(l.c);
+        best->lastT = std::max(best->lastT, l.t);
+        best->lastHalfWidth = halfWidth;
+    }
+    std::vector<std::vector<Component>> out;
+    for (LineCandidate& line : lines) {
+        if (line.letters.size() >= 2) out.push_back(std::move(line.letters));
+    }
+    return out;
+}
+
+
+Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget) {
+    // The line's own slope, fitted through the letters' centres.
+    double c = std::cos(radians), s = std::sin(radians);
+    double st = 0, sn = 0, stt = 0, stn = 0;
+    for (const Component& k : letters) {
+        const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
+        const double t = x * c + y * s, n = -x * s + y * c;
+        st += t; sn += n; stt += t * t; stn += t * n;
+    }
+    const double count = static_cast<double>(letters.size());
+    const double denominator = count * stt - st * st;
+    double slope = denominator > 1e-6 ? (count * stn - st * sn) / denominator : 0;
+    slope = std::clamp(slope, -0.1, 0.1);
+    // Where the line starts, in the picture's frame: every line is placed in
+    // the same frame, whatever its own slope, so that lines of one column
+    // far from the picture's edge still stand one under the other.
+    double tStart = 1e18;
+    for (const Component& k : letters) tStart = std::min(tStart, k.left * c + (k.top + k.bottom + 1) / 2.0 * s);
+    const double centreAtStart = count > 0 ? sn / count + slope * (tStart - st / count) : 0;
+    const double angle = radians + std::atan(slope);
+    c = std::cos(angle);
+    s = std::sin(angle);
+    double tMin = 1e18, tMax = -1e18, nMin = 1e18, nMax = -1e18;
+    std::vector<int> heights;
+    for (const Component& k : letters) {
+        for (const double x : {double(k.left), double(k.right + 1)}) {
+            for (const double y : {double(k.top), double(k.bottom + 1)}) {
+                const double t = x * c + y * s, n = -x * s + y * c;
+                tMin = std::min(tMin, t); tMax = std::max(tMax, t);
+                nMin = std::min(nMin, n); nMax = std::max(nMax, n);
+            }
+        }
+        heights.push_back(k.bottom - k.top + 1);
+    }
+    std::sort(heights.begin(), heights.end());
+    const int median = heights[heights.size() / 2];
+    const int tall = heights[heights.size() * 3 / 4];
+    const double scale = std::clamp(letterTarget / median, 1.0, kMaxLineEnlargement);
+    const double mx = 0.8 * median + 2, my = 0.45 * median + 2;
+    const double t0 = tMin - mx, n0 = nMin - my;
+    Strip strip;
+    strip.warp = MakeStrip(t0 * c - n0 * s, t0 * s + n0 * c, angle, scale,
+                           static_cast<int>(std::ceil((tMax - tMin + 2 * mx) * scale)),
+                           static_cast<int>(std::ceil((nMax - nMin + 2 * my) * scale)));
+    strip.letterHeight = tall;
+    strip.order = centreAtStart - median / 2.0;
+    strip.along = tStart;
+    strip.angle = angle;
+    strip.tMin = tMin;
+    strip.tMax = tMax;
+    strip.nMin = nMin;
+    strip.nMax = nMax;
+    strip.median = median;
+    strip.scale = scale;
+    return strip;
+}
+
+namespace {
+
+// std::lround of a column, without the library call the loop below would
+// make for every ink pixel at every slant tried.
+int RoundHalfAway(double v) {
+    const int whole = static_cast<int>(v);  // towards zero
+    const double rest = v - whole;
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+}
+
+// Ink: darker than halfway between the darkest pixels and the paper; -1
+// when the two are too close for any.
+int InkLimit(const Grey& g) {
+    std::vector<int> histogram(256, 0);
+    for (const std::uint8_t p : g.px) ++histogram[p];
+    const int total = static_cast<int>(g.px.size());
+    int dark = 0, paper = 255, seen = 0;
+    for (int level = 0; level < 256; ++level) {
+        seen += histogram[level];
+        if (seen * 50 >= total) {
+            dark = level;
+            break;
+        }
+    }
+    seen = 0;
+    for (int level = 255; level >= 0; --level) {
+        seen += histogram[level];
+        if (seen * 2 >= total) {
+            paper = level;
+            break;
+        }
+    }
+    return paper - dark < 40 ? -1 : (dark + paper) / 2;
+}
+
+}  // namespace
+
+double SlantOf(const Grey& g, double minGain) {
+    if (g.width < 8 || g.height < 8) return 0;
+    const int limit = InkLimit(g);
+    if (limit < 0) return 0;
+    std::vector<std::pair<int, int>> ink;
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+            if (g.At(x, y) < limit) ink.emplace_back(x, y);
+        }
+    }
+    if (ink.size() < 20) return 0;
+    // Upright strokes pile their ink into few columns when the slant is
+    // undone: the columns' counts squared add up to more.
+    const double middle = g.height / 2.0;
+    const int margin = g.height;
+    const std::size_t columnCount = static_cast<std::size_t>(g.width + 2 * margin);
+    std::vector<int> count(columnCount);
+    auto score = [&](double slant) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const auto& [x, y] : ink) {
+            const int column = std::clamp(RoundHalfAway(x + slant * (y - middle)) + margin, 0,
+                                          static_cast<int>(columnCount) - 1);
+            ++count[static_cast<std::size_t>(column)];
+        }
+        double sum = 0;
+        for (const int n : count) sum += static_cast<double>(n) * n;
+        return sum;
+    };
+    const double upright = score(0);
+    double best = 0, bestScore = upright;
+    for (int step = -14; step <= 14; ++step) {
+        const double slant = step * 0.05;
+        const double value = score(slant);
+        if (value > bestScore) {
+            bestScore = value;
+            best = slant;
+        }
+    }
+    // A small lean reads as well as upright: only a clear one is undone.
+    return bestScore > minGain * upright ? best : 0;
+}
+
+int InkBandHeight(const Grey& g) {
+    if (g.width < 8 || g.height < 8) return 0;
+    const int limit = InkLimit(g);
+    if (limit < 0) return 0;
+    std::vector<int> rows(static_cast<std::size_t>(g.height), 0);
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) rows[static_cast<std::size_t>(y)] += g.At(x, y) < limit;
+    }
+    const auto fullest = std::max_element(rows.begin(), rows.end());
+    if (*fullest == 0) return 0;
+    auto top = fullest, bottom = fullest;
+    while (top != rows.begin() && *(top - 1) * 2 >= *fullest) --top;
+    while (bottom + 1 != rows.end() && *(bottom + 1) * 2 >= *fullest) ++bottom;
+    return static_cast<int>(bottom - top) + 1;
+}
+
+void Unslant(Strip& strip, double slant) {
+    // The picture seen at (u - slant (v - middle), v) is drawn at (u, v).
+    Warp& w = strip.warp;
+    const double middle = w.dstHeight / 2.0;
+    w.bx -= w.ax * slant;
+    w.by -= w.ay * slant;
+    w.cx += w.ax * slant * middle;
+    w.cy += w.ay * slant * middle;
+}
+
+void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& letters,
+                const std::vector<Component>& marks) {
+    const double c = std::cos(strip.angle), s = std::sin(strip.angle);
+    std::vector<Component> keep = letters;
+    const double slack = 0.1 * strip.median;
+    for (const Component& k : marks) {
+        const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
+        const double t = x * c + y * s, n = -x * s + y * c;
+        if (t < strip.tMin - strip.median || t > strip.tMax + strip.median) continue;
+        bool small = k.bottom - k.top + 1 < 0.6 * strip.median && n >= strip.nMin - slack && n <= strip.nMax + slack;
+        // Strokes too thin to pass for letters (l, i, 1 in small print) but
+        // standing wholly within the line belong to it.
+        double lo = 1e18, hi = -1e18;
+        for (const double cx : {double(k.left), double(k.right + 1)}) {
+            for (const double cy : {double(k.top), double(k.bottom + 1)}) {
+                lo = std::min(lo, -cx * s + cy * c);
+                hi = std::max(hi, -cx * s + cy * c);
+            }
+        }
+        const bool within = lo >= strip.nMin - slack && hi <= strip.nMax + slack;
+        if (small || (within && NearTheLettersBeside(k, strip, letters))) keep.push_back(k);
+    }
+    const int pad = 1 + strip.median / 8;
+    // The kept boxes painted into a mask over the strip's extent in the picture.
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (const Component& k : keep) {
+        x0 = std::min(x0, k.left - pad); y0 = std::min(y0, k.top - pad);
+        x1 = std::max(x1, k.right + 1 + pad); y1 = std::max(y1, k.bottom + 1 + pad);
+    }
+    const int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(mw) * mh, 0);
+    const double rise = s / c;  // down the picture per pixel along the line
+    for (const Component& k : keep) {
+        const int width = k.right - k.left + 1;
+        // Blur runs small print's letters together into marks as long as
+        // words, and along a slanted line such a mark's box reaches into the
+        // line beside it. There the mark keeps the band along the line
+        // through its middle that stops halfway to that line's letters.
+        const double cx = (k.left + k.right + 1) / 2.0, cy = (k.top + k.bottom + 1) / 2.0;
+        double half = -1;
+        if (strip.median <= kMaxSmallPrintLetter && width * std::abs(rise) > 0.5 * strip.median) {
+            for (const Component& m : marks) {
+                // Letters and words of another line: neither specks nor shapes far thicker across.
+                const double thickness = (m.bottom - m.top + 1) - (m.right - m.left + 1) * std::abs(rise);
+                const bool within = m.left <= k.right + pad && m.right >= k.left - pad && m.top <= k.bottom + pad &&
+                                    m.bottom >= k.top - pad;
+                if (!within || m.bottom - m.top + 1 < 0.4 * strip.median || thickness > 2 * strip.median) continue;
+                const double across = std::abs((m.top + m.bottom + 1) / 2.0 - (cy + ((m.left + m.right + 1) / 2.0 - cx) * rise));
+                if (across >= strip.median && (half < 0 || across / 2 < half) &&
+                    std::find(keep.begin(), keep.end(), m) == keep.end()) {
+                    half = across / 2;
+                }
+            }
+        }
+        if (half > 0) {
+            for (int x = k.left - pad; x <= k.right + 1 + pad; ++x) {
+                const double centre = cy + (x + 0.5 - cx) * rise;
+                const int top = std::max(k.top - pad, static_cast<int>(std::floor(centre - half)));
+                const int bottom = std::min(k.bottom + 1 + pad, static_cast<int>(std::ceil(centre + half)));
+                for (int y = top; y <= bottom; ++y) mask[static_cast<std::size_t>(y - y0) * mw + (x - x0)] = 1;
+            }
+            continue;
+        }
+        for (int y = k.top - pad; y <= k.bottom + 1 + pad; ++y) {
+            std::fill_n(&mask[static_cast<std::size_t>(y - y0) * mw + (k.left - pad - x0)], width + 1 + 2 * pad, 1);
+        }
+    }
+    std::vector<bool> outside(image.px.size());
+    std::vector<int> histogram(256, 0);
+    for (int v = 0; v < image.height; ++v) {
+        for (int u = 0; u < image.width; ++u) {
+            double x = 0, y = 0;
+            strip.warp.ToSource(u + 0.5, v + 0.5, x, y);
+            const int mx = static_cast<int>(std::floor(x)) - x0, my = static_cast<int>(std::floor(y)) - y0;
+            const std::size_t i = static_cast<std::size_t>(v) * image.width + u;
+            outside[i] = !(mx >= 0 && my >= 0 && mx < mw && my < mh && mask[static_cast<std::size_t>(my) * mw + mx]);
+            if (!outside[i]) ++histogram[image.px[i]];
+        }
+    }
+    // Outside, the paper as it shows between the letters.
+    int total = std::accumulate(histogram.begin(), histogram.end(), 0), seen = 0, paper = 255;
+    for (int level = 255; level >= 0; --level) {
+        seen += histogram[level];
+        if (seen * 4 >= total) {
+            paper = level;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < image.px.size(); ++i) {
+        if (outside[i]) image.px[i] = static_cast<std::uint8_t>(paper);
+    }
+}
+
+}  // namespace plat::ocr::tess
