@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libjpeg-turbo-progs libimage-exiftool-perl exiv2
   ffmpeg
-  clang python3 python3-vobject xvfb
+  clang python3 python3-vobject xvfb universal-ctags
 )
 
 installed() {
