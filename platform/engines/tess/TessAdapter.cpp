@@ -12,6 +12,141 @@ namespace plat::ocr {
 
 using namespace tess;
 
+namespace {
+
+// The request's region cut to the picture; false when too little of it is left.
+bool RegionWithin(const Box& region, const GreyView& view, Box& area) {
+    area.left = std::clamp(region.left, 0, view.width);
+    area.top = std::clamp(region.top, 0, view.height);
+    area.right = std::clamp(region.right, area.left, view.width);
+    area.bottom = std::clamp(region.bottom, area.top, view.height);
+    return area.Width() >= 4 && area.Height() >= 4;
+}
+
+// What setting the picture upright found, for the reading to use again.
+struct Orientation {
+    // Text whose lines the marks show standing across the picture is read as
+    // it stands; only a reading that is not sure is tried upside down.
+    bool halfTurnByReading = false;
+    std::vector<Component> darkMarks;  // of the picture as it is read, when known
+    PictureMarks cardMarks;            // the same, both ways, for a card
+    bool cardMarksKnown = false;
+};
+
+// Turns the picture upright as the request asks, the turn in `result`;
+// `first` is the first kept recogniser, which a card unsure of its half
+// turn reads with.
+Status SetUpright(const Request& request, RecognizerSlot& first, ProgressState& progress, Grey& picture,
+                  Result& result, Orientation& o) {
+    if (!request.detectOrientation) return Status::Ok;
+    bool& halfTurnByReading = o.halfTurnByReading;
+    std::vector<Component>& darkMarks = o.darkMarks;
+    PictureMarks& cardMarks = o.cardMarks;
+    bool detected = false;
+    if (request.layout != Layout::Card && request.orientationByMarks) {
+        // Lying text has most often been turned clockwise by the direction
+        // check before the engine (it turns what it cannot tell): it is
+        // turned back first.
+        result.quarterTurns = StandingQuarterTurns(picture, halfTurnByReading, &darkMarks) == 1 ? 3 : 0;
+        if (halfTurnByReading) {
+            detected = true;
+            for (Component& c : darkMarks) c = TurnBox(c, result.quarterTurns, picture.width, picture.height);
+            picture = TurnQuarters(picture, result.quarterTurns);
+        } else {
+            darkMarks.clear();
+        }
+    }
+    if (request.layout != Layout::Card && !detected) {
+        result.quarterTurns = DetectQuarterTurns(picture, &detected);
+        if (!detected && request.orientationByMarks) {
+            // The detector often cannot tell lying Hangul; stood up by a
+            // quarter turn the same page is usually clear to it.
+            const Grey turned = TurnQuarters(picture, 1);
+            const int more = DetectQuarterTurns(turned, &detected);
+            if (detected) result.quarterTurns = (1 + more) % 4;
+        }
+        detected = detected || !request.orientationByMarks;
+        if (detected) picture = TurnQuarters(picture, result.quarterTurns);
+    }
+    if (!detected) {
+        bool sure = false;
+        cardMarks = PictureMarksOf(picture);
+        result.quarterTurns = QuarterTurnsOfCard(picture, cardMarks, sure);
+        if (result.quarterTurns != 0) {
+            picture = TurnQuarters(picture, result.quarterTurns);
+            cardMarks = PictureMarksOf(picture);
+        }
+        bool better = false;
+        if (!sure) {
+            tesseract::TessBaseAPI* api = first.Get(request.languages);
+            if (!api) return Status::NoRecognizer;
+            if (!HalfTurnReadsBetter(*api, picture, cardMarks.dark, progress, better)) return Status::Cancelled;
+        }
+        if (better) {
+            result.quarterTurns = (result.quarterTurns + 2) % 4;
+            picture = TurnQuarters(picture, 2);
+            cardMarks = PictureMarksOf(picture);
+        }
+        o.cardMarksKnown = true;
+    }
+    return Status::Ok;
+}
+
+// The recogniser finds most lines of a scattered layout but passes over
+// a line in much larger type (a name), or splits one into pieces and
+// drops one: the lines it left whole are found from the marks and read
+// one by one. All in reading order, top down. False when cancelled.
+bool ReadLinesLeftWhole(const Request& request, const Grey& picture, ProgressState& progress, Result& result,
+                        std::vector<PlacedLine>& placed) {
+    std::erase_if(placed, [](const PlacedLine& l) { return !SureLine(l); });
+    std::vector<Box> known;
+    for (const PlacedLine& l : placed) known.push_back(BoxOf(l));
+    std::vector<PlacedLine> more;
+    const bool read = ReadCard(request, picture, progress, result, more, known);
+    // A line read whole stands for the pieces the layout made of it.
+    for (const PlacedLine& l : more) {
+        const Box whole = BoxOf(l);
+        std::erase_if(placed, [&](const PlacedLine& p) { return Overlaps(BoxOf(p), whole); });
+    }
+    for (PlacedLine& l : more) placed.push_back(std::move(l));
+    for (PlacedLine& l : placed) {
+        const Box b = BoxOf(l);
+        l.order = b.top;
+        l.along = b.left;
+        l.block = 0;
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const PlacedLine& a, const PlacedLine& b) { return a.order < b.order; });
+    return read;
+}
+
+// Where the lines read go in the caller's picture.
+struct Unturn {
+    int quarters, pictureW, pictureH;
+    const Box& area;
+};
+
+void ToCaller(const std::vector<PlacedLine>& from, const Unturn& unturn, std::vector<Line>& to) {
+    for (const PlacedLine& p : from) {
+        if (p.words.empty()) continue;
+        Line line;
+        line.inverted = p.inverted;
+        line.textHeight = p.textHeight;
+        line.across = p.order;
+        line.along = p.along;
+        line.block = p.block;
+        for (const Placed& w : p.words) {
+            line.words.push_back({w.text, ToCaller(w, unturn.quarters, unturn.pictureW, unturn.pictureH, unturn.area),
+                                  w.confidence, w.spaceBefore, w.others});
+        }
+        line.box = line.words.front().box;
+        for (const Word& w : line.words) line.box = Union(line.box, w.box);
+        to.push_back(std::move(line));
+    }
+}
+
+}  // namespace
+
 Result Recognize(const GreyView& view, const Request& request) {
     Result result;
     if (!view.pixels || view.width <= 0 || view.height <= 0 || view.stride < view.width) {
@@ -19,15 +154,9 @@ Result Recognize(const GreyView& view, const Request& request) {
         return result;
     }
     Box area{0, 0, view.width, view.height};
-    if (request.region) {
-        area.left = std::clamp(request.region->left, 0, view.width);
-        area.top = std::clamp(request.region->top, 0, view.height);
-        area.right = std::clamp(request.region->right, area.left, view.width);
-        area.bottom = std::clamp(request.region->bottom, area.top, view.height);
-        if (area.Width() < 4 || area.Height() < 4) {
-            result.status = Status::BadImage;
-            return result;
-        }
+    if (request.region && !RegionWithin(*request.region, view, area)) {
+        result.status = Status::BadImage;
+        return result;
     }
 
     std::lock_guard lock(RecognitionMutex());
@@ -78,70 +207,15 @@ Result Recognize(const GreyView& view, const Request& request) {
 
     Grey picture = Copy(view, area);
     const int pictureW = picture.width, pictureH = picture.height;
-    // Text whose lines the marks show standing across the picture is read as
-    // it stands; only a reading that is not sure is tried upside down.
-    bool halfTurnByReading = false;
-    std::vector<Component> darkMarks;  // of the picture as it is read, when known
-    PictureMarks cardMarks;            // the same, both ways, for a card
-    bool cardMarksKnown = false;
-    if (request.detectOrientation) {
-        bool detected = false;
-        if (request.layout != Layout::Card && request.orientationByMarks) {
-            // Lying text has most often been turned clockwise by the direction
-            // check before the engine (it turns what it cannot tell): it is
-            // turned back first.
-            result.quarterTurns = StandingQuarterTurns(picture, halfTurnByReading, &darkMarks) == 1 ? 3 : 0;
-            if (halfTurnByReading) {
-                detected = true;
-                for (Component& c : darkMarks) c = TurnBox(c, result.quarterTurns, picture.width, picture.height);
-                picture = TurnQuarters(picture, result.quarterTurns);
-            } else {
-                darkMarks.clear();
-            }
-        }
-        if (request.layout != Layout::Card && !detected) {
-            result.quarterTurns = DetectQuarterTurns(picture, &detected);
-            if (!detected && request.orientationByMarks) {
-                // The detector often cannot tell lying Hangul; stood up by a
-                // quarter turn the same page is usually clear to it.
-                const Grey turned = TurnQuarters(picture, 1);
-                const int more = DetectQuarterTurns(turned, &detected);
-                if (detected) result.quarterTurns = (1 + more) % 4;
-            }
-            detected = detected || !request.orientationByMarks;
-            if (detected) picture = TurnQuarters(picture, result.quarterTurns);
-        }
-        if (!detected) {
-            bool sure = false;
-            cardMarks = PictureMarksOf(picture);
-            result.quarterTurns = QuarterTurnsOfCard(picture, cardMarks, sure);
-            if (result.quarterTurns != 0) {
-                picture = TurnQuarters(picture, result.quarterTurns);
-                cardMarks = PictureMarksOf(picture);
-            }
-            bool better = false;
-            if (!sure) {
-                if (!recognizer()) {
-                    result.status = Status::NoRecognizer;
-                    return result;
-                }
-                if (!HalfTurnReadsBetter(*recognizer(), picture, cardMarks.dark, progress, better)) {
-                    result.status = Status::Cancelled;
-                    return result;
-                }
-            }
-            if (better) {
-                result.quarterTurns = (result.quarterTurns + 2) % 4;
-                picture = TurnQuarters(picture, 2);
-                cardMarks = PictureMarksOf(picture);
-            }
-            cardMarksKnown = true;
-        }
-    }
+    Orientation upright;
+    result.status = SetUpright(request, pool.front(), progress, picture, result, upright);
+    if (result.status != Status::Ok) return result;
+    const bool halfTurnByReading = upright.halfTurnByReading;
+    std::vector<Component>& darkMarks = upright.darkMarks;
     // A card's lines are found before its reading waits for the recogniser.
     std::vector<PlacedLine> placed, unkept;
-    bool read = request.layout != Layout::Card ||
-                ReadCard(request, picture, progress, result, placed, {}, cardMarksKnown ? &cardMarks : nullptr, &unkept);
+    const PictureMarks* cardMarks = upright.cardMarksKnown ? &upright.cardMarks : nullptr;
+    bool read = request.layout != Layout::Card || ReadCard(request, picture, progress, result, placed, {}, cardMarks, &unkept);
     tesseract::TessBaseAPI* api = recognizer();
     if (!api) {
         result.status = Status::NoRecognizer;
@@ -166,56 +240,15 @@ Result Recognize(const GreyView& view, const Request& request) {
             result.quarterTurns = (result.quarterTurns + 2) % 4;
         }
     }
-    if (read && request.layout == Layout::Sparse) {
-        // The recogniser finds most lines of a scattered layout but passes over
-        // a line in much larger type (a name), or splits one into pieces and
-        // drops one: the lines it left whole are found from the marks and read
-        // one by one. All in reading order, top down.
-        std::erase_if(placed, [](const PlacedLine& l) { return !SureLine(l); });
-        std::vector<Box> known;
-        for (const PlacedLine& l : placed) known.push_back(BoxOf(l));
-        std::vector<PlacedLine> more;
-        read = ReadCard(request, picture, progress, result, more, known);
-        // A line read whole stands for the pieces the layout made of it.
-        for (const PlacedLine& l : more) {
-            const Box whole = BoxOf(l);
-            std::erase_if(placed, [&](const PlacedLine& p) { return Overlaps(BoxOf(p), whole); });
-        }
-        for (PlacedLine& l : more) placed.push_back(std::move(l));
-        for (PlacedLine& l : placed) {
-            const Box b = BoxOf(l);
-            l.order = b.top;
-            l.along = b.left;
-            l.block = 0;
-        }
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const PlacedLine& a, const PlacedLine& b) { return a.order < b.order; });
-    }
+    if (read && request.layout == Layout::Sparse) read = ReadLinesLeftWhole(request, picture, progress, result, placed);
     if (!read) {
         result.status = Status::Cancelled;
         return result;
     }
 
-    auto toCaller = [&](const std::vector<PlacedLine>& from, std::vector<Line>& to) {
-        for (const PlacedLine& p : from) {
-            if (p.words.empty()) continue;
-            Line line;
-            line.inverted = p.inverted;
-            line.textHeight = p.textHeight;
-            line.across = p.order;
-            line.along = p.along;
-            line.block = p.block;
-            for (const Placed& w : p.words) {
-                line.words.push_back(
-                    {w.text, ToCaller(w, result.quarterTurns, pictureW, pictureH, area), w.confidence, w.spaceBefore, w.others});
-            }
-            line.box = line.words.front().box;
-            for (const Word& w : line.words) line.box = Union(line.box, w.box);
-            to.push_back(std::move(line));
-        }
-    };
-    toCaller(placed, result.lines);
-    toCaller(unkept, result.unkept);
+    const Unturn unturn{result.quarterTurns, pictureW, pictureH, area};
+    ToCaller(placed, unturn, result.lines);
+    ToCaller(unkept, unturn, result.unkept);
     progress.Report(100);
     return result;
 }

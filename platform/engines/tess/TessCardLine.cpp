@@ -1,0 +1,329 @@
+#include "TessCardLine.h"
+
+#include "AddressForm.h"
+
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <iterator>
+
+namespace plat::ocr::tess {
+namespace {
+
+constexpr const char* kDefaultTileSize = "0.33";  // the recogniser's own, in inches
+
+// A word of punctuation, dashes, arrows and shapes only.
+bool MarksOnly(const std::string& word) {
+    for (const char32_t ch : DecodeUtf8(word)) {
+        const bool mark = (ch < 0x80 && !std::isalnum(static_cast<int>(ch))) || (ch >= 0xA0 && ch <= 0xBF) ||
+                          ch == 0xD7 || ch == 0xF7 || (ch >= 0x2000 && ch <= 0x2BFF);
+        if (!mark) return false;
+    }
+    return true;
+}
+
+// The whole line one address: its words are taken as one, however unsure.
+// True when they are; `words` then hold that one word.
+bool TakenAsAddress(std::vector<RawWord>& words) {
+    std::string whole;
+    for (const RawWord& w : words) whole += w.text;
+    bool address = false;
+    if (words.size() >= 2) {
+        // A gap within an address is a stop small print lost: the words are
+        // joined again with their stops.
+        std::vector<Word> split;
+        for (const RawWord& w : words) split.push_back({w.text, w.box, w.confidence});
+        JoinSplitAddress(split);
+        if (split.size() == 1 && IsAddressForm(split[0].text)) {
+            address = true;
+            whole = split[0].text;
+        }
+    }
+    if (!address && !words.empty()) {
+        address = IsAddressForm(whole);
+        const std::string mended = address ? std::string() : WithWwwMended(whole);
+        if (!mended.empty()) {
+            address = true;
+            whole = mended;
+        }
+    }
+    if (address && words.size() > 1) {
+        // Its confidence is its parts' by their letters: readings of one
+        // address that differ in a part are told apart by how sure that part is.
+        RawWord joined = words.front();
+        joined.text = whole;
+        int letters = 0, weighted = 0;
+        for (const RawWord& w : words) {
+            joined.box = Union(joined.box, w.box);
+            const int size = static_cast<int>(DecodeUtf8(w.text).size());
+            letters += size;
+            weighted += size * w.confidence;
+        }
+        joined.confidence = letters > 0 ? weighted / letters : 0;
+        words.assign(1, joined);
+    }
+    if (address) words.front().text = WithEndingMended(WithLowerHost(whole));
+    return address;
+}
+
+}  // namespace
+
+bool Readable(const Strip& strip) {
+    return strip.warp.dstWidth >= 8 && strip.warp.dstHeight >= 8 && strip.warp.dstWidth <= kMaxStripWidth;
+}
+
+CardLineReader::CardLineReader(tesseract::TessBaseAPI& api, const CardLineInput& input, ProgressState& progress)
+    : api_(api), in_(input), progress_(progress), slant_(input.lean) {}
+
+// `blur`: the width of a blur to undo in the picture's pixels, over the
+// strip's own part of the picture only.
+Grey CardLineReader::Draw(const Strip& strip, double sharpen, double blur) const {
+    const Grey& picture = in_.picture;
+    // The ink dark on light: a light line's part is turned over first.
+    auto inked = [&](Grey g) {
+        if (in_.found.inverted) {
+            for (auto& p : g.px) p = static_cast<std::uint8_t>(255 - p);
+        }
+        return g;
+    };
+    Grey image;
+    const Box area = blur > 0 ? Within(SourceBox(strip.warp, static_cast<int>(std::ceil(3 * blur)) + 2), picture) : Box{};
+    if (area.Width() > 0 && area.Height() > 0) {
+        const GreyView view{picture.px.data(), picture.width, picture.height, picture.width};
+        Warp warp = strip.warp;
+        warp.cx -= area.left;
+        warp.cy -= area.top;
+        image = Apply(Deblurred(inked(Copy(view, area)), blur, kDeblurSteps), warp);
+    } else {
+        image = inked(Apply(picture, strip.warp));
+    }
+    // The blur grows with the enlargement: so does the mean it is sharpened against.
+    if (sharpen > 0) image = Sharpened(image, sharpen, static_cast<int>(std::lround(1.5 * strip.scale)));
+    image = NormaliseLighting(image, std::max(8, image.height / 2));
+    MaskToLine(image, strip, in_.found.letters, in_.marks);
+    return image;
+}
+
+// The words of one reading voted for: the candidate they make, -1 when
+// they are not text.
+int CardLineReader::Vote(std::vector<RawWord>& words, const Strip& strip) {
+    PlacedLine line;
+    line.inverted = in_.found.inverted;
+    line.textHeight = strip.letterHeight;
+    line.order = strip.order;
+    line.along = strip.along;
+    // Marks at a line's ends are the card's edge, a rule or a bullet beside it;
+    // they are no part of an address either.
+    while (!words.empty() && MarksOnly(words.front().text)) words.erase(words.begin());
+    while (!words.empty() && MarksOnly(words.back().text)) words.pop_back();
+    if (!words.empty()) {
+        PlacedLine raw = line;
+        for (const RawWord& w : words) raw.words.push_back(PlaceThrough(strip.warp, w));
+        tried_.push_back(std::move(raw));
+    }
+    const bool address = TakenAsAddress(words);
+    std::string text, read;
+    int characters = 0, weighted = 0;
+    // Words too unsure to keep still count against the reading's sureness:
+    // a reading that lost its postcode is no surer than the one that kept it.
+    int readCharacters = 0, readWeighted = 0;
+    for (const RawWord& w : words) {
+        int alnum = 0;
+        for (char32_t ch : DecodeUtf8(w.text)) alnum += CharacterWeight(ch);
+        readCharacters += alnum;
+        readWeighted += alnum * w.confidence;
+        read += w.text + " ";
+        if (w.confidence < kMinCardWordConfidence && !address) continue;
+        characters += alnum;
+        weighted += alnum * w.confidence;
+        line.words.push_back(PlaceThrough(strip.warp, w));
+        text += w.text + " ";
+    }
+    // Texture and specks read as a few unsure characters.
+    if (characters < 3 || (weighted < kMinCardLineConfidence * characters && !address)) return -1;
+    const int sureness = readWeighted / readCharacters;
+    const int lineScore = address ? std::max(sureness, kMinLoneReadingConfidence) : sureness;
+    const auto known = std::find_if(candidates_.begin(), candidates_.end(),
+                                    [&](const Candidate& c) { return c.text == text; });
+    if (known == candidates_.end()) {
+        candidates_.push_back({text, lineScore, weighted / characters, 1, address,
+                               address && EndsInKnownDomain(line.words.front().text), std::move(line), {read}});
+        return static_cast<int>(candidates_.size()) - 1;
+    }
+    ++known->votes;
+    known->reads.push_back(read);
+    if (lineScore > known->score || (lineScore == known->score && weighted / characters > known->sureness)) {
+        known->score = lineScore;
+        known->sureness = weighted / characters;
+        known->line = std::move(line);
+    }
+    return static_cast<int>(known - candidates_.begin());
+}
+
+bool CardLineReader::Kept() const {
+    return std::any_of(candidates_.begin(), candidates_.end(), [](const Candidate& c) {
+        return c.votes >= 2 || c.score >= kMinLoneReadingConfidence;
+    });
+}
+
+// A reading read surely, or agreed with: the line needs no more.
+bool CardLineReader::Settled(int chosen) const {
+    return chosen >= 0 && (candidates_[chosen].score >= kSureLineConfidence || candidates_[chosen].votes >= 2);
+}
+
+// Small letters run together by blur make marks as tall as whole words,
+// ascenders and descenders included, and few of them for the line's
+// length: such a line is scaled by the band its ink is densest in.
+// A word's band is seldom under a third of its box: marks narrower than
+// that allows are separate letters, and their line is not drawn to see.
+// So are marks narrower on average than they are high, whose band a
+// serif's foot or a row of strokes can make look thin.
+double CardLineReader::Enlargement(const Strip& plain) const {
+    double widths = 0;
+    for (const Component& k : in_.found.letters) widths += k.right - k.left + 1;
+    const double count = static_cast<double>(in_.found.letters.size());
+    if (widths >= plain.median * count && plain.tMax - plain.tMin >= kRunTogether * plain.median / 3.0 * count) {
+        const int band = InkBandHeight(Draw(plain, 0));
+        if (band > 0 && plain.tMax - plain.tMin >= kRunTogether * band * count) {
+            return std::max(1.0, plain.median / (kLetterPerBand * band));
+        }
+    }
+    return 1;
+}
+
+// A line none of whose readings is kept gets one more, set upright by a
+// fainter lean and thresholded by the recogniser tile by tile: blur and
+// a slant from the side leave too little for one threshold over the line.
+bool CardLineReader::ReadFaint(Strip strip, bool smallPrint, int& chosen) {
+    const double faint = SlantOf(Draw(strip, 0), kFaintSlantGain);
+    if (faint != 0) Unslant(strip, faint);
+    const Grey image = Draw(strip, 0);
+    std::vector<RawWord> words;
+    // Tiles of about a letter's height.
+    const std::string tile = std::to_string(strip.median * strip.scale / kSourceDpi);
+    api_.SetVariable("thresholding_method", "1");
+    api_.SetVariable("thresholding_tile_size", tile.c_str());
+    const bool read = ReadWords(api_, image, tesseract::PSM_SINGLE_LINE, progress_, words, smallPrint);
+    api_.SetVariable("thresholding_method", "0");
+    api_.SetVariable("thresholding_tile_size", kDefaultTileSize);
+    if (!read) return false;
+    chosen = Vote(words, strip);
+    return true;
+}
+
+bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measured) {
+    std::vector<Reading> plan(std::begin(kReadings), std::end(kReadings));
+    const std::size_t usual = plan.size();
+    auto more = [&](std::size_t r) {
+        if (r < plan.size()) return true;
+        if (plan.size() > usual || done_.empty() || Kept()) return false;
+        plan.push_back(kReadings[0]);
+        return true;
+    };
+    for (std::size_t r = 0; more(r); ++r) {
+        const Reading reading = plan[r];
+        const bool lastTry = r >= usual;
+        Strip strip = StripOf(in_.found.letters, in_.radians, reading.letterHeight * enlarge);
+        if (!Readable(strip)) break;
+        const auto same = std::find_if(done_.begin(), done_.end(), [&](const Done& d) {
+            return d.scale == strip.scale && d.sharpen == reading.sharpen;
+        });
+        int chosen = -1;
+        if (lastTry) {
+            if (!ReadFaint(strip, smallPrint, chosen)) return false;
+            if (chosen < 0) break;
+        } else if (same != done_.end()) {
+            if (same->candidate < 0) continue;
+            chosen = same->candidate;
+            ++candidates_[chosen].votes;
+        } else {
+            Grey image;
+            if (done_.empty() && in_.lean == 0) {
+                image = Draw(strip, 0);
+                slant_ = measured = SlantOf(image);
+            }
+            if (slant_ != 0) Unslant(strip, slant_);
+            if (!done_.empty() || slant_ != 0 || reading.sharpen > 0) image = Draw(strip, reading.sharpen);
+            std::vector<RawWord> words;
+            if (!ReadWords(api_, image, tesseract::PSM_SINGLE_LINE, progress_, words, smallPrint)) return false;
+            chosen = Vote(words, strip);
+            done_.push_back({strip.scale, reading.sharpen, chosen});
+            if (chosen < 0) {
+                // A long chain of marks is seldom texture: it gets every reading.
+                if (candidates_.empty() && done_.size() >= kReadingsWithoutTextToGiveUp &&
+                    in_.found.letters.size() < 12) {
+                    break;
+                }
+                continue;
+            }
+        }
+        if (Settled(chosen)) break;
+    }
+    return true;
+}
+
+// Small print blurred past reading (a card shot out of focus) gets two
+// more readings with the blur undone, at two widths of blur, when none
+// of its readings was kept: what they read still counts as unkept.
+bool CardLineReader::ReadDeblurred(double enlarge, bool smallPrint) {
+    Strip deblurred = StripOf(in_.found.letters, in_.radians, kDeblurLetterHeight * enlarge);
+    if (Kept() || !smallPrint || !Readable(deblurred)) return true;
+    if (slant_ != 0) Unslant(deblurred, slant_);
+    for (const double sigma : kDeblurSigmas) {
+        std::vector<RawWord> words;
+        if (!ReadWords(api_, Draw(deblurred, 0, sigma), tesseract::PSM_SINGLE_LINE, progress_, words, true)) {
+            return false;
+        }
+        if (Settled(Vote(words, deblurred))) break;
+    }
+    return true;
+}
+
+void CardLineReader::Choose(CardLineReading& out) {
+    if (candidates_.empty()) return;
+    // A reading that kept fewer words, the others too unsure, agrees with the
+    // one that kept them all: a postcode's inward part read unsure is still
+    // read ("Oxford OX1 2jD").
+    for (Candidate& fewer : candidates_) {
+        for (const std::string& read : fewer.reads) {
+            if (read == fewer.text) continue;
+            const auto whole = std::find_if(candidates_.begin(), candidates_.end(),
+                                            [&](const Candidate& c) { return c.text == read; });
+            if (whole == candidates_.end()) continue;
+            --fewer.votes;
+            ++whole->votes;
+        }
+    }
+    // A whole address outranks readings that are not one: they are the same
+    // line read with its small print lost or run together; and an address
+    // ending in a domain ending in use outranks one ending in a misreading.
+    const auto winner = std::max_element(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.address != b.address) return b.address;
+        if (a.knownEnding != b.knownEnding) return b.knownEnding;
+        if (a.votes != b.votes) return a.votes < b.votes;
+        return a.score != b.score ? a.score < b.score : a.sureness < b.sureness;
+    });
+    if (winner->votes < 2 && winner->score < kMinLoneReadingConfidence) return;
+    out.score = winner->score;
+    out.best = std::move(winner->line);
+}
+
+bool CardLineReader::Read(CardLineReading& out) {
+    out.tried.clear();
+    const Strip plain = StripOf(in_.found.letters, in_.radians, 1.0);
+    const double enlarge = Enlargement(plain);
+    // Small print: read with the recogniser's other choices of letters kept
+    // (an address's shapes weigh them), and deblurred when nothing was kept.
+    const bool smallPrint = plain.median <= kMaxSmallPrintLetter;
+    if (!ReadAtSizes(enlarge, smallPrint, out.measured) || !ReadDeblurred(enlarge, smallPrint)) return false;
+    out.score = -1;
+    // Given back even when kept: an address kept broken may be told by
+    // another reading of its line.
+    out.tried = std::move(tried_);
+    Choose(out);
+    return true;
+}
+
+}  // namespace plat::ocr::tess
