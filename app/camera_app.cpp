@@ -58,6 +58,17 @@ DWORD ReadDword(HKEY root, LPCWSTR key, LPCWSTR name)
     return value;
 }
 
+// A forced exit asked at start-up: the check's number is logged.
+bool ForceExit(int check)
+{
+    if (!(CSettings::GetInstance()->GetFlags() & SETTINGS_FLAG_FORCE_EXIT))
+        return false;
+    WCHAR text[80];
+    std::swprintf(text, 80, L"[LUMOCR_CHECK: %d] ForceCameraExit()\r\n", check);
+    DebugPrint(L"[ERROR] %ls\r\n", text);
+    return true;
+}
+
 // The main loop: idle work while nothing waits, ends on WM_QUIT or when the
 // main window is gone.
 class CMainLoop : public CMessageLoop {
@@ -470,37 +481,6 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
     HDC clientDc = nullptr;
     CMainLoop loop;
     HWND taskBar = nullptr;
-    bool loopRegistered = false;
-    auto endPath = [&](bool restore) {
-        if (clientDc)
-            ReleaseDC(g_hMainWnd, clientDc);
-        clientDc = nullptr;
-        if (restore) {
-            plat::DebugLine(L"[LumOCR] Error => will be die");
-            RestoreOrientation();
-        }
-        plat::DebugLine(L"[LumOCR] LumOCR_END => will be die");
-        CNotification::GetInstance()->UnregisterSMSNotification();
-        Term();
-        // An early end leaves windows that outlive their objects otherwise.
-        if (m_pBlankDialog && m_pBlankDialog->IsWindow())
-            m_pBlankDialog->DestroyWindow();
-        if (IsWindow(g_hMainWnd))
-            DestroyWindow(g_hMainWnd);
-        CMainFrame::DestroyInstance();
-        if (!DeactivateKBHook())
-            plat::DebugLine(L"[TRAVEK]hooking end error");
-        if (taskBar)
-            ShowWindow(taskBar, SW_SHOW);
-    };
-    auto forceExit = [&](int check) {
-        if (!(CSettings::GetInstance()->GetFlags() & SETTINGS_FLAG_FORCE_EXIT))
-            return false;
-        WCHAR text[80];
-        std::swprintf(text, 80, L"[LUMOCR_CHECK: %d] ForceCameraExit()\r\n", check);
-        DebugPrint(L"[ERROR] %ls\r\n", text);
-        return true;
-    };
 
     if (!IsRunnable(instance)) {
         freeLibrary();
@@ -515,7 +495,6 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
     settings->LoadOcrOptions(frame->m_options);
     plat::DebugLine(L"[LUMOCR] Setting Load END");
     m_AppModule.AddMessageLoop(&loop);
-    loopRegistered = true;
 
     if (!frame->CreateEx()) {
         freeLibrary();
@@ -577,80 +556,8 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
     clientDc = GetDC(g_hMainWnd);
     plat::DebugLine(L"[LUMOCR] Fill Black END");
 
-    bool restore = true;
-    do {
-        if (!IsRunnable2(instance)) {
-            plat::DebugLine(L"[LumOCR] Break!!! on isRunnable2!!! GOTO LumOCR_END>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
-            restore = false;
-            break;
-        }
-        plat::DebugLine(L"[LUMOCR] Check Runnable again END");
-        CNotification::GetInstance()->RegisterAll();
-        plat::DebugLine(L"[LUMOCR] Noti Reg again END");
-        DrawLoadingText(0, clientDc);
-        if (forceExit(1))
-            break;
-        CCameraControl* camera = CCameraControl::GetInstance();
-        if (camera->AttachCamera() < 0)
-            break;
-        camera->SetupCaptureGraph(g_hMainWnd);
-        if (camera->Run() == 0) {
-            if (taskBar)
-                ShowWindow(taskBar, SW_SHOW);
-            RestoreOrientation();
-            ShowWindow(g_hMainWnd, SW_HIDE);
-            MessageBoxW(nullptr, L"Application terminates due to the absence of camera module.", L"Warning",
-                        MB_ICONEXCLAMATION | MB_TOPMOST);
-            restore = false;
-            break;
-        }
-        plat::DebugLine(L"[LUMOCR] DShow init END");
-        if (forceExit(2))
-            break;
-        if (!CSystem::GetInstance()->ValidateDisplayOrientation())
-            break;
-        if (forceExit(3))
-            break;
-        // A display failure still restores the orientation.
-        if (CDisplay::GetInstance()->Init(g_hMainWnd) < 0)
-            break;
-        if (forceExit(4))
-            break;
-        plat::DebugLine(L"[LUMOCR] DDraw init END");
-        if (forceExit(5))
-            break;
-        CLayoutManager::GetInstance()->SetHwnd(g_hMainWnd);
-        settings->SetHwnd(g_hMainWnd);
-        CSystem::GetInstance()->SetHwnd(g_hMainWnd);
-        CNotification::GetInstance()->SetHwnd(g_hMainWnd);
-        CUtility::GetInstance()->SetHwnd(g_hMainWnd);
-        CFileControl::GetInstance()->SetHwnd(g_hMainWnd);
-        CFileControl::GetInstance()->SetOcrPictureOwner(frame);
-        SetCaptureHost(&FrameCaptureHost());
-        camera->SetHwnd(g_hMainWnd);
-        CCommonControl::GetInstance()->SetHwnd(g_hMainWnd);
-        CDrawEvent::Instance().SetHwnd(g_hMainWnd);
-        plat::DebugLine(L"[LUMOCR] All view start END");
-        camera->ResetPreview(1);
-        if (forceExit(6))
-            break;
-        settings->SetFlags(SETTINGS_FLAG_DRAW_HELD);
-        loop.AddMessageFilter(frame);
-        loop.AddIdleHandler(frame);
-        // The pictures' GPS fields follow the indicator the settings keep.
-        CGPSControl::GetInstance()->SetIndicatorSink([](int state) { CSettings::GetInstance()->SetGPSState(state); });
-        if (settings->IsGPSOn() && settings->GetMode() == 0)
-            CGPSControl::GetInstance()->Init();
-        plat::DebugLine(L"[LUMOCR] MESSAGE LOOP start");
-        if (forceExit(7))
-            break;
-        result = loop.Run();
-        loopRegistered = false;
-        plat::DebugLine(L"[LUMOCR] MESSAGE LOOP end");
-        restore = false;
-    } while (false);
-    (void)loopRegistered;
-    endPath(restore);
+    const bool restore = StartCamera(instance, frame, loop, clientDc, taskBar, &result);
+    EndRun(clientDc, taskBar, restore);
     if (m_pBlankDialog) {
         if (m_pBlankDialog->IsWindow())
             m_pBlankDialog->DestroyWindow();
@@ -658,6 +565,101 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
         m_pBlankDialog = nullptr;
     }
     return result;
+}
+
+void CCameraApp::EndRun(HDC clientDc, HWND taskBar, bool restore)
+{
+    if (clientDc)
+        ReleaseDC(g_hMainWnd, clientDc);
+    if (restore) {
+        plat::DebugLine(L"[LumOCR] Error => will be die");
+        RestoreOrientation();
+    }
+    plat::DebugLine(L"[LumOCR] LumOCR_END => will be die");
+    CNotification::GetInstance()->UnregisterSMSNotification();
+    Term();
+    // An early end leaves windows that outlive their objects otherwise.
+    if (m_pBlankDialog && m_pBlankDialog->IsWindow())
+        m_pBlankDialog->DestroyWindow();
+    if (IsWindow(g_hMainWnd))
+        DestroyWindow(g_hMainWnd);
+    CMainFrame::DestroyInstance();
+    if (!DeactivateKBHook())
+        plat::DebugLine(L"[TRAVEK]hooking end error");
+    if (taskBar)
+        ShowWindow(taskBar, SW_SHOW);
+}
+
+bool CCameraApp::StartCamera(HINSTANCE instance, CMainFrame* frame, CMessageLoop& loop, HDC clientDc, HWND taskBar,
+                             int* result)
+{
+    CSettings* settings = CSettings::GetInstance();
+    if (!IsRunnable2(instance)) {
+        plat::DebugLine(L"[LumOCR] Break!!! on isRunnable2!!! GOTO LumOCR_END>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
+        return false;
+    }
+    plat::DebugLine(L"[LUMOCR] Check Runnable again END");
+    CNotification::GetInstance()->RegisterAll();
+    plat::DebugLine(L"[LUMOCR] Noti Reg again END");
+    DrawLoadingText(0, clientDc);
+    if (ForceExit(1))
+        return true;
+    CCameraControl* camera = CCameraControl::GetInstance();
+    if (camera->AttachCamera() < 0)
+        return true;
+    camera->SetupCaptureGraph(g_hMainWnd);
+    if (camera->Run() == 0) {
+        if (taskBar)
+            ShowWindow(taskBar, SW_SHOW);
+        RestoreOrientation();
+        ShowWindow(g_hMainWnd, SW_HIDE);
+        MessageBoxW(nullptr, L"Application terminates due to the absence of camera module.", L"Warning",
+                    MB_ICONEXCLAMATION | MB_TOPMOST);
+        return false;
+    }
+    plat::DebugLine(L"[LUMOCR] DShow init END");
+    if (ForceExit(2))
+        return true;
+    if (!CSystem::GetInstance()->ValidateDisplayOrientation())
+        return true;
+    if (ForceExit(3))
+        return true;
+    // A display failure still restores the orientation.
+    if (CDisplay::GetInstance()->Init(g_hMainWnd) < 0)
+        return true;
+    if (ForceExit(4))
+        return true;
+    plat::DebugLine(L"[LUMOCR] DDraw init END");
+    if (ForceExit(5))
+        return true;
+    CLayoutManager::GetInstance()->SetHwnd(g_hMainWnd);
+    settings->SetHwnd(g_hMainWnd);
+    CSystem::GetInstance()->SetHwnd(g_hMainWnd);
+    CNotification::GetInstance()->SetHwnd(g_hMainWnd);
+    CUtility::GetInstance()->SetHwnd(g_hMainWnd);
+    CFileControl::GetInstance()->SetHwnd(g_hMainWnd);
+    CFileControl::GetInstance()->SetOcrPictureOwner(frame);
+    SetCaptureHost(&FrameCaptureHost());
+    camera->SetHwnd(g_hMainWnd);
+    CCommonControl::GetInstance()->SetHwnd(g_hMainWnd);
+    CDrawEvent::Instance().SetHwnd(g_hMainWnd);
+    plat::DebugLine(L"[LUMOCR] All view start END");
+    camera->ResetPreview(1);
+    if (ForceExit(6))
+        return true;
+    settings->SetFlags(SETTINGS_FLAG_DRAW_HELD);
+    loop.AddMessageFilter(frame);
+    loop.AddIdleHandler(frame);
+    // The pictures' GPS fields follow the indicator the settings keep.
+    CGPSControl::GetInstance()->SetIndicatorSink([](int state) { CSettings::GetInstance()->SetGPSState(state); });
+    if (settings->IsGPSOn() && settings->GetMode() == 0)
+        CGPSControl::GetInstance()->Init();
+    plat::DebugLine(L"[LUMOCR] MESSAGE LOOP start");
+    if (ForceExit(7))
+        return true;
+    *result = loop.Run();
+    plat::DebugLine(L"[LUMOCR] MESSAGE LOOP end");
+    return false;
 }
 
 void RestoreAppOrientation() { CCameraApp::GetInstance()->RestoreOrientation(); }

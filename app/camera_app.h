@@ -9,6 +9,7 @@
 #include "plat/windows.h"
 
 class BlankDialog;
+class CMainFrame;
 
 // Keypad state values the program keeps while it runs.
 inline constexpr const WCHAR* kKeypadKey = L"System\\State\\Velmora\\Keypad";
@@ -66,6 +67,12 @@ private:
     void ShowRunMessage(UINT textId);
     // Ends by posting on the GUI thread what cannot be done here.
     bool MustDefer() const;
+    // From the second run check to the end of the message loop; *result is
+    // the loop's. False when the orientation needs no restoring afterwards.
+    bool StartCamera(HINSTANCE instance, CMainFrame* frame, CMessageLoop& loop, HDC clientDc, HWND taskBar,
+                     int* result);
+    // The way out of a run that got past the window's creation.
+    void EndRun(HDC clientDc, HWND taskBar, bool restore);
 };
 
 // The hardware key filter installed through the hook library.

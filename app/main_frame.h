@@ -313,6 +313,11 @@ private:
     bool EndingAfterDialog();
     // Ends every dialog of the frame, the innermost too, and the gallery's run.
     void EndDialogs();
+    // The close's first waits: the capture, then the recognition told to
+    // stop. True when the recognition ended (its thread joined).
+    bool EndCaptureAndRecognition();
+    // The close's release of the screens, the devices and the GUI's services.
+    void ReleaseScreensAndDevices();
     // The shared picture list: rebuilt afresh, or rescanned with the marks
     // and the current picture carried over.
     void PrepareGalleryList();

@@ -119,6 +119,51 @@ bool CMainFrame::EndingAfterDialog()
     return m_bClosing || m_bCloseAfterDialog;
 }
 
+bool CMainFrame::EndCaptureAndRecognition()
+{
+    auto busy = [] { return (CCameraControl::GetInstance()->GetState() & CAMERA_BUSY_BITS) != 0; };
+    DebugPrint(L"[LumOCR] Capturing end waiting start[%d]>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n", busy() ? 1 : 0);
+    BoundedWait(busy, L"[LumOCR] MainFrame : OnClose Capturing waiting Time : %d\n");
+    DebugPrint(L"[LumOCR] Engine end capturing waiting end>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n");
+    CSinglePicBaseGUI::GetInstance()->CancelRecognition();
+    DebugPrint(L"[LumOCR] Engine end recog. waiting start[%d]>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n",
+               m_bRecognitionRunning.load());
+    BoundedWait([this] { return m_bRecognitionRunning.load() != 0; },
+                L"[LumOCR] MainFrame : OnClose recog. ending  Time : %d\n");
+    DebugPrint(L"[LumOCR] Engine end recog. waiting end>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n");
+    // A recognition still running keeps what it uses: the store stays.
+    const bool recognitionEnded = m_bRecognitionRunning == 0;
+    if (recognitionEnded && m_hRecognitionThread) {
+        WaitForSingleObject(m_hRecognitionThread, INFINITE);
+        CloseHandle(m_hRecognitionThread);
+        m_hRecognitionThread = nullptr;
+    }
+    return recognitionEnded;
+}
+
+void CMainFrame::ReleaseScreensAndDevices()
+{
+    CMessagePopupGUI::ReleaseInstance();
+    CReviewSingleGUI::ReleaseInstance();
+    CReviewMultiCapturedGUI::ReleaseInstance();
+    CReviewMovieGUI::ReleaseInstance();
+    CPreviewCameraGUI::ReleaseInstance();
+    CPreviewCamcorderGUI::ReleaseInstance();
+    CSinglePicBaseGUI::ReleaseInstance();
+    CCameraControl::ReleaseInstance();
+    CCamcorderControl::ReleaseInstance();
+    CPlayerControl::ReleaseInstance();
+    CSoundControl::ReleaseInstance();
+    CDShowControl::GetInstance()->ReleaseInterfaces();
+    CDShowControl::ReleaseInstance();
+    CImageFileList::GetInstance()->Clear();
+    CImageFileList::ReleaseInstance();
+    CCommonControl::ReleaseInstance();
+    CFontManager::ReleaseInstance();
+    CLayoutManager::ReleaseInstance();
+    LumImageItemList::DestroyInstance();
+}
+
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     // A dialog of the frame still runs its loop and holds the picture list
@@ -152,23 +197,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 
     m_bClosing = 1;
     ::BringWindowToTop(m_hWnd);
-    auto busy = [] { return (CCameraControl::GetInstance()->GetState() & CAMERA_BUSY_BITS) != 0; };
-    DebugPrint(L"[LumOCR] Capturing end waiting start[%d]>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n", busy() ? 1 : 0);
-    BoundedWait(busy, L"[LumOCR] MainFrame : OnClose Capturing waiting Time : %d\n");
-    DebugPrint(L"[LumOCR] Engine end capturing waiting end>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n");
-    CSinglePicBaseGUI::GetInstance()->CancelRecognition();
-    DebugPrint(L"[LumOCR] Engine end recog. waiting start[%d]>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n",
-               m_bRecognitionRunning.load());
-    BoundedWait([this] { return m_bRecognitionRunning.load() != 0; },
-                L"[LumOCR] MainFrame : OnClose recog. ending  Time : %d\n");
-    DebugPrint(L"[LumOCR] Engine end recog. waiting end>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>\n");
-    // A recognition still running keeps what it uses: the store stays.
-    const bool recognitionEnded = m_bRecognitionRunning == 0;
-    if (recognitionEnded && m_hRecognitionThread) {
-        WaitForSingleObject(m_hRecognitionThread, INFINITE);
-        CloseHandle(m_hRecognitionThread);
-        m_hRecognitionThread = nullptr;
-    }
+    const bool recognitionEnded = EndCaptureAndRecognition();
     phases.End(L"Engine Stop", __LINE__);
 
     SHFullScreen(m_hWnd, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
@@ -230,27 +259,8 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     CSettings::GetInstance()->Release();
     CSettings::GetInstance()->SetVolumeMute(1);
     DebugPrint(L"[TRAVEK] CMainFrame::OnClose3\n");
-    if (recognitionEnded) {
-        CMessagePopupGUI::ReleaseInstance();
-        CReviewSingleGUI::ReleaseInstance();
-        CReviewMultiCapturedGUI::ReleaseInstance();
-        CReviewMovieGUI::ReleaseInstance();
-        CPreviewCameraGUI::ReleaseInstance();
-        CPreviewCamcorderGUI::ReleaseInstance();
-        CSinglePicBaseGUI::ReleaseInstance();
-        CCameraControl::ReleaseInstance();
-        CCamcorderControl::ReleaseInstance();
-        CPlayerControl::ReleaseInstance();
-        CSoundControl::ReleaseInstance();
-        CDShowControl::GetInstance()->ReleaseInterfaces();
-        CDShowControl::ReleaseInstance();
-        CImageFileList::GetInstance()->Clear();
-        CImageFileList::ReleaseInstance();
-        CCommonControl::ReleaseInstance();
-        CFontManager::ReleaseInstance();
-        CLayoutManager::ReleaseInstance();
-        LumImageItemList::DestroyInstance();
-    }
+    if (recognitionEnded)
+        ReleaseScreensAndDevices();
     DebugPrint(L"[TRAVEK] CMainFrame::OnClose4\n");
     if (recognitionEnded) {
         for (int slot = 0; slot < kResultSlots; ++slot)
