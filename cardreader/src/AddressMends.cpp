@@ -1,4 +1,4 @@
-#include "CardMend.h"
+#include "AddressMends.h"
 
 #include <algorithm>
 #include <cctype>

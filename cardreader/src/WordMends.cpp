@@ -1,4 +1,4 @@
-#include "CardKinds.h"
+#include "WordMends.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,0 +1,59 @@
+// The card reader's passes, in the order ClassifyCard runs them, and the
+// records they hand on: a line's labelled segments, then the card's
+// fields with the line each came from, typed and mended pass by pass.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CardClassifier.h"
+#include "OcrLine.h"
+
+namespace plat::ocr::card {
+
+// A run of a line's words and the label before it, if any.
+struct Segment {
+    std::optional<CardKind> label;
+    std::vector<Word> words;
+};
+
+// The card's fields so far, in reading order, and the line each came from.
+struct CardReading {
+    std::vector<CardField> fields;
+    std::vector<const Line*> lineOf;
+
+    bool Has(CardKind kind) const;
+};
+
+// 1. A line's words cut at its labels: "tel: 1 fax: 2" gives two labelled
+// segments; numbers a slash parts are segments under the line's label.
+std::vector<Segment> Segments(const Line& line, const CardKeywords& k);
+
+// 2. Each segment a field, typed by its label or else by its own shape:
+// addresses, numbers, company, address, title; kCardUnknown where none
+// tells. At most kMaxCardFields.
+CardReading TypeLines(const std::vector<Line>& lines, const CardKeywords& k);
+
+// 3. Untyped lines right under an address belong to it.
+void JoinAddressLines(CardReading& card);
+
+// 4. Bare numbers typed by the numbering plan of the card's country, the
+// rest by the kinds still missing.
+void TypeBareNumbers(CardReading& card, const CardKeywords& k);
+
+// 5. The company named by the e-mail or web address; true when the card
+// has a company, so named or typed before.
+bool CompanyByDomain(CardReading& card, const CardKeywords& k);
+
+// 6. The name: the tallest line shaped as one; its index, or -1.
+int NameByHeight(CardReading& card);
+
+// 7. Without a company: the logo, a short line of letters in far the
+// largest type, or the one such line printed light on a dark plate.
+void LogoAsCompany(CardReading& card, int name);
+
+// 8. Title words read a letter off set right.
+void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::string>& titleWords);
+
+}  // namespace plat::ocr::card

@@ -1,0 +1,95 @@
+#include "FieldShapes.h"
+
+#include "CardText.h"
+
+#include <algorithm>
+
+namespace plat::ocr::card {
+
+bool StartsValue(std::string_view word) {
+    return CountDigits(word) > 0 || word.find('@') != std::string_view::npos || word.find('.') != std::string_view::npos ||
+           word.starts_with('+') || word.starts_with('(');
+}
+
+// A word a number starts with: a digit, or a bracket or plus before one.
+bool StartsNumber(std::string_view word) {
+    const std::size_t at = !word.empty() && (word[0] == '(' || word[0] == '+') ? 1 : 0;
+    return at < word.size() && word[at] >= '0' && word[at] <= '9';
+}
+
+bool IsEmail(std::string_view text) {
+    const std::size_t at = text.find('@');
+    return at != std::string_view::npos && at > 0 && text.find('.', at) != std::string_view::npos;
+}
+
+bool IsDomainWord(std::string_view word) {
+    std::u32string u = Bare(word);
+    const std::size_t dot = u.rfind('.');
+    if (dot == std::u32string::npos || dot == 0 || u.size() - dot - 1 < 2 || u.size() - dot - 1 > 6) return false;
+    for (std::size_t i = dot + 1; i < u.size(); ++i) {
+        if (u[i] < 'a' || u[i] > 'z') return false;
+    }
+    int letters = 0;
+    for (std::size_t i = 0; i < dot; ++i) {
+        const char32_t c = u[i];
+        if (c >= 'a' && c <= 'z') ++letters;
+        else if (!IsDigit(c) && c != '-' && c != '.') return false;
+    }
+    return letters >= 2;
+}
+
+bool IsWeb(std::string_view text) {
+    const std::u32string lower = LowerText(text);
+    if (lower.find(U"www.") != std::u32string::npos || lower.find(U"http") != std::u32string::npos) return true;
+    // A bare domain: one word, or a word with a path.
+    return text.find(' ') == std::string_view::npos && text.find('@') == std::string_view::npos &&
+           IsDomainWord(text.substr(0, text.find('/')));
+}
+
+bool IsNumber(std::string_view text) {
+    const int digits = CountDigits(text);
+    int letters = 0;
+    for (char32_t c : Decode(text)) letters += IsLetter(c);
+    return digits >= 6 && letters * 3 <= digits;
+}
+
+// Legal forms written with a stop ("Co.") need it: "CO" is also a state.
+bool HasCompanySuffix(const std::vector<Word>& words, const std::vector<std::string>& suffixes) {
+    // Korean legal forms stand glued to the name: "(주)한빛", "주식회사 한빛".
+    const std::string text = Join(words);
+    for (const std::string& s : suffixes) {
+        const bool wide = std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (wide && text.find(s) != std::string::npos) return true;
+    }
+    return std::any_of(words.begin(), words.end(), [&](const Word& w) {
+        const std::u32string bare = Bare(w.text);
+        return std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) {
+            const bool stop = !s.empty() && s.back() == '.';
+            if (stop && std::find(suffixes.begin(), suffixes.end(), s.substr(0, s.size() - 1)) == suffixes.end() &&
+                w.text.find('.') == std::string::npos) {
+                return false;
+            }
+            return Bare(s) == bare;
+        });
+    });
+}
+
+// A Korean or Chinese name: two to four Hangul syllables or Han characters.
+bool LooksLikeCjkName(const std::vector<Word>& words) {
+    std::u32string all;
+    for (const Word& w : words) all += Decode(w.text);
+    const bool hangul = std::all_of(all.begin(), all.end(), [](char32_t c) { return c >= 0xAC00 && c <= 0xD7A3; });
+    const bool han = std::all_of(all.begin(), all.end(), [](char32_t c) { return IsHan(c) && c >= 0x3400; });
+    return all.size() >= 2 && all.size() <= 4 && (hangul || han);
+}
+
+bool LooksLikeName(const std::vector<Word>& words) {
+    if (words.size() < 2 || words.size() > 4 || HasDigit(words)) return false;
+    return std::all_of(words.begin(), words.end(), [](const Word& w) {
+        const std::u32string u = Decode(w.text);
+        if (u.empty() || !IsUpperLetter(u[0])) return false;
+        return std::all_of(u.begin(), u.end(), [](char32_t c) { return IsLetter(c) || c == '.' || c == '-' || c == '\''; });
+    });
+}
+
+}  // namespace plat::ocr::card

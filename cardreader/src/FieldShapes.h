@@ -1,0 +1,27 @@
+// What a card line's text is by its shape alone: an e-mail or web address,
+// a number, a company's legal form, a person's name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OcrLine.h"
+
+namespace plat::ocr::card {
+
+// A word a value starts with after a label: digits, an address, a bracket or plus.
+bool StartsValue(std::string_view word);
+bool StartsNumber(std::string_view word);
+bool IsEmail(std::string_view text);
+// A host name: letters, digits and dashes, then a dot and a two-to-six-letter ending.
+bool IsDomainWord(std::string_view word);
+bool IsWeb(std::string_view text);
+// Six digits or more, and a third as many letters at the most.
+bool IsNumber(std::string_view text);
+bool HasCompanySuffix(const std::vector<Word>& words, const std::vector<std::string>& suffixes);
+bool LooksLikeCjkName(const std::vector<Word>& words);
+// Two to four capitalised words of letters, stops, dashes and apostrophes.
+bool LooksLikeName(const std::vector<Word>& words);
+
+}  // namespace plat::ocr::card

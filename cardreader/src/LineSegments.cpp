@@ -1,0 +1,149 @@
+#include "CardPasses.h"
+
+#include "CardText.h"
+#include "FieldShapes.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace plat::ocr::card {
+namespace {
+
+// A label word; `next` is the word after it (after a lone colon).
+std::optional<CardKind> LabelOf(std::string_view word, const CardKeywords& k, bool colonFollows, std::string_view next) {
+    const std::u32string bare = Bare(word);
+    if (bare.empty()) return std::nullopt;
+    const bool colon = colonFollows || word.find(':') != std::string_view::npos;
+    std::optional<CardKind> kind;
+    if (MatchesAny(bare, k.mobile)) kind = kCardMobile;
+    else if (MatchesAny(bare, k.fax)) kind = kCardFax;
+    else if (MatchesAny(bare, k.telephone)) kind = kCardTelephone;
+    else if (MatchesAny(bare, k.email)) kind = kCardEmail;
+    else if (MatchesAny(bare, k.web)) kind = kCardWeb;
+    else if (MatchesAny(bare, k.address)) kind = kCardAddress;
+    const bool number = !next.empty() && (std::isdigit(static_cast<unsigned char>(next[0])) || next[0] == '+' ||
+                                          (next[0] == '(' && CountDigits(next) > 0));
+    if (!kind && number && bare.size() >= 3) {
+        // A number's label read a letter off ("Celi", "Phcne", "Pax") is still its label.
+        std::string plain;
+        for (const char c : word) {
+            if (std::isalnum(static_cast<unsigned char>(c))) plain.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+        int found = 0;
+        for (const auto& [list, which] : {std::pair{&k.mobile, kCardMobile}, std::pair{&k.fax, kCardFax},
+                                          std::pair{&k.telephone, kCardTelephone}}) {
+            const bool near = std::any_of(list->begin(), list->end(), [&](std::string label) {
+                for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                return label.size() >= 3 && EditDistance(plain, label) == 1;
+            });
+            if (near) {
+                kind = which;
+                ++found;
+            }
+        }
+        if (found != 1) kind.reset();
+        return kind;
+    }
+    // Single letters ("T", "M") may be initials: without a colon they are
+    // labels only before what they label (a number, an address).
+    if (!kind || bare.size() > 1 || colon) return kind;
+    const bool email = next.find('@') != std::string_view::npos;
+    const bool web = next.find("www.") != std::string_view::npos || next.find("http") != std::string_view::npos;
+    if (*kind == kCardEmail) return email ? kind : std::nullopt;
+    if (*kind == kCardWeb) return web ? kind : std::nullopt;
+    return number ? kind : std::nullopt;
+}
+
+// Splits "tel:+44" into the label and the value, each with its share of the box.
+void SplitGlued(std::vector<Word>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& t = words[i].text;
+        const std::size_t colon = t.find(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 >= t.size()) continue;
+        if (t.compare(colon + 1, 2, "//") == 0) continue;  // "https://"
+        const std::string rest = t.substr(colon + 1);
+        if (rest.find_first_of("0123456789+(") != 0) continue;
+        Word label = words[i], value = words[i];
+        label.text = t.substr(0, colon + 1);
+        value.text = rest;
+        const int split = words[i].box.left + words[i].box.Width() * static_cast<int>(colon + 1) /
+                                                  static_cast<int>(t.size());
+        label.box.right = split;
+        value.box.left = split;
+        words[i] = label;
+        words.insert(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, value);
+        ++i;
+    }
+}
+
+std::string FullWidthColonsPlain(const std::string& text) {
+    constexpr std::string_view kFullWidthColon = "\uFF1A";
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, kFullWidthColon.size(), kFullWidthColon) == 0) {
+            out.push_back(':');
+            i += kFullWidthColon.size();
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    return out;
+}
+
+// Korean and Chinese pieces the recogniser read apart without a blank are
+// one word again ("휴대" "폰:"), and a full-width colon is a colon.
+std::vector<Word> MergeUnspaced(const std::vector<Word>& words) {
+    std::vector<Word> out;
+    for (Word w : words) {
+        w.text = FullWidthColonsPlain(w.text);
+        const std::u32string u = Decode(w.text);
+        if (!out.empty() && !u.empty()) {
+            const std::u32string before = Decode(out.back().text);
+            const bool han = IsHan(before.back()) && IsHan(u.front());
+            if (han || (!w.spaceBefore && (IsWideScript(before.back()) || IsWideScript(u.front())))) {
+                out.back().text += w.text;
+                out.back().box = Union(out.back().box, w.box);
+                out.back().confidence = std::min(out.back().confidence, w.confidence);
+                continue;
+            }
+        }
+        if (!u.empty()) out.push_back(std::move(w));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
+    std::vector<Word> words = MergeUnspaced(line.words);
+    SplitGlued(words);
+    std::vector<Segment> segments(1);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const bool colonNext = i + 1 < words.size() && words[i + 1].text == ":";
+        const std::size_t valueAt = colonNext ? i + 2 : i + 1;
+        const std::optional<CardKind> label =
+            LabelOf(words[i].text, k, colonNext, valueAt < words.size() ? std::string_view(words[valueAt].text) : "");
+        const bool hasColon = colonNext || words[i].text.find(':') != std::string::npos;
+        const bool valueFollows = valueAt < words.size() && (hasColon || StartsValue(words[valueAt].text));
+        if (label && valueFollows) {
+            if (!segments.back().words.empty() || segments.back().label) segments.emplace_back();
+            segments.back().label = label;
+            i = valueAt - 1;
+            continue;
+        }
+        // "(11) 2747-8430 / 2746-6245": numbers a slash parts are fields of
+        // their own under the line's label.
+        if (words[i].text == "/" && i + 1 < words.size() && StartsNumber(words[i + 1].text) &&
+            IsNumber(Join(segments.back().words))) {
+            const std::optional<CardKind> shared = segments.back().label;
+            segments.emplace_back();
+            segments.back().label = shared;
+            continue;
+        }
+        segments.back().words.push_back(words[i]);
+    }
+    std::erase_if(segments, [](const Segment& s) { return s.words.empty(); });
+    return segments;
+}
+
+}  // namespace plat::ocr::card

@@ -1,0 +1,26 @@
+// The words of a card in Portuguese: labels, legal forms, company, title and
+// street words, and the countries whose numbering plans its numbers follow.
+#include "LanguageWords.h"
+
+namespace plat::ocr::card {
+
+CardKeywords PortugueseWords() {
+    return {
+        .telephone = {"Tel", "Tel.", "Telefone", "Telefones", "Fone", "Fones", "PABX"},
+        .fax = {"Fax"},
+        .mobile = {"Telemóvel", "Tlm", "Celular", "Cel", "Móvel"},
+        .email = {"E-mail", "Email", "Correio"},
+        .web = {"Web", "Site"},
+        .companySuffixes = {"Ltda", "Ltda.", "Lda", "Lda.", "S.A.", "SA", "ME", "EIRELI"},
+        .companyWords = {"Grupo", "Companhia"},
+        .titleWords = {"Diretor", "Diretora", "Director", "Gerente", "Engenheiro", "Engenheira", "Consultor",
+            "Consultora", "Coordenador", "Coordenadora", "Comercial"},
+        .streetWords = {"Rua", "R.", "Avenida", "Av.", "Praça", "Travessa", "Largo", "Estrada", "Alameda"},
+        .address = {},
+        .departmentEndings = {},
+        .placeEndings = {},
+        .regions = {"BR", "PT"},
+    };
+}
+
+}  // namespace plat::ocr::card

@@ -1,0 +1,26 @@
+// The words of a card in Ukrainian: labels, legal forms, company, title and
+// street words, and the countries whose numbering plans its numbers follow.
+#include "LanguageWords.h"
+
+namespace plat::ocr::card {
+
+CardKeywords UkrainianWords() {
+    return {
+        .telephone = {"Тел", "Тел.", "Телефон", "Т."},
+        .fax = {"Факс", "Ф."},
+        .mobile = {"Моб", "Моб.", "Мобільний", "Моб.тел."},
+        .email = {"E-mail", "Email", "Ел.пошта", "Пошта"},
+        .web = {"Сайт", "Web", "Веб"},
+        .companySuffixes = {"ТОВ", "ПАТ", "ПрАТ", "АТ", "ФОП", "ТзОВ"},
+        .companyWords = {"Компанія", "Група", "Корпорація"},
+        .titleWords = {"Директор", "Менеджер", "Інженер", "Керівник", "Начальник", "Спеціаліст", "Консультант",
+            "Генеральний", "Заступник", "Відділ"},
+        .streetWords = {"вул.", "вул", "вулиця", "просп.", "проспект", "пров.", "буд.", "м.", "бульв.", "пл."},
+        .address = {},
+        .departmentEndings = {},
+        .placeEndings = {},
+        .regions = {"UA"},
+    };
+}
+
+}  // namespace plat::ocr::card
