@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "ImagingInternal.h"
+#include "ViewRect.h"
 #include "system.h"
-#include "view_rect.h"
 
 namespace {
 std::mutex g_factoryLock;

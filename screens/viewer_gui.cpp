@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ViewRect.h"
 #include "camera_control.h"
 #include "ce_button.h"
 #include "ce_container.h"
@@ -18,7 +19,6 @@
 #include "player_control.h"
 #include "settings.h"
 #include "shot_control.h"
-#include "view_rect.h"
 
 namespace {
 

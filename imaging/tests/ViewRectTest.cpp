@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "view_rect.h"
+#include "ViewRect.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view_rect.h"
+#include "ViewRect.h"
 
 #include <new>
 
