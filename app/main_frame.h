@@ -10,6 +10,7 @@
 #include "draw_event.h"
 #include "file_control.h"
 #include "frame_application.h"
+#include "gallery_host.h"
 #include "plat/windows.h"
 #include "app_messages.h"
 #include "settings.h"
@@ -68,6 +69,7 @@ class CMainFrame : public CFrameWindowImpl,
                    public CIdleHandler,
                    public CDrawGate,
                    public COcrPictureOwner,
+                   private CGalleryHost,
                    public CSingleton<CMainFrame> {
 public:
     using CSingleton<CMainFrame>::GetInstance;
@@ -270,6 +272,13 @@ public:
 private:
     friend class CSingleton<CMainFrame>;
     CMainFrame();
+
+    // CGalleryHost: the gallery's words land in the frame's.
+    void SetNextAction(int next) override { m_nNextAction = next; }
+    void SetRecognitionRunning(bool running) override { m_bRecognitionRunning = running ? 1 : 0; }
+    void NoteRunStarted() override { m_bGalleryRunStarted = 1; }
+    void SetSingleResult(bool single) override { m_bSingleResult = single ? 1 : 0; }
+    void SetLastPicture(int index) override { m_nGalleryLast = index; }
 
     // Popup work on the GUI thread.
     bool OnGuiThread() const;

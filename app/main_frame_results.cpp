@@ -345,28 +345,22 @@ LRESULT CMainFrame::OnShowThumbnailView(UINT, WPARAM, LPARAM, BOOL&)
         states[i] = m_slots[i].resultState;
     }
     LeaveCriticalSection(&m_cs);
-    auto mode = static_cast<std::int32_t>(m_options.bcrOcrMode);
 
     INT_PTR result;
     {
         ThumbNailDialog dialog;
         ThumbNailInput input;
-        input.resultKind = &m_nNextAction;
-        input.singleResult = &m_bSingleResult;
-        input.recognitionMode = &mode;
-        input.pictureCount = &m_nGalleryLast;
+        input.host = this;
+        input.recognitionMode = static_cast<std::int32_t>(m_options.bcrOcrMode);
         input.texts = texts;
         input.items = items;
         input.subItems = subItems;
         input.folder = m_szPictureFolder;
         input.names = names;
         input.language = static_cast<std::int32_t>(m_options.selectedLanguage);
-        // The gallery's run is the recognition the key filter and the shutdown know.
-        input.running = &m_bRecognitionRunning;
         input.shellWindow = m_hWnd;
         input.inactivity = &CSettings::AutoOffSeconds();
         input.directions = directions;
-        input.runStarted = &m_bGalleryRunStarted;
         input.success = success;
         input.resultStates = states;
         dialog.SetInput(input);

@@ -308,7 +308,7 @@ TEST_F(Gallery, EndCodeAndNextAction)
         frame->m_options.bcrOcrMode = 1;
         doubles::GalleryRun().modal = [this, &c](HWND) {
             EXPECT_EQ(g_pThumbNailDialog.load() != nullptr, true);
-            *doubles::GalleryInput().resultKind = c.next;
+            doubles::GalleryInput().host->SetNextAction(c.next);
             // The run recognised a stored picture into slot 0 of the lists it
             // was handed; the frame takes them back into its store after.
             Fill(0, L"B081020009.jpg");
@@ -345,7 +345,7 @@ TEST_F(Gallery, EndCodeAndNextAction)
 TEST_F(Gallery, CloseDuringTheRunDoesNothingAfter)
 {
     doubles::GalleryRun().modal = [this](HWND) {
-        *doubles::GalleryInput().resultKind = 1;
+        doubles::GalleryInput().host->SetNextAction(GALLERY_NEXT_CARDS);
         frame->m_bClosing = 1;
         return GALLERY_DONE;
     };

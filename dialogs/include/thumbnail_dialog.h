@@ -6,29 +6,26 @@
 #include <cstdint>
 #include <memory>
 
+#include "gallery_host.h"
 #include "plat/windows.h"
 
 struct ResultItem;
 struct ResultSubItem;
 
-// The caller's words and tables (20 entries each); the dialog fills and
+// The caller's host and tables (20 entries each); the dialog fills and
 // frees their entries only.
 struct ThumbNailInput {
-    std::int32_t* resultKind = nullptr;       // next action: GALLERY_NEXT_* (dialog_results.h)
-    std::int32_t* singleResult = nullptr;     // 1 when at most one picture was run
-    std::int32_t* recognitionMode = nullptr;  // 1 business card, else document
-    std::int32_t* pictureCount = nullptr;     // index of the last picture of the run
+    CGalleryHost* host = nullptr;             // none: the gallery tells nobody
+    std::int32_t recognitionMode = 0;         // 1 business card, else document
     WCHAR** texts = nullptr;                  // document text per picture
     ResultItem** items = nullptr;             // ResultItem[7] per picture
     ResultSubItem** subItems = nullptr;       // ResultSubItem[7] per picture
     WCHAR* folder = nullptr;                  // MAX_PATH characters, ends in a backslash
     WCHAR** names = nullptr;                  // one MAX_PATH-character buffer per picture
     std::int32_t language = 0;                // recognition language index
-    std::atomic<int>* running = nullptr;         // 1 while a run works
     HWND shellWindow = nullptr;               // made full screen at start when set
     std::atomic<int>* inactivity = nullptr;      // the auto-off count: 120 on input
     std::int32_t* directions = nullptr;       // text direction per picture
-    std::int32_t* runStarted = nullptr;       // 1 once a run was started
     std::int32_t* success = nullptr;          // 1 per picture with a usable result
     std::int32_t* resultStates = nullptr;     // 1 kept, 0 dropped, 2 empty slot
 };

@@ -112,8 +112,8 @@ LRESULT CGalleryDialog::OnInitDialog()
     m_grid.Attach(GetDlgItem(IDC_GALLERY_GRID));
     m_grid.SetInactivity(m_in.inactivity);
     m_grid.SetEndGallery([this](INT_PTR code) {
-        if (code == GALLERY_EXIT && m_in.resultKind)
-            *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+        if (code == GALLERY_EXIT && m_in.host)
+            m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         End(code);
     });
     m_bar.SubclassWindow(GetDlgItem(IDC_GALLERY_BAR));
@@ -351,16 +351,16 @@ void CGalleryDialog::OnPopupDone()
     switch (kind) {
     case NOTICE_DELETE_MODE_REFUSED:
         ::InvalidateRect(m_grid.m_hWnd, nullptr, FALSE);
-        if (m_in.resultKind)
-            *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+        if (m_in.host)
+            m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         break;
     case NOTICE_CARDS_REFUSED:
     case NOTICE_DOCUMENTS_REFUSED:
         SetState(GALLERY_BROWSE);
         ::InvalidateRect(m_kinds.m_hWnd, nullptr, FALSE);
         ::InvalidateRect(m_grid.m_hWnd, nullptr, FALSE);
-        if (m_in.resultKind)
-            *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+        if (m_in.host)
+            m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         break;
     case NOTICE_SOME_FAILED:
         ::ShowWindow(m_indicator.m_hWnd, SW_HIDE);
@@ -383,10 +383,9 @@ void CGalleryDialog::RecognitionKind(bool cards)
         ShowNotice(cards ? NOTICE_CARDS_REFUSED : NOTICE_DOCUMENTS_REFUSED);
         return;
     }
-    if (m_in.recognitionMode)
-        *m_in.recognitionMode = cards ? 1 : 0;
-    if (m_in.resultKind)
-        *m_in.resultKind = cards ? GALLERY_NEXT_CARDS : GALLERY_NEXT_DOCUMENTS;
+    m_in.recognitionMode = cards ? 1 : 0;
+    if (m_in.host)
+        m_in.host->SetNextAction(cards ? GALLERY_NEXT_CARDS : GALLERY_NEXT_DOCUMENTS);
     SendMessage(WM_COMMAND, CMD_GALLERY_RECOGNIZE, 0);
 }
 
@@ -403,8 +402,8 @@ void CGalleryDialog::DeleteMode()
 
 void CGalleryDialog::LeaveDeleteMode()
 {
-    if (m_in.resultKind)
-        *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+    if (m_in.host)
+        m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
     SetState(GALLERY_BROWSE);
     m_grid.Load(LumImageItemList::GetInstance(), true);
     Layout();
@@ -459,8 +458,8 @@ void CGalleryDialog::OnCommand(WORD id, LPARAM lParam)
     case IDOK:
         if (Guarded())
             return;
-        if (m_in.resultKind)
-            *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+        if (m_in.host)
+            m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         End(GALLERY_DONE);
         return;
     case IDCANCEL:
@@ -497,8 +496,8 @@ void CGalleryDialog::OnCommand(WORD id, LPARAM lParam)
     case CMD_GALLERY_EXIT:
         if (Guarded())
             return;
-        if (m_in.resultKind)
-            *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+        if (m_in.host)
+            m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         if (CPageIndicator* owner = g_RecognitionProgress.owner.load())
             owner->Stop();
         End(GALLERY_EXIT);
@@ -506,8 +505,8 @@ void CGalleryDialog::OnCommand(WORD id, LPARAM lParam)
     case CMD_GALLERY_CAPTURE:
         if (Guarded())
             return;
-        if (m_in.resultKind)
-            *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+        if (m_in.host)
+            m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         CLayoutManager::PumpKeyMessages(FALSE, TRUE);
         CLayoutManager::PumpMouseMessages(FALSE, TRUE);
         End(GALLERY_DONE);
@@ -520,8 +519,8 @@ void CGalleryDialog::OnCommand(WORD id, LPARAM lParam)
     case CMD_GALLERY_THUMBNAIL:
         if (Guarded() || state != GALLERY_CHOOSE)
             return;
-        if (m_in.resultKind)
-            *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+        if (m_in.host)
+            m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         SetState(GALLERY_BROWSE);
         m_grid.Load(LumImageItemList::GetInstance(), true);
         Layout();
@@ -554,8 +553,8 @@ void CGalleryDialog::OnKeyDown(WPARAM key)
 {
     Touch();
     if (key == VK_F4) {
-        if (m_in.resultKind)
-            *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+        if (m_in.host)
+            m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         End(GALLERY_EXIT);
         return;
     }

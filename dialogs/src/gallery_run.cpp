@@ -102,13 +102,13 @@ void CGalleryDialog::StartRun()
         std::wcsncpy(name, item.GetName().c_str(), MAX_PATH - 1);
         ++count;
     }
-    if (m_in.pictureCount)
-        *m_in.pictureCount = 0;
-    if (m_in.singleResult)
-        *m_in.singleResult = count <= 1 ? 1 : 0;
+    if (m_in.host)
+        m_in.host->SetLastPicture(0);
+    if (m_in.host)
+        m_in.host->SetSingleResult(count <= 1);
     if (count == 0) {
-        if (m_in.resultKind)
-            *m_in.resultKind = GALLERY_NEXT_PREVIEW;
+        if (m_in.host)
+            m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         ::InvalidateRect(m_grid.m_hWnd, nullptr, FALSE);
         ShowNotice(NOTICE_NOTHING_MARKED);
         m_grid.PlaceScrollBar();
@@ -116,11 +116,11 @@ void CGalleryDialog::StartRun()
     }
     m_pictures = count;
     m_picture = 0;
-    m_card = m_in.recognitionMode && *m_in.recognitionMode == 1;
-    if (m_in.runStarted)
-        *m_in.runStarted = 1;
-    if (m_in.running)
-        *m_in.running = 1;
+    m_card = m_in.recognitionMode == 1;
+    if (m_in.host)
+        m_in.host->NoteRunStarted();
+    if (m_in.host)
+        m_in.host->SetRecognitionRunning(true);
     g_RecognitionProgress.lastPercent = 0;
     m_indicator.Set(m_resource, CPageIndicator::MODE_PROGRESS, 0, m_extra, m_hWnd);
     m_indicator.m_nItemIndex = 1;
@@ -139,8 +139,8 @@ void CGalleryDialog::StartRun()
     } else {
         SetThreadPriority(m_worker, kWorkerPriority);
     }
-    if (m_in.pictureCount)
-        *m_in.pictureCount = count - 1;
+    if (m_in.host)
+        m_in.host->SetLastPicture(count - 1);
     m_grid.PlaceScrollBar();
 }
 
@@ -266,16 +266,16 @@ void CGalleryDialog::FreeRunEntries()
         if (m_in.subItems)
             FreeEntry(m_in.subItems[i]);
     }
-    if (m_in.pictureCount)
-        *m_in.pictureCount = 0;
+    if (m_in.host)
+        m_in.host->SetLastPicture(0);
 }
 
 void CGalleryDialog::FinishRun(RunOutcome outcome)
 {
     m_outcomePending = false;
     g_RecognitionProgress.owner = nullptr;
-    if (m_in.running)
-        *m_in.running = 0;
+    if (m_in.host)
+        m_in.host->SetRecognitionRunning(false);
     const bool shown = !m_closing.load() && m_hWnd && ::IsWindow(m_hWnd);
     if (shown) {
         ::ShowWindow(m_indicator.m_hWnd, SW_HIDE);
@@ -302,8 +302,8 @@ void CGalleryDialog::FinishRun(RunOutcome outcome)
 void CGalleryDialog::HandOver()
 {
     const bool card = m_card;
-    if (m_in.resultKind)
-        *m_in.resultKind = card ? GALLERY_NEXT_CARDS : GALLERY_NEXT_DOCUMENTS;
+    if (m_in.host)
+        m_in.host->SetNextAction(card ? GALLERY_NEXT_CARDS : GALLERY_NEXT_DOCUMENTS);
     const int n = m_pictures.load();
     int kept = 0;
     for (int i = 0; i < kSlots; ++i) {
@@ -353,8 +353,8 @@ void CGalleryDialog::HandOver()
         }
         ++next;
     }
-    if (m_in.pictureCount)
-        *m_in.pictureCount = kept - 1;
+    if (m_in.host)
+        m_in.host->SetLastPicture(kept - 1);
     m_indicator.Set(m_resource, CPageIndicator::MODE_POSITION, n, m_extra, m_hWnd);
     m_indicator.SetSlotTables(m_in.names, m_in.resultStates);
     ::InvalidateRect(m_grid.m_hWnd, nullptr, FALSE);

@@ -73,7 +73,7 @@ fake_engine::Picture CardOf(int categories)
 
 void* FailingAlloc(std::size_t, std::size_t) { return nullptr; }
 
-class GalleryTest : public ::testing::Test {
+class GalleryTest : public ::testing::Test, private CGalleryHost {
 protected:
     void SetUp() override
     {
@@ -148,20 +148,16 @@ protected:
         model->SetFilterMode(filter);
         view = std::make_unique<CGalleryDialog>();
         ThumbNailInput in;
-        in.resultKind = &resultKind;
-        in.singleResult = &single;
-        in.recognitionMode = &mode;
-        in.pictureCount = &pictureCount;
+        in.host = this;
+        in.recognitionMode = 0;
         in.texts = texts;
         in.items = items;
         in.subItems = subItems;
         in.folder = folder_;
         in.names = names;
         in.language = 0;
-        in.running = &running;
         in.inactivity = &inactivity;
         in.directions = directions;
-        in.runStarted = &runStarted;
         in.success = success;
         in.resultStates = states;
         view->SetInput(in);
@@ -217,10 +213,17 @@ protected:
         return true;
     }
 
+    // What the gallery tells the frame lands in the words below.
+    void SetNextAction(int next) override { resultKind = next; }
+    void SetRecognitionRunning(bool on) override { running = on ? 1 : 0; }
+    void NoteRunStarted() override { runStarted = 1; }
+    void SetSingleResult(bool one) override { single = one ? 1 : 0; }
+    void SetLastPicture(int index) override { pictureCount = index; }
+
     lumtest::TempDir root;
     HMODULE module = nullptr;
     std::unique_ptr<CGalleryDialog> view;
-    std::int32_t resultKind = -1, single = -1, mode = 0, pictureCount = -1, runStarted = 0;
+    std::int32_t resultKind = -1, single = -1, pictureCount = -1, runStarted = 0;
     std::atomic<int> running{0};
     std::atomic<int> inactivity{0};
     WCHAR folder_[MAX_PATH] = L"";
@@ -359,7 +362,6 @@ TEST_F(GalleryTest, CardsOfFewerThanThreeCategoriesFail)
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"B000000002.jpg", L"-", L"-", L"-"}));
     EXPECT_NE(items[0], nullptr);
     EXPECT_EQ(items[1], nullptr);
-    EXPECT_EQ(mode, 1);
 }
 
 TEST_F(GalleryTest, TheWaysOutOfARunFreeWhatTheyDoNotHandOver)
