@@ -16,6 +16,7 @@
 #include "frame_capture_host.h"
 #include "gps_control.h"
 #include "gui_screens.h"
+#include "keypad_state.h"
 #include "layout_manager.h"
 #include "main_frame.h"
 #include "program_resources.h"
@@ -45,9 +46,9 @@ CCameraApp*& AppSlot()
 
 void WriteKeypadValues(DWORD working)
 {
-    RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadKey, L"CameraWorking", working);
-    RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadKey, L"LumOCRWorking", working);
-    RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadKey, L"LumOCRRecognizing", 0);
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadStateKey, L"CameraWorking", working);
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadStateKey, L"LumOCRWorking", working);
+    SetRecognizingState(0);
     RegFlushKey(HKEY_LOCAL_MACHINE);
 }
 

@@ -11,8 +11,6 @@
 class BlankDialog;
 class CMainFrame;
 
-// Keypad state values the program keeps while it runs.
-inline constexpr const WCHAR* kKeypadKey = L"System\\State\\Velmora\\Keypad";
 inline constexpr const WCHAR* kNotifyOptionsKey =
     L"\\ControlPanel\\Notifications\\{0D3132C4-1298-469c-B2B8-F28CE2D649D0}";
 inline constexpr const WCHAR* kMotionSensorKey = L"ControlPanel\\MotionSensor";

@@ -355,7 +355,7 @@ LRESULT CMainFrame::OnTargetCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 LRESULT CMainFrame::OnSingleShot(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     DebugPrint(L">>> CMainFrame::OnSingleShot");
-    if (lParam == 0x10004) {
+    if (lParam == kShotDoneParam) {
         CShotControl* shots = CShotControl::GetInstance();
         CImageFileList::GetInstance()->AddFile(shots->GetShot(0));
         if (CSettings::GetInstance()->IsReviewSwitchOn()) {

@@ -19,6 +19,10 @@ namespace {
 constexpr DWORD kMultishotSpacing = 400;
 // Shots that fit a kilobyte of storage, by picture quality.
 constexpr DWORD kShotKilobytes[3] = {235, 93, 61};
+// The effect commands, in the order of the driver's effect codes from 20.
+constexpr DWORD kFirstEffectCommand = 0x10016;
+constexpr DWORD kLastEffectCommand = 0x10024;
+constexpr long kFirstEffectCode = 20;
 
 void LogFailure(int line, LPCWSTR function, HRESULT hr)
 {
@@ -299,7 +303,9 @@ void CCameraControl::SetCaptureOption(int option, int apply)
 void CCameraControl::SetEffectCommand(DWORD command, int apply)
 {
     m_nEffectCommand = command;
-    const long code = command >= 0x10016 && command <= 0x10024 ? static_cast<long>(command - 0x10016 + 20) : 20;
+    const long code = command >= kFirstEffectCommand && command <= kLastEffectCommand
+                          ? static_cast<long>(command - kFirstEffectCommand) + kFirstEffectCode
+                          : kFirstEffectCode;
     if (apply)
         CDShowControl::GetInstance()->SetAMVideoProcAmp(6, code, false);
 }

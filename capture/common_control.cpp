@@ -455,9 +455,9 @@ int CCommonControl::SelfTimerTick(UINT timerId)
         CDrawEvent::PostMessage(L"CommonControl", __LINE__);
         m_nCountdown = CountdownOf(m_nSelfTimerMode);
         if (timerId == kCameraTimer)
-            PostMessageW(GetHwnd(), WM_TARGET_COMMAND, 0x30005, 0);
+            PostMessageW(GetHwnd(), WM_TARGET_COMMAND, CMD_SELF_TIMER_END, 0);
         else
-            PostMessageW(GetHwnd(), WM_MAIN_COMMAND, 0x40007, 0);
+            PostMessageW(GetHwnd(), WM_MAIN_COMMAND, CMD_RECORDING_START_TIMED, 0);
         return 1;
     }
     settings->AddGUIStatus(GUI_STATUS_CAPTURING);

@@ -241,7 +241,7 @@ bool CePanorama::AddPreviewFrame(BYTE* frame)
         (m_Status.status == PX_STATUS_POSITIONED || m_Status.status == PX_STATUS_STEADY)) {
         plat::DebugLine(L"%d shot posted!\n", m_Status.added);
         m_bAccepting = 0;
-        PostMessageW(m_hNotify, WM_MAIN_COMMAND, CMD_PANORAMA_SHUTTER, 0);
+        PostMessageW(m_hNotify, WM_MAIN_COMMAND, CMD_TAKE_PICTURE, 0);
     }
     return true;
 }

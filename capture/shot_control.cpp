@@ -9,6 +9,7 @@
 #include "camera_control.h"
 #include "capture_host.h"
 #include "file_control.h"
+#include "keypad_state.h"
 #include "rot_bitmap.h"
 #include "settings.h"
 
@@ -21,17 +22,6 @@ std::mutex& ListLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-void ClearRecognizingState()
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKeypadStateKey, 0, nullptr, 0, 0, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    const DWORD zero = 0;
-    RegSetValueExW(key, L"LumOCRRecognizing", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
-    RegCloseKey(key);
 }
 
 }  // namespace
@@ -136,7 +126,7 @@ bool CShot::Save()
             DeleteFileW(m_szPath);
             plat::DebugLine(L"[TRAVEK] Picture not written. BACK Preview\n");
             host.ClearCapturePending();
-            ClearRecognizingState();
+            SetRecognizingState(0);
             host.OnPictureNotSaved();
             plat::DebugLine(L"<<< %ls", L"CShot::Save");
             return false;
@@ -146,7 +136,7 @@ bool CShot::Save()
         const bool recognize = host.RecognizeNow() == 1 || next == kSeriesLength;
         if (recognize) {
             host.ClearCapturePending();
-            ClearRecognizingState();
+            SetRecognizingState(0);
         }
         HWND window = CCameraControl::GetInstance()->GetHwnd();
         if (host.IsPopupShown()) {
@@ -167,7 +157,7 @@ bool CShot::Save()
         }
     }
     if (CCameraControl::GetInstance()->GetShotMode() == 2)
-        PostMessageW(CCameraControl::GetInstance()->GetHwnd(), WM_TARGET_COMMAND, 0x20003, 0);
+        PostMessageW(CCameraControl::GetInstance()->GetHwnd(), WM_TARGET_COMMAND, CMD_APPLY_PREVIEW_RESOLUTION, 0);
     plat::DebugLine(L"<<< %ls", L"CShot::Save");
     return written;
 }

@@ -10,6 +10,7 @@
 #include "file_control.h"
 #include "gui_stack.h"
 #include "main_frame.h"
+#include "preview_camcorder_gui.h"
 #include "setting_menu.h"
 #include "settings.h"
 #include "sound_control.h"
@@ -18,8 +19,6 @@ namespace {
 
 // Commands the menu takes and drops: the shutter-sound entries are applied
 // by their value list, the camcorder's video sizes belong to its own screen.
-constexpr DWORD CMD_VIDEO_SIZE_FIRST = 0x40016;
-constexpr DWORD CMD_VIDEO_SIZE_LAST = 0x40018;
 
 constexpr DWORD Id(DWORD code, DWORD low) { return (code << 16) | low; }
 

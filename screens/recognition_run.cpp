@@ -8,6 +8,7 @@
 #include "debug_print.h"
 #include "display.h"
 #include "draw_event.h"
+#include "keypad_state.h"
 #include "main_frame.h"
 #include "result_records.h"
 #include "settings.h"
@@ -15,13 +16,10 @@
 
 namespace {
 
-constexpr const WCHAR* kKeypadKey = L"System\\State\\Velmora\\Keypad";
 constexpr const WCHAR* kPhoneKey = L"System\\State\\Phone";
 constexpr const WCHAR* kSource = L"SinglePicBaseGUI";
 
 void LogCanceled(int line) { DebugPrint(L"[LumOCR] CALCELED[%d]\n", line); }
-
-void SetRecognizingValue(DWORD value) { RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadKey, L"LumOCRRecognizing", value); }
 
 // Keeps the program awake while the engine works.
 void ReapplyAutoOff()
@@ -121,7 +119,7 @@ DWORD CRecognitionRun::Run(LPARAM target)
 {
     CMainFrame* frame = CMainFrame::GetInstance();
     frame->m_bRecognitionRunning = 1;
-    SetRecognizingValue(1);
+    SetRecognizingState(1);
     canceled = 0;
 
     const bool card = frame->m_options.bcrOcrMode != 0;
@@ -267,7 +265,7 @@ DWORD CRecognitionRun::Run(LPARAM target)
         ::PostMessageW(g_hMainWnd, WM_TARGET_COMMAND, command, target);
     // Last: the shutdown waits for these, so everything above is done.
     frame->m_bCancelRequested = 0;
-    SetRecognizingValue(0);
+    SetRecognizingState(0);
     frame->m_bRecognitionRunning = 0;
     return 0;
 }

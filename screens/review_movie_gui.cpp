@@ -23,9 +23,8 @@ constexpr SIZE kFirstFrameSize = {320, 240};
 constexpr UINT kPlayImages[3] = {11030, 11032, 11034};  // play, played, stopped
 constexpr UINT kStopImage = 11036;
 constexpr UINT kMmsImage = 11038;  // fits, too large
-constexpr DWORD kButtonCommands[kMovieButtons] = {CMD_MOVIE_PLAY, 0x10006, 0};
+constexpr DWORD kButtonCommands[kMovieButtons] = {CMD_MOVIE_PLAY, CMD_SCREEN_BACK, 0};
 constexpr int kButtonTops[kMovieButtons] = {0, 96, 192};
-constexpr DWORD CMD_MOVIE_PAUSE = 0x60006;
 
 CeCtrlAttrib* Look(UINT normal, UINT pressed, UINT disabled)
 {
@@ -199,7 +198,7 @@ int CReviewMovieGUI::OnCommand(DWORD command, DWORD)
     case CMD_PREVIEW_STARTED:
         CSettings::GetInstance()->ChangeGUIStatus(GUI_STATUS_CAMCORDER, GUI_STATUS_REVIEW_MOVIE | GUI_STATUS_POPUP);
         return 0;
-    case 0x10006:
+    case CMD_SCREEN_BACK:
         if (player->GetState() & PLAYER_STATE_PLAYING)
             player->Pause();
         m_pRoot->ResetFocus(0);

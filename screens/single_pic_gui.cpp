@@ -14,6 +14,7 @@
 #include "debug_print.h"
 #include "display.h"
 #include "gui_screens.h"
+#include "keypad_state.h"
 #include "layout_manager.h"
 #include "main_frame.h"
 #include "recognition_run.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr const WCHAR* kSource = L"SinglePicBaseGUI";
-constexpr const WCHAR* kKeypadKey = L"System\\State\\Velmora\\Keypad";
 constexpr UINT kNextShotDelay = 500;
 // The last shot of a series that still goes back for another.
 constexpr int kSeriesNextLimit = 19;
@@ -77,7 +77,7 @@ int CSinglePicBaseGUI::OnOpen()
     run.cancelPressed = 0;
     if (single) {
         run.canceled = 0;
-        RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadKey, L"LumOCRRecognizing", 0);
+        SetRecognizingState(0);
     }
     run.preparing = 1;
     run.goToPreview = 0;

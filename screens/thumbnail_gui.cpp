@@ -357,7 +357,7 @@ int CThumbnailGUI::OnCommand(DWORD command, DWORD)
             OnClose();
         }
         return 0;
-    case 0x10009:
+    case CMD_PREVIEW_EXIT_OTHER:
     case CMD_THUMBNAIL_CLOSE: OnClose(); return 0;
     case CMD_TOUCH_EMPTY:
     case CMD_TOUCH_CONTAINER: RedrawNow(); return 0;

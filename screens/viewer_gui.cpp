@@ -24,8 +24,8 @@ namespace {
 
 constexpr RECT kView = {0, 0, 400, 240};
 constexpr UINT kButtonImages[kViewerButtons] = {11010, 11012, 11014, 11016, 11018, 11020};
-constexpr DWORD kButtonCommands[kViewerButtons] = {0x10006,        CMD_VIEWER_DETAILS, CMD_MOVIE_PLAY,
-                                                   CMD_VIEWER_PAUSE, CMD_VIEWER_PREV,  CMD_VIEWER_NEXT};
+constexpr DWORD kButtonCommands[kViewerButtons] = {CMD_SCREEN_BACK, CMD_VIEWER_DETAILS, CMD_MOVIE_PLAY,
+                                                   CMD_MOVIE_PAUSE, CMD_VIEWER_PREV,  CMD_VIEWER_NEXT};
 // The side band: leave, details, play and pause on one place, previous, next.
 constexpr int kButtonTops[kViewerButtons] = {0, 48, 96, 96, 144, 192};
 constexpr UINT kPanelImage = 11022;
@@ -37,7 +37,6 @@ constexpr SIZE kNavigator = {150, 56};
 constexpr int kNavigatorMargin = 9;
 constexpr UINT_PTR TM_VIEWER_NO_FILES = 7020;
 constexpr UINT kNoFilesMs = 1500;
-constexpr DWORD CMD_CAMERA_RESUME = 0x20003;
 
 CSettings* Settings() { return CSettings::GetInstance(); }
 CImageFileList* List() { return CImageFileList::GetInstance(); }
@@ -305,7 +304,7 @@ int CViewerGUI::OnClose()
         CCameraControl::GetInstance()->ResetPreview(1);
     if (m_nReturnScreen == GUI_STATUS_CAMERA &&
         CCameraControl::GetInstance()->GetState() == CAPTURE_STATE_STILL_STOPPED)
-        PostMessageW(GetHwnd(), WM_TARGET_COMMAND, CMD_CAMERA_RESUME, 0);
+        PostMessageW(GetHwnd(), WM_TARGET_COMMAND, CMD_APPLY_PREVIEW_RESOLUTION, 0);
     if (m_bFromSeries) {
         CShotControl::GetInstance()->ReleaseShots();
         settings->RemoveGUIStatus(GUI_STATUS_REVIEW_MULTI);
@@ -374,7 +373,7 @@ void CALLBACK CViewerGUI::NoFilesOver(HWND hwnd, UINT, UINT_PTR id, DWORD)
         return;
     viewer->m_bNoFiles = FALSE;
     viewer->m_pRoot->SetState(CE_NORMAL);
-    PostMessageW(hwnd, WM_MAIN_COMMAND, 0x10006, 0);
+    PostMessageW(hwnd, WM_MAIN_COMMAND, CMD_SCREEN_BACK, 0);
 }
 
 void CViewerGUI::Step(int direction)
@@ -469,7 +468,7 @@ int CViewerGUI::OnCommand(DWORD command, DWORD argument)
         if (m_pPlayer)
             Redraw();
         return 0;
-    case CMD_VIEWER_PAUSE:
+    case CMD_MOVIE_PAUSE:
         PausePlaying();
         UpdateButtons();
         Redraw();
@@ -503,13 +502,13 @@ int CViewerGUI::OnCommand(DWORD command, DWORD argument)
         }
         Redraw();
         return 0;
-    case 0x10006:
-    case 0x10009:
+    case CMD_SCREEN_BACK:
+    case CMD_PREVIEW_EXIT_OTHER:
         HideDetails();
         PausePlaying();
         OnClose();
         return 0;
-    case 0x10007:
+    case CMD_PREVIEW_EXIT_KEY:
         PausePlaying();
         OnClose();
         return 0;
@@ -669,9 +668,9 @@ int CViewerGUI::OnKeyUp(HWND, UINT virtualKey, LPARAM)
         if (IsButtonShown(kViewerPlay))
             PostMessageW(GetHwnd(), WM_MAIN_COMMAND, CMD_MOVIE_PLAY, 0);
         else if (IsButtonShown(kViewerPause))
-            PostMessageW(GetHwnd(), WM_MAIN_COMMAND, CMD_VIEWER_PAUSE, 0);
+            PostMessageW(GetHwnd(), WM_MAIN_COMMAND, CMD_MOVIE_PAUSE, 0);
         return 0;
-    case VK_HALF_SHUTTER: OnCommand(0x10009, 0); return 0;
+    case VK_HALF_SHUTTER: OnCommand(CMD_PREVIEW_EXIT_OTHER, 0); return 0;
     case VK_F4:
         if (CFrameApplication* app = CMainFrame::GetInstance()->GetApplication())
             app->FillBlackClose();

@@ -263,7 +263,7 @@ TEST_F(LifecycleStartup, AnEarlierGuardWithoutAWindowIsWaitedForThenIgnored)
 TEST_F(LifecycleStartup, ASecondStartEndsAt1OnlyWhenTheFirstIsBroughtForward)
 {
     HANDLE first = CreateMutexW(nullptr, TRUE, L"OCR");
-    RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadKey, L"LumOCRRecognizing", 7);
+    RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadStateKey, L"LumOCRRecognizing", 7);
     const struct {
         const char* name;
         bool window;
@@ -277,7 +277,7 @@ TEST_F(LifecycleStartup, ASecondStartEndsAt1OnlyWhenTheFirstIsBroughtForward)
         EXPECT_EQ(LumWinMain(nullptr, const_cast<LPWSTR>(L"")), c.result);
         EXPECT_TRUE(log.Contains(L"Exist Camera Process"));
         EXPECT_EQ(log.Contains(L"Focus changed"), c.window);
-        EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, kKeypadKey, L"LumOCRRecognizing"), 7u) << "nothing is written";
+        EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, kKeypadStateKey, L"LumOCRRecognizing"), 7u) << "nothing is written";
     }
     DestroyWindow(earlierWindow);
     earlierWindow = nullptr;

@@ -193,7 +193,7 @@ TEST_F(MainFrameRouting, EndAndTalkKeysFollowTheCallPopupAndTheView)
         Pump();
         EXPECT_EQ(DialerCommand(), c.dialerCommand);
         EXPECT_EQ(!app.calls.empty() && app.calls.back() == "FillBlackClose", c.ends);
-        EXPECT_EQ(Called("Preview::OnCommand(0x640001, 0)"), c.previewExit);
+        EXPECT_EQ(Called(doubles::CommandCall("Preview", CMD_PREVIEW_EXIT)), c.previewExit);
         EXPECT_EQ(frame->GetPopupEntry(0) == POPUP_CALL, c.popupLeft);
         frame->HideDialogBoxEx(POPUP_CALL);
     }
@@ -204,7 +204,7 @@ TEST_F(MainFrameRouting, SingleShotStoredOpensTheReviewOrSavesByTheSwitch)
     doubles::State().shotCount = 1;
     CPreviewCameraGUI::GetInstance()->m_bShotPending = 1;
     CSettings::GetInstance()->SetReviewSwitch(TRUE);
-    SendMessageW(hwnd, WM_SINGLE_SHOT, 0, 0x10004);
+    SendMessageW(hwnd, WM_SINGLE_SHOT, 0, kShotDoneParam);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"CShotControl::GetShot(0)", "CImageFileList::AddFile(0)",
                                                  "ReviewSingle::OnOpen()"}));
     EXPECT_EQ(CPreviewCameraGUI::GetInstance()->m_bShotPending, 1);
@@ -212,7 +212,7 @@ TEST_F(MainFrameRouting, SingleShotStoredOpensTheReviewOrSavesByTheSwitch)
     CSettings::GetInstance()->SetReviewSwitch(FALSE);
     CSettings::GetInstance()->AddGUIStatus(GUI_STATUS_CAPTURING);
     doubles::Clear();
-    SendMessageW(hwnd, WM_SINGLE_SHOT, 0, 0x10004);
+    SendMessageW(hwnd, WM_SINGLE_SHOT, 0, kShotDoneParam);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"CShotControl::GetShot(0)", "CImageFileList::AddFile(0)",
                                                  "CCameraControl::SetState(1)", "CShotControl::SaveAllShots()",
                                                  "CShotControl::ReleaseShots()"}));
@@ -252,8 +252,8 @@ TEST_F(MainFrameRouting, FileChangeRecordsAreAlwaysGivenBack)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {SHCNE_DRIVEREMOVED, {"SettingMenu::OnCommand(0x3c0004, 0)", "SettingMenu::OnCommand(0x3c0004, 0)"}},
-        {SHCNE_DRIVEADD, {"SettingMenu::OnCommand(0x3c0004, 1)", "SettingMenu::OnCommand(0x3c0005, 1)"}},
+        {SHCNE_DRIVEREMOVED, {doubles::CommandCall("SettingMenu", CMD_SETTING_STORAGE_CHANGED, 0), doubles::CommandCall("SettingMenu", CMD_SETTING_STORAGE_CHANGED, 0)}},
+        {SHCNE_DRIVEADD, {doubles::CommandCall("SettingMenu", CMD_SETTING_STORAGE_CHANGED, 1), doubles::CommandCall("SettingMenu", CMD_SETTING_STORAGE_ADDED, 1)}},
         {0x2, {}},
     };
     for (const Case& c : cases) {

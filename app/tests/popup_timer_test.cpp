@@ -181,7 +181,7 @@ TEST_F(MainFramePopups, TheEndOfPopup7AfterASeriesShowsItsGoodCards)
         Pump();
         EXPECT_EQ(frame->GetTopPopup(), 0);
         const std::vector<std::string> expected =
-            c.goPreview ? std::vector<std::string>{"ReviewSingle::OnCommand(0x64000e, 0)"} : std::vector<std::string>{};
+            c.goPreview ? std::vector<std::string>{doubles::CommandCall("ReviewSingle", CMD_STILL_GO_PREVIEW)} : std::vector<std::string>{};
         std::vector<std::string> commands;
         for (const std::string& call : Calls())
             if (call.find("OnCommand") != std::string::npos)
@@ -228,7 +228,7 @@ TEST_F(MainFrameTimers, EachTimerDoesItsWork)
     };
     const Case cases[] = {
         {TM_MESSAGE_RESHOW, [](CMainFrame*) {}, {"MessagePopup::ShowPending()"}, {}},
-        {TM_GOBACK_PREVIEW, [](CMainFrame*) {}, {"SinglePic::OnCommand(0x64000b, 0)"}, {}},
+        {TM_GOBACK_PREVIEW, [](CMainFrame*) {}, {doubles::CommandCall("SinglePic", CMD_STILL_GOBACK_PREVIEW)}, {}},
         {TM_MODE_NOTICE, [](CMainFrame*) { CPreviewCameraGUI::GetInstance()->m_bModeNotice = 1; },
          {"Preview::OnPaint()"}, {}},
         {TM_CLEAR_GUI_STATUS2, [](CMainFrame*) { CSettings::GetInstance()->AddGUIStatus(0x400); },
@@ -242,7 +242,7 @@ TEST_F(MainFrameTimers, EachTimerDoesItsWork)
              doubles::State().remainingCapacity = 0;
              doubles::State().camcorderState = 0x4;
          },
-         {"CCamcorderControl::GetRemainingCapacity()", "Preview::OnCommand(0x40009, 0)"}, {}},
+         {"CCamcorderControl::GetRemainingCapacity()", doubles::CommandCall("Preview", CMD_RECORDING_STOP_BY_SPACECHECKTIMER)}, {}},
         {TM_SPACECHECK,
          [](CMainFrame*) {
              doubles::State().remainingCapacity = 0;

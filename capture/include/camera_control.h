@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app_messages.h"
 #include "draw_event.h"
 #include "plat/windows.h"
 #include "singleton.h"
@@ -22,7 +23,6 @@ inline constexpr DWORD CAPTURE_STATE_PREVIEW_TAKEN = 128;
 inline constexpr DWORD CAPTURE_STATE_SAVING = 4096;
 inline constexpr DWORD CAPTURE_STATE_BUSY_BITS = 0x550;
 // lParam of WM_SINGLE_SHOT and WM_MULTI_SHOT_DONE.
-inline constexpr LPARAM kShotDoneParam = 0x10004;
 
 class CCameraControl : public CDrawEvent, public CSingleton<CCameraControl> {
 public:

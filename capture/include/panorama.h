@@ -13,7 +13,6 @@
 #include "plat/windows.h"
 
 // Posted to the notify window: the shutter, as WM_MAIN_COMMAND's command.
-inline constexpr WPARAM CMD_PANORAMA_SHUTTER = 0x30001;
 // WM_PANORAMA_FRAME's wParam when the job has all its shots.
 inline constexpr WPARAM kPanoramaComplete = 6;
 

@@ -74,7 +74,7 @@ protected:
         std::vector<MSG> posted = Posted();
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].message, WM_MAIN_COMMAND);
-        EXPECT_EQ(posted[0].wParam, CMD_PANORAMA_SHUTTER);
+        EXPECT_EQ(posted[0].wParam, CMD_TAKE_PICTURE);
         ASSERT_EQ(Shoot(80), 1);
         posted = Posted();
         ASSERT_EQ(posted.size(), 1u);

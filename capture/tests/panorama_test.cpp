@@ -84,7 +84,7 @@ TEST(CePanorama, ShotsAreTakenWhenTheCameraStaysOnTheNextPlace)
     std::vector<MSG> posted = Posted(owner);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].message, WM_MAIN_COMMAND);
-    EXPECT_EQ(posted[0].wParam, CMD_PANORAMA_SHUTTER);
+    EXPECT_EQ(posted[0].wParam, CMD_TAKE_PICTURE);
     EXPECT_FALSE(p->IsAccepting());
 
     shot = View(80, 320, 240, 2);

@@ -9,7 +9,7 @@
 
 inline constexpr UINT WM_WAVE_OUT_DONE = 0x414;        // wParam: wave-out handle
 inline constexpr UINT WM_MMTIMER = 0x4B1;              // wParam: timer id, lParam: user value
-inline constexpr UINT WM_SINGLE_SHOT = 0x4C9;          // lParam 0x10004: the shot is stored
+inline constexpr UINT WM_SINGLE_SHOT = 0x4C9;          // lParam kShotDoneParam: the shot is stored
 inline constexpr UINT WM_MULTI_SHOT_DONE = 0x4CA;
 inline constexpr UINT WM_MAIN_COMMAND = 0x52C;         // wParam: command id
 inline constexpr UINT WM_TARGET_COMMAND = 0x52D;       // wParam: command id, lParam: screen or 0
@@ -47,20 +47,33 @@ inline constexpr UINT_PTR TM_GOBACK_PREVIEW = 7009;    // 500 ms
 inline constexpr UINT_PTR TM_MODE_NOTICE = 7010;       // 3000 ms
 inline constexpr UINT_PTR TM_POPUP_BT = 7011;
 
+// WM_SINGLE_SHOT's lParam when the shot is stored.
+inline constexpr LPARAM kShotDoneParam = 0x10004;
+
 // Family 0x0001: common to every screen.
+inline constexpr DWORD CMD_SCREEN_BACK = 0x10006;
+inline constexpr DWORD CMD_PREVIEW_EXIT_KEY = 0x10007;  // the end key
+inline constexpr DWORD CMD_PREVIEW_EXIT_OTHER = 0x10009;
 inline constexpr DWORD CMD_TOUCH_EMPTY = 0x1000A;      // lParam: x | y << 16
 inline constexpr DWORD CMD_PREVIEW_STARTED = 0x100CA;
 inline constexpr DWORD CMD_PREVIEW_STOPED = 0x100CC;
+// Family 0x0002: the preview.
+inline constexpr DWORD CMD_APPLY_PREVIEW_RESOLUTION = 0x20003;
+// Family 0x0003: the still camera.
+inline constexpr DWORD CMD_TAKE_PICTURE = 0x30001;
+inline constexpr DWORD CMD_SELF_TIMER_END = 0x30005;
 // Family 0x0004: recording.
 inline constexpr DWORD CMD_RECORDING_STARTED = 0x40002;
 inline constexpr DWORD CMD_RECORDING_STOPED = 0x40004;
 inline constexpr DWORD CMD_RECORDING_PAUSED = 0x40006;
+inline constexpr DWORD CMD_RECORDING_START_TIMED = 0x40007;  // the self-timer's end
 inline constexpr DWORD CMD_RECORDING_ERROR_WRITE = 0x40008;
 inline constexpr DWORD CMD_RECORDING_STOP_BY_SPACECHECKTIMER = 0x40009;
 // Family 0x0006: movie player.
 inline constexpr DWORD CMD_MOVIE_OPENED = 0x60002;
 inline constexpr DWORD CMD_MOVIE_PLAY = 0x60003;
 inline constexpr DWORD CMD_MOVIE_PLAYED = 0x60004;
+inline constexpr DWORD CMD_MOVIE_PAUSE = 0x60006;
 inline constexpr DWORD CMD_MOVIE_STOPED = 0x60007;
 inline constexpr DWORD CMD_MOVIE_PAUSE_RESUME = 0x60008;
 // Family 0x003C: the settings menu.

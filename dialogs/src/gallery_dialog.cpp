@@ -8,6 +8,7 @@
 #include "dialog_results.h"
 #include "font_manager.h"
 #include "haptic_control.h"
+#include "keypad_state.h"
 #include "layout_manager.h"
 #include "result_controls.h"
 #include "skin_draw.h"
@@ -77,7 +78,7 @@ CGalleryDialog::~CGalleryDialog()
     if (m_hWnd && ::IsWindow(m_hWnd))
         ::DestroyWindow(m_hWnd);
     skin::Free(m_popupBackground);
-    RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Velmora\\Keypad", L"LumOCRRecognizing", 0);
+    SetRecognizingState(0);
 }
 
 bool CGalleryDialog::NoticeShown() const { return m_info.m_hWnd && ::IsWindowVisible(m_info.m_hWnd); }

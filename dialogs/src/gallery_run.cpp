@@ -8,6 +8,7 @@
 #include "debug_print.h"
 #include "dialog_results.h"
 #include "gallery_dialog.h"
+#include "keypad_state.h"
 #include "layout_manager.h"
 #include "picture_recognition.h"
 #include "result_builder.h"
@@ -16,13 +17,10 @@ RecognitionProgress g_RecognitionProgress;
 
 namespace {
 
-constexpr const WCHAR* kKeypadKey = L"System\\State\\Velmora\\Keypad";
 constexpr const WCHAR* kPhoneKey = L"System\\State\\Phone";
 constexpr DWORD kWorkerStack = 65535;
 constexpr int kWorkerPriority = 3;
 constexpr int kSlots = 20;
-
-void SetRecognizing(DWORD value) { RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKeypadKey, L"LumOCRRecognizing", value); }
 
 bool CallInProgress()
 {
@@ -152,7 +150,7 @@ DWORD CGalleryDialog::WorkerProc(LPVOID self)
 
 void CGalleryDialog::Work()
 {
-    SetRecognizing(1);
+    SetRecognizingState(1);
     const int count = m_pictures.load();
     const bool card = m_card;
     const RecognitionLanguage language = RecognitionLanguageOf(m_in.language, card);
@@ -231,7 +229,7 @@ void CGalleryDialog::Work()
     }
     m_outcome = outcome;
     ::SendMessageW(m_hWnd, WM_GALLERY_RESULTS, static_cast<WPARAM>(outcome), 0);
-    SetRecognizing(0);
+    SetRecognizingState(0);
 }
 
 void CGalleryDialog::JoinWorker()

@@ -20,12 +20,12 @@ class CRotBitmap;
 inline constexpr DWORD CMD_RECORDING_START = 0x40001;
 inline constexpr DWORD CMD_RECORDING_STOP = 0x40003;
 inline constexpr DWORD CMD_RECORDING_PAUSE_RESUME = 0x40005;
-inline constexpr DWORD CMD_RECORDING_START_TIMED = 0x40007;
 inline constexpr DWORD CMD_SIZE_MODE_MENU = 0x4000B;
 inline constexpr DWORD CMD_SIZE_MODE_NORMAL = 0x4000C;
 inline constexpr DWORD CMD_SIZE_MODE_MMS = 0x4000D;
 inline constexpr DWORD CMD_VIDEO_SIZE_MENU = 0x40015;
-inline constexpr DWORD CMD_VIDEO_SIZE_FIRST = 0x40016;  // to 0x40018
+inline constexpr DWORD CMD_VIDEO_SIZE_FIRST = 0x40016;
+inline constexpr DWORD CMD_VIDEO_SIZE_LAST = 0x40018;
 inline constexpr DWORD MSG_NOT_ENOUGH_STORAGE_TO_RECORD = 0x10025;
 inline constexpr UINT_PTR TM_CAMCORDER_CONTROLS = 28;
 

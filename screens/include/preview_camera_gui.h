@@ -19,10 +19,7 @@ inline constexpr DWORD CMD_TO_THUMBNAILS = 0x640004;
 inline constexpr DWORD CMD_TO_SETTINGS = 0x640005;
 inline constexpr DWORD CMD_DELETE_LAST_PICTURE = 0x64000D;
 // The shutter and the self-timer.
-inline constexpr DWORD CMD_TAKE_PICTURE = 0x30001;
 inline constexpr DWORD CMD_SHUTTER_RELEASED = 0x30003;
-inline constexpr DWORD CMD_SELF_TIMER_END = 0x30005;
-inline constexpr DWORD CMD_APPLY_PREVIEW_RESOLUTION = 0x20003;
 inline constexpr DWORD CMD_POP_MENU = 0x10003;
 
 // Keys of the handset.

@@ -6,14 +6,13 @@
 
 #include <mutex>
 
+#include "app_messages.h"
 #include "base_gui.h"
 #include "ce_ref_count.h"
 #include "rot_bitmap.h"
 
 // Commands the preview screens share.
 inline constexpr DWORD CMD_SHUTTER_CONTROL = 0x10005;
-inline constexpr DWORD CMD_PREVIEW_EXIT_KEY = 0x10007;
-inline constexpr DWORD CMD_PREVIEW_EXIT_OTHER = 0x10009;
 inline constexpr DWORD CMD_CONTROLS_SHOW = 0x1000C;
 inline constexpr DWORD CMD_CONTROLS_HIDE = 0x1000D;
 inline constexpr DWORD CMD_OPEN_VIEWER = 0x10034;

@@ -2,6 +2,7 @@
 // the user opens one in the viewer, or marks pictures and deletes them.
 #pragma once
 
+#include "app_messages.h"
 #include "base_gui.h"
 #include "ce_ref_count.h"
 #include "rot_bitmap.h"
@@ -10,7 +11,6 @@
 class CeButton;
 
 inline constexpr DWORD CMD_THUMBNAIL_DELETE = 0x50002;
-inline constexpr DWORD CMD_SCREEN_BACK = 0x10006;
 inline constexpr DWORD CMD_THUMBNAIL_CLOSE = 0x50019;
 inline constexpr DWORD MSG_NO_PICTURE = 0x10010;
 

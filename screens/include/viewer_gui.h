@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app_messages.h"
 #include "base_gui.h"
 #include "player_control.h"
 #include "ce_ref_count.h"
@@ -22,7 +23,6 @@ inline constexpr DWORD CMD_VIEWER_DELETE = 0x50002;
 inline constexpr DWORD CMD_VIEWER_PREV = 0x50005;
 inline constexpr DWORD CMD_VIEWER_NEXT = 0x50006;
 inline constexpr DWORD CMD_VIEWER_DETAILS = 0x70003;
-inline constexpr DWORD CMD_VIEWER_PAUSE = 0x60006;
 
 // Multiplies each coordinate by factor, truncating toward zero.
 void ScaleRect(RECT* rect, double factor);

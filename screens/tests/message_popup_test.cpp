@@ -240,7 +240,7 @@ TEST_F(MessagePopupTest, CommandsHideThePopupUnlessACaptureOrTheCamcorderHoldsIt
         CSettings::GetInstance()->SetMode(c.mode);
         popup->ShowMessage(0x10024, 0);
         Log() = {};
-        EXPECT_EQ(popup->OnCommand(0x40002, 0), 0);
+        EXPECT_EQ(popup->OnCommand(CMD_RECORDING_STARTED, 0), 0);
         Pump();
         EXPECT_EQ(CSettings::GetInstance()->IsGUIStatus(GUI_STATUS_POPUP) == 0, c.hides);
         EXPECT_EQ(Log().commands, std::vector<WPARAM>{kMessageHandledCommand});

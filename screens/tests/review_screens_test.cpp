@@ -136,7 +136,7 @@ TEST_F(MovieReviewTest, TheFrameBufferGrowsOnlyWhenTheFrameSizeChanges)
     screen->OnPlayerFrame(shortFrame.data(), 100, 176, 144);
     EXPECT_EQ(screen->FrameAllocations(), 3);
 
-    screen->OnCommand(0x10006, 0);
+    screen->OnCommand(CMD_SCREEN_BACK, 0);
     EXPECT_TRUE(Called("CCommonControl::SetGraphMode(1)"));
     EXPECT_TRUE(Called("CPlayerControl::SetFrameSink(none)"));
     // After the close no frame is taken.
@@ -170,7 +170,7 @@ TEST_F(MovieReviewTest, LeavingMarksTheInputFlushStopped)
     screen->OnOpen();
     CSystem::GetInstance()->SetInputFlushTimer(TRUE, 500);
     ASSERT_FALSE(CSystem::GetInstance()->IsInputFlushStopped());
-    screen->OnCommand(0x10006, 0);
+    screen->OnCommand(CMD_SCREEN_BACK, 0);
     EXPECT_TRUE(CSystem::GetInstance()->IsInputFlushStopped());
     CSystem::GetInstance()->SetInputFlushTimer(FALSE, 0);
 }

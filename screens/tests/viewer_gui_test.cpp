@@ -89,7 +89,7 @@ TEST_F(ViewerTest, OpensOverTheCameraAndGoesBackToIt)
     EXPECT_TRUE(Called("CCameraControl::StopPreview()"));
     EXPECT_EQ(settings->GetActiveGUI(), viewer);
 
-    viewer->OnCommand(0x10006, 0);
+    viewer->OnCommand(CMD_SCREEN_BACK, 0);
     EXPECT_FALSE(viewer->IsOpen());
     EXPECT_TRUE(settings->IsGUIStatus(GUI_STATUS_CAMERA));
     EXPECT_FALSE(settings->IsGUIStatus(GUI_STATUS_VIEWER));
@@ -135,7 +135,7 @@ TEST_F(ViewerTest, PreviousAndNextOnlyWithMoreThanOneEntry)
     EXPECT_FALSE(viewer->IsButtonShown(kViewerPlay));
     viewer->OnCommand(CMD_VIEWER_NEXT, 0);
     EXPECT_EQ(CImageFileList::GetInstance()->GetCurrentIndex(), 0);
-    viewer->OnCommand(0x10006, 0);
+    viewer->OnCommand(CMD_SCREEN_BACK, 0);
 
     PutBroken("PIC2000.jpg");
     viewer = Open();
@@ -274,7 +274,7 @@ TEST_F(ViewerTest, NoFilesShowsForTheTimeThenTheViewerLeaves)
     EXPECT_EQ(PostedCommand(), 0x10006u);
     EXPECT_FALSE(viewer->ShowsNoFiles());
     EXPECT_EQ(viewer->Root()->m_nState, CE_NORMAL);
-    viewer->OnCommand(0x10006, 0);
+    viewer->OnCommand(CMD_SCREEN_BACK, 0);
     EXPECT_FALSE(viewer->IsOpen());
 }
 
@@ -345,8 +345,8 @@ TEST_F(ViewerTest, EnterPlaysAVideoInPlaceAndPausesIt)
     EXPECT_FALSE(viewer->IsButtonShown(kViewerDetailsButton));
     EXPECT_FALSE(viewer->IsButtonShown(kViewerNext));
     viewer->OnKeyUp(nullptr, VK_RETURN, 0);
-    ASSERT_EQ(PostedCommand(), CMD_VIEWER_PAUSE);
-    viewer->OnCommand(CMD_VIEWER_PAUSE, 0);
+    ASSERT_EQ(PostedCommand(), CMD_MOVIE_PAUSE);
+    viewer->OnCommand(CMD_MOVIE_PAUSE, 0);
     EXPECT_TRUE(Called("CPlayerControl::Pause()"));
     viewer->OnCommand(CMD_MOVIE_STOPED, 0);
     EXPECT_TRUE(Called("CPlayerControl::SetFrameSink(none)"));

@@ -7,6 +7,7 @@
 
 #include "base_gui.h"
 #include "draw_event.h"
+#include "keypad_state.h"
 #include "plat/windows.h"
 #include "singleton.h"
 
@@ -35,7 +36,6 @@ inline constexpr DWORD SETTINGS_FLAG_FORCE_EXIT = 0x4;
 
 inline constexpr const WCHAR* kOcrOptionsKey = L"SOFTWARE\\Quarlo\\LumOCR";
 inline constexpr const WCHAR* kCameraStateKey = L"SOFTWARE\\Velmora\\Camera";
-inline constexpr const WCHAR* kKeypadStateKey = L"System\\State\\Velmora\\Keypad";
 inline constexpr const WCHAR* kStartEventName = L"EVENT_CAMMON_LUMOCR_START";
 inline constexpr const WCHAR* kEndEventName = L"EVENT_CAMMON_LUMOCR_END";
 inline constexpr const WCHAR* kLaunchParametersKey = L"\\Software\\Microsoft\\Pictures\\Camera\\User";

@@ -29,6 +29,13 @@ NeighbourState& State()
     return state;
 }
 
+std::string CommandCall(const char* screen, unsigned long command, unsigned long argument)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "%s::OnCommand(0x%lx, %lu)", screen, command, argument);
+    return line;
+}
+
 void Log(const char* format, ...)
 {
     char line[160];

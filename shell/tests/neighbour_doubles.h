@@ -34,4 +34,7 @@ void ReleaseScreens();
 // Appends one line to the log.
 [[gnu::format(printf, 1, 2)]] void Log(const char* format, ...);
 
+// The line a screen double logs for OnCommand: "Screen::OnCommand(0x..., argument)".
+std::string CommandCall(const char* screen, unsigned long command, unsigned long argument = 0);
+
 }  // namespace doubles

@@ -73,7 +73,7 @@ int CBaseGUI::OnEvent(UINT message, WPARAM wParam, LPARAM lParam)
 }
 int CBaseGUI::OnCommand(DWORD command, DWORD argument)
 {
-    Log("%s::OnCommand(0x%x, %u)", ScreenName(this), static_cast<unsigned>(command), static_cast<unsigned>(argument));
+    Log("%s", doubles::CommandCall(ScreenName(this), command, argument).c_str());
     return 7;
 }
 int CBaseGUI::OnKeyDown(HWND, UINT vk, LPARAM)
