@@ -16,6 +16,7 @@
 #include "gui_screens.h"
 #include "display.h"
 #include "font_manager.h"
+#include "frame_screen_host.h"
 #include "ImageFactory.h"
 #include "gps_control.h"
 #include "lum_image_item_list.h"
@@ -63,6 +64,7 @@ CMainFrame::CMainFrame()
     InstallProgramResources();
     DebugPrint(L"[LumOCR] Surface Draw Blocked End [%ls][%d]", kSource, 2060);
     CDrawEvent::InstallGate(this);
+    SetScreenHost(&FrameScreenHost());
 }
 
 CMainFrame::~CMainFrame()
@@ -119,15 +121,7 @@ void CMainFrame::FreeSlot(int slot)
     if (slot < 0 || slot >= kResultSlots)
         return;
     EnterCriticalSection(&m_cs);
-    ResultSlot& s = m_slots[slot];
-    std::free(s.items);
-    std::free(s.text);
-    std::free(s.subItems);
-    std::free(s.pictureName);
-    s.items = nullptr;
-    s.text = nullptr;
-    s.subItems = nullptr;
-    s.pictureName = nullptr;
+    EmptySlot(m_slots[slot]);
     LeaveCriticalSection(&m_cs);
 }
 

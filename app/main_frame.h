@@ -13,31 +13,9 @@
 #include "gallery_host.h"
 #include "plat/windows.h"
 #include "app_messages.h"
+#include "screen_host.h"
 #include "settings.h"
 #include "singleton.h"
-
-struct ResultItem;
-struct ResultSubItem;
-
-// The views of the main frame (m_nView).
-inline constexpr int VIEW_STARTUP = 0;
-inline constexpr int VIEW_PREVIEW = 1;
-inline constexpr int VIEW_SINGLE_PICTURE = 2;
-inline constexpr int VIEW_OCR_SETTINGS = 3;
-inline constexpr int VIEW_GALLERY = 4;
-inline constexpr int VIEW_UNUSED = 5;
-inline constexpr int VIEW_CARD_RESULT = 6;
-inline constexpr int VIEW_DOCUMENT_RESULT = 7;
-
-// Popup types, in the order of their table.
-inline constexpr int POPUP_CALL = 1;
-inline constexpr int POPUP_SMS = 2;
-inline constexpr int POPUP_ALARM = 3;
-inline constexpr int POPUP_LOW_BATTERY = 4;
-inline constexpr int POPUP_LOW_STORAGE = 5;
-inline constexpr int POPUP_LOW_LIGHT = 6;
-inline constexpr int POPUP_RECOG_FAIL = 7;
-inline constexpr int POPUP_BT_PAIRING = 8;
 
 // Strings of the program's own table.
 inline constexpr UINT IDS_MAINFRAME_CLASS = 1059;  // "LUMOCR": class name and instance mutex
@@ -46,23 +24,9 @@ inline constexpr UINT IDR_MAINFRAME = 128;         // the frame's common string:
 // The camera control's busy bits: capturing, saving, recording.
 inline constexpr DWORD CAMERA_BUSY_BITS = 0x550;
 
-inline constexpr int kResultSlots = 20;
 inline constexpr int kPopupListSize = 5;
 inline constexpr int kPreviousInstanceAttempts = 25;
 inline constexpr int kPopupTextLength = 260;
-
-// One picture of the result store. The recognition road allocates the
-// records and the texts with malloc; the frame frees them with free.
-struct ResultSlot {
-    DWORD freeFlag = 1;
-    ResultSubItem* subItems = nullptr;  // 7 records, from the recognition road
-    ResultItem* items = nullptr;        // 7 records
-    LPWSTR text = nullptr;              // recognised document text (heap)
-    LPWSTR pictureName = nullptr;       // relative to the store's folder (heap)
-    int success = 0;
-    int direction = 1;                  // the text-direction check's answer
-    int resultState = 2;                // 0 failed, 1 recognised, 2 not taken
-};
 
 class CMainFrame : public CFrameWindowImpl,
                    public CMessageFilter,

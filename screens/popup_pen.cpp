@@ -6,9 +6,9 @@ namespace popup_pen {
 namespace {
 
 constexpr Button kButtons[3] = {
-    {&CMainFrame::m_bPopupLeftPressed, {98, 157, 200, 188}, &CMainFrame::ProcessPopupLBtn, L"LBTN"},
-    {&CMainFrame::m_bPopupRightPressed, {200, 157, 302, 188}, &CMainFrame::ProcessPopupRBtn, L"RBTN"},
-    {&CMainFrame::m_bPopupCenterPressed, {98, 157, 302, 188}, &CMainFrame::ProcessPopupOkBtn, L"CBTN"},
+    {POPUP_BUTTON_LEFT, {98, 157, 200, 188}, L"LBTN"},
+    {POPUP_BUTTON_RIGHT, {200, 157, 302, 188}, L"RBTN"},
+    {POPUP_BUTTON_CENTRE, {98, 157, 302, 188}, L"CBTN"},
 };
 
 }  // namespace
@@ -22,18 +22,18 @@ POINT TouchPoint(POINT point)
 
 std::span<const Button, 3> AllButtons() { return kButtons; }
 
-std::span<const Button> ButtonsOf(const CMainFrame* frame)
+std::span<const Button> ButtonsOf(int buttonStyle)
 {
-    return frame->m_nPopupButtonStyle == 1 ? std::span<const Button>(kButtons).subspan(2, 1)
-                                           : std::span<const Button>(kButtons).first(2);
+    return buttonStyle == 1 ? std::span<const Button>(kButtons).subspan(2, 1)
+                            : std::span<const Button>(kButtons).first(2);
 }
 
-int* ButtonAt(CMainFrame* frame, POINT p)
+int ButtonAt(int buttonStyle, POINT p)
 {
-    for (const Button& b : ButtonsOf(frame))
+    for (const Button& b : ButtonsOf(buttonStyle))
         if (Inside(b.area, p))
-            return &(frame->*b.pressed);
-    return nullptr;
+            return b.id;
+    return -1;
 }
 
 }  // namespace popup_pen

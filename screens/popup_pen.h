@@ -5,8 +5,8 @@
 
 #include <span>
 
-#include "main_frame.h"
 #include "plat/windows.h"
+#include "screen_host.h"
 
 namespace popup_pen {
 
@@ -16,17 +16,16 @@ inline bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.rig
 POINT TouchPoint(POINT point);
 
 struct Button {
-    int CMainFrame::*pressed;
+    int id;  // POPUP_BUTTON_*
     RECT area;
-    void (CMainFrame::*action)();
     const WCHAR* name;  // as the logs call it
 };
 
 // Left, right, then the one centre button of the one-button style.
 std::span<const Button, 3> AllButtons();
-// The buttons of the frame's popup style.
-std::span<const Button> ButtonsOf(const CMainFrame* frame);
-// The pressed word of the button of the frame's style under p, or null.
-int* ButtonAt(CMainFrame* frame, POINT p);
+// The buttons of a popup style (1 one centre button, 2 two soft keys).
+std::span<const Button> ButtonsOf(int buttonStyle);
+// The button of the popup's style under p, or -1.
+int ButtonAt(int buttonStyle, POINT p);
 
 }  // namespace popup_pen

@@ -65,8 +65,8 @@ void CPreviewCameraGUI::DrawImage(CDrawContext* dc, UINT id, int x, int y, int w
 
 void CPreviewCameraGUI::DrawModeNotice(CDrawContext* dc)
 {
-    CMainFrame* frame = Frame();
-    const UINT id = frame->m_options.bcrOcrMode == 1 ? (frame->m_options.enableAutoFocus == 1 ? 252 : 261) : 260;
+    const OcrOptions options = Host().Options();
+    const UINT id = options.bcrOcrMode == 1 ? (options.enableAutoFocus == 1 ? 252 : 261) : 260;
     WCHAR text[260];
     std::wcsncpy(text, CeGetString(id), std::size(text) - 1);
     text[std::size(text) - 1] = 0;
@@ -98,7 +98,7 @@ void CPreviewCameraGUI::DrawModeNotice(CDrawContext* dc)
 
 int CPreviewCameraGUI::DrawLayer0(CDrawContext* dc)
 {
-    const int indicator = Frame()->m_nFocusIndicator;
+    const int indicator = Host().FocusIndicator();
     if (indicator >= 0 && indicator <= 3)
         DrawImage(dc, kIndicatorBase + static_cast<UINT>(indicator), 148, 102, 51, 35);
     if (m_bModeNotice)
@@ -116,7 +116,7 @@ void CPreviewCameraGUI::UpdateMultiStates()
         else if (m_nMultiState[i] == BAR_DISABLED)
             m_nMultiState[i] = BAR_NORMAL;
     }
-    if (Frame()->m_bStorageFull)
+    if (Host().StorageFull())
         m_nMultiState[1] = BAR_DISABLED;
     else if (m_nMultiState[1] == BAR_DISABLED)
         m_nMultiState[1] = BAR_NORMAL;
@@ -126,10 +126,10 @@ int CPreviewCameraGUI::DrawLayer1(CDrawContext* dc)
 {
     if (CSettings::GetInstance()->GetFlags() & SETTINGS_FLAG_DRAW_HELD)
         return 1;
-    CMainFrame* frame = Frame();
     if (SingleMode()) {
-        const int looks[kSingleButtons] = {LOOK_LEAVE, frame->m_options.bcrOcrMode == 1 ? LOOK_CARD : LOOK_DOCUMENT,
-                                           frame->m_options.singleMultiMode == 1 ? LOOK_SINGLE : LOOK_SERIES,
+        const OcrOptions options = Host().Options();
+        const int looks[kSingleButtons] = {LOOK_LEAVE, options.bcrOcrMode == 1 ? LOOK_CARD : LOOK_DOCUMENT,
+                                           options.singleMultiMode == 1 ? LOOK_SINGLE : LOOK_SERIES,
                                            LOOK_GALLERY, LOOK_SETTINGS};
         int pressed = -1;
         for (int i = 0; i < kSingleButtons; ++i) {
@@ -174,7 +174,8 @@ int CPreviewCameraGUI::DrawLayer1(CDrawContext* dc)
 
 void CPreviewCameraGUI::DrawPopup(CDrawContext* dc)
 {
-    CMainFrame* frame = Frame();
+    CScreenHost& host = Host();
+    PopupFace face = host.Popup();
     HDC hdc = dc->m_hDC;
     HFONT font = nullptr;
     CreateRotatedFont(&font, 17, FW_BOLD, L"Tahoma");
@@ -184,20 +185,20 @@ void CPreviewCameraGUI::DrawPopup(CDrawContext* dc)
     const COLORREF oldColour = SetTextColor(hdc, RGB(0, 0, 0));
 
     DrawImage(dc, kPopupFrame, 90, 45, 220, 151);
-    const int type = frame->m_nPopupType.load();
+    const int type = face.type;
     if (type >= 1 && type <= 3)
         DrawImage(dc, kPopupIcons + static_cast<UINT>(type - 1), 105, 51, 25, 25);
-    const bool one = frame->m_nPopupButtonStyle == 1;
+    const bool one = face.buttonStyle == 1;
     if (one) {
-        DrawImage(dc, kPopupCentre + (frame->m_bPopupCenterPressed ? 1 : 0), 98, 157, 204, 31);
+        DrawImage(dc, kPopupCentre + (face.pressed[POPUP_BUTTON_CENTRE] ? 1 : 0), 98, 157, 204, 31);
     } else {
-        DrawImage(dc, kPopupLeft + (frame->m_bPopupLeftPressed ? 1 : 0), 98, 157, 102, 31);
-        DrawImage(dc, kPopupRight + (frame->m_bPopupRightPressed ? 1 : 0), 200, 157, 102, 31);
+        DrawImage(dc, kPopupLeft + (face.pressed[POPUP_BUTTON_LEFT] ? 1 : 0), 98, 157, 102, 31);
+        DrawImage(dc, kPopupRight + (face.pressed[POPUP_BUTTON_RIGHT] ? 1 : 0), 200, 157, 102, 31);
     }
-    DebugPrint(L"POPUP TITLE : [%ls]\n", frame->m_szPopupTitle);
-    dc->DrawText(200, 56, frame->m_szPopupTitle, -1);
-    if (frame->m_nPopupMultiLine == 1) {
-        const std::vector<std::wstring> lines = SplitLines(frame->m_szPopupText1);
+    DebugPrint(L"POPUP TITLE : [%ls]\n", face.title);
+    dc->DrawText(200, 56, face.title, -1);
+    if (face.multiLine == 1) {
+        const std::vector<std::wstring> lines = SplitLines(face.text1);
         const int height = BlankHeight(hdc), count = static_cast<int>(lines.size());
         int y = 45 + (151 - height * count) / 2;
         for (const std::wstring& line : lines) {
@@ -206,17 +207,18 @@ void CPreviewCameraGUI::DrawPopup(CDrawContext* dc)
         }
     } else {
         SIZE size{};
-        const int length = static_cast<int>(std::wcslen(frame->m_szPopupText1));
-        GetTextExtentPoint32W(hdc, frame->m_szPopupText1, length, &size);
+        const int length = static_cast<int>(std::wcslen(face.text1));
+        GetTextExtentPoint32W(hdc, face.text1, length, &size);
         if (size.cx > 215 && length > 22) {
-            WCHAR cut[kPopupTextLength];
-            std::swprintf(cut, std::size(cut), L"%.22ls...", frame->m_szPopupText1);
-            std::wcscpy(frame->m_szPopupText1, cut);
+            WCHAR cut[32];
+            std::swprintf(cut, std::size(cut), L"%.22ls...", face.text1);
+            host.ShortenPopupText(cut);
+            face = host.Popup();
         }
-        DebugPrint(L"POPUP TEXT1 : [%ls]\n", frame->m_szPopupText1);
-        DebugPrint(L"POPUP TEXT2 : [%ls]\n", frame->m_szPopupText2);
-        dc->DrawText(200, 104, frame->m_szPopupText1, -1);
-        dc->DrawText(200, 126, frame->m_szPopupText2, -1);
+        DebugPrint(L"POPUP TEXT1 : [%ls]\n", face.text1);
+        DebugPrint(L"POPUP TEXT2 : [%ls]\n", face.text2);
+        dc->DrawText(200, 104, face.text1, -1);
+        dc->DrawText(200, 126, face.text2, -1);
     }
     auto label = [&](LPCWSTR text, int x, bool pressed, LPCWSTR what) {
         DebugPrint(L"POPUP %ls : [%ls]\n", what, text);
@@ -224,10 +226,10 @@ void CPreviewCameraGUI::DrawPopup(CDrawContext* dc)
         dc->DrawText(x, 165, text, -1);
     };
     if (one) {
-        label(frame->m_szPopupButton[0], 200, frame->m_bPopupCenterPressed != 0, L"CBTN");
+        label(face.buttons[POPUP_BUTTON_CENTRE], 200, face.pressed[POPUP_BUTTON_CENTRE], L"CBTN");
     } else {
-        label(frame->m_szPopupButton[1], 149, frame->m_bPopupLeftPressed != 0, L"LBTN");
-        label(frame->m_szPopupButton[2], 251, frame->m_bPopupRightPressed != 0, L"RBTN");
+        label(face.buttons[POPUP_BUTTON_LEFT], 149, face.pressed[POPUP_BUTTON_LEFT], L"LBTN");
+        label(face.buttons[POPUP_BUTTON_RIGHT], 251, face.pressed[POPUP_BUTTON_RIGHT], L"RBTN");
     }
     SetTextColor(hdc, oldColour);
     SetTextAlign(hdc, oldAlign);
@@ -238,7 +240,7 @@ void CPreviewCameraGUI::DrawPopup(CDrawContext* dc)
 
 int CPreviewCameraGUI::DrawLayer2(CDrawContext* dc)
 {
-    const int popup = Frame()->m_nPopupType.load();
+    const int popup = Host().TopPopup();
     if (popup != 0)
         DrawPopup(dc);
     if (popup != m_nToldPopup) {

@@ -84,7 +84,7 @@ void CPreviewCameraGUI::ResetAndRedraw()
 {
     ResetState();
     m_bShotPending = 0;
-    Frame()->m_nFocusIndicator = 0;
+    Host().SetFocusIndicator(0);
     RedrawLater();
 }
 
@@ -92,88 +92,13 @@ void CPreviewCameraGUI::ResetAndRedraw()
 
 int CPreviewCameraGUI::OnCommand(DWORD command, DWORD argument)
 {
-    CMainFrame* frame = Frame();
+    CScreenHost& host = Host();
     CSettings* settings = CSettings::GetInstance();
     CCameraControl* camera = CCameraControl::GetInstance();
     switch (command) {
-    case CMD_PREVIEW_STARTED: {
-        DebugPrint(L"PREVIEW_CAMERA - CMD_PREVIEW_STARTED\n");
-        CNotification* phone = CNotification::GetInstance();
-        CFrameApplication* app = frame->GetApplication();
-        if (phone->IsCallCalling()) {
-            DebugPrint(L"Call End Process\n");
-            if (app)
-                app->FillBlackClose();
-            return 0;  // the close deletes the screens
-        }
-        // The stop and the single-picture screen let the images go; the
-        // popups and the bar drawn from here on need them again.
-        LoadResource();
-        CUtility* utility = CUtility::GetInstance();
-        utility->StopMediaPlayer();
-        utility->PauseMediaPlayers();
-        utility->StopRadioPlayback();
-        const int popup = frame->m_nPopupType.load();
-        DebugPrint(L"TOP POPUP -> [%d] >>>>>>>>>>>>>>>>>>>>\n", popup);
-        if (PopupShown()) {
-            if (popup == POPUP_SMS)
-                SetTimer(GetHwnd(), TM_POPUP_SMS, 5000, nullptr);
-            else if (popup == POPUP_LOW_BATTERY)
-                SetTimer(GetHwnd(), TM_POPUP_LOW_BATTERY, 3000, nullptr);
-            ResetAndRedraw();
-        }
-        if (phone->IsIncomingVoiceCall() && !PopupShown()) {
-            ShowPopup(POPUP_CALL);
-        } else if (phone->GetVTCallState()) {
-            DebugPrint(L"Call End Process\n");
-            if (app)
-                app->FillBlackClose();
-            return 0;
-        }
-        if (!phone->ReadBatteryLevel())
-            ShowPopup(POPUP_LOW_BATTERY);
-        CSystem::GetInstance()->LogMemoryStatus(0);
-        frame->m_bCapturePending = 0;
-        frame->m_nAutoShot1 = 1;
-        frame->m_bShutterPressed = 0;
-        // A shot that went on to the recognition ends here: the bar takes touches again.
-        m_bCapturePending = 0;
-        m_bShotPending = 0;
-        frame->m_nView = VIEW_PREVIEW;
-        if (settings->GetFlags() & SETTINGS_FLAG_FORCE_EXIT) {
-            CPreviewGUI::OnCommand(command, argument);
-            return 0;  // the program ends
-        }
-        CPreviewGUI::OnCommand(command, argument);
-        PumpKeyMessages(FALSE, TRUE);
-        PumpMouseMessages(FALSE, TRUE);
-        ResetState();
-        frame->m_bPreRecognition = 0;
-        frame->SetSurfaceDrawBlocked(0);
-        Common()->SetEdgeRect(RECT{0, 0, 0, 0});
-        UpdateAutoShotWord(true);
-        RedrawNow();
-        // Input made before this point was let go above; from here it counts.
-        DebugPrint(L"PREVIEW_CAMERA - ready for input\n");
-        return 0;
-    }
+    case CMD_PREVIEW_STARTED: return OnPreviewStarted(command, argument);
     case CMD_PREVIEW_STOPED:
-        DebugPrint(L"PREVIEW_CAMERA - CMD_PREVIEW_STOPED\n");
-        DebugPrint(L"PREVIEW_CAMERA - CMD_PREVIEW_STOPED : Unload Resource\n");
-        UpdateAutoShotWord(false);
-        UnloadResource();
-        // Each byte is taken as it is acted on, so a later stop opens nothing.
-        if (m_bSettingMenu) {
-            frame->SetSurfaceDrawBlocked(1);
-            CCommonControl::GetInstance()->HoldWorkerOff(&CDisplay::DestroyInstance);
-            SendMessageW(GetHwnd(), WM_SHOW_SETTING_VIEW, 0, 0);
-        }
-        if (m_bThumbnailView) {
-            m_bThumbnailView = 0;
-            frame->SetSurfaceDrawBlocked(1);
-            CCommonControl::GetInstance()->HoldWorkerOff(&CDisplay::DestroyInstance);
-            SendMessageW(GetHwnd(), WM_SHOW_THUMBNAIL_VIEW, 0, 0);
-        }
+        OnPreviewStopped();
         return 0;
     case CMD_TAKE_PICTURE:
         PumpKeyMessages(FALSE, TRUE);
@@ -216,8 +141,7 @@ int CPreviewCameraGUI::OnCommand(DWORD command, DWORD argument)
     case CMD_CONTROLS_HIDE: settings->SetControlsHidden(TRUE); return 0;
     case CMD_SWITCH_CARD_DOCUMENT:
         DeleteSetPictures();
-        frame->m_options.bcrOcrMode = frame->m_options.bcrOcrMode == 1 ? 0 : 1;
-        DebugPrint(L"PREVIEW_CAMERA - CMD_SWITCH_CARD_DOCUMENT %d\n", frame->m_options.bcrOcrMode);
+        DebugPrint(L"PREVIEW_CAMERA - CMD_SWITCH_CARD_DOCUMENT %d\n", host.SwitchCardDocument());
         UpdateAutoShotWord(true);
         SetModeNotice(TRUE);
         // The notice and the released button are drawn now, not when the
@@ -226,9 +150,8 @@ int CPreviewCameraGUI::OnCommand(DWORD command, DWORD argument)
         return 0;
     case CMD_SWITCH_SINGLE_MULTI:
         DeleteSetPictures();
-        frame->m_bPreRecognition = 0;
-        frame->m_options.singleMultiMode = frame->m_options.singleMultiMode == 1 ? 0 : 1;
-        DebugPrint(L"PREVIEW_CAMERA - CMD_SWITCH_SINGLE_MULTI %d\n", frame->m_options.singleMultiMode);
+        host.AskSetRead(false);
+        DebugPrint(L"PREVIEW_CAMERA - CMD_SWITCH_SINGLE_MULTI %d\n", host.SwitchSingleSeries());
         RedrawLater();
         return 0;
     case CMD_TO_THUMBNAILS:
@@ -240,21 +163,107 @@ int CPreviewCameraGUI::OnCommand(DWORD command, DWORD argument)
         return 0;
     case CMD_PREVIEW_AUTO_SHOT: AutoShot(); return 0;
     case CMD_REVIEW_MULTI_SHOW: return CReviewMultiCapturedGUI::GetInstance()->OnOpen();
-    case CMD_DELETE_LAST_PICTURE: {
-        const int slot = frame->m_nCurrentSlot > 0 ? frame->m_nCurrentSlot - 1 : 0;
-        if (LPWSTR name = frame->m_slots[slot].pictureName) {
-            WCHAR path[MAX_PATH * 2];
-            std::swprintf(path, std::size(path), L"%ls%ls", frame->m_szPictureFolder, name);
-            DeleteFileW(path);
-        }
-        frame->FreeSlot(slot);
-        frame->m_nCurrentSlot = slot;
-        frame->m_nShotCount = slot;
-        RedrawNow();
-        return 0;
-    }
+    case CMD_DELETE_LAST_PICTURE: DeleteLastPicture(); return 0;
     default: return CPreviewGUI::OnCommand(command, argument);
     }
+}
+
+int CPreviewCameraGUI::OnPreviewStarted(DWORD command, DWORD argument)
+{
+    CScreenHost& host = Host();
+    CSettings* settings = CSettings::GetInstance();
+    DebugPrint(L"PREVIEW_CAMERA - CMD_PREVIEW_STARTED\n");
+    CNotification* phone = CNotification::GetInstance();
+    if (phone->IsCallCalling()) {
+        DebugPrint(L"Call End Process\n");
+        host.CloseProgram();
+        return 0;  // the close deletes the screens
+    }
+    // The stop and the single-picture screen let the images go; the
+    // popups and the bar drawn from here on need them again.
+    LoadResource();
+    CUtility* utility = CUtility::GetInstance();
+    utility->StopMediaPlayer();
+    utility->PauseMediaPlayers();
+    utility->StopRadioPlayback();
+    const int popup = host.TopPopup();
+    DebugPrint(L"TOP POPUP -> [%d] >>>>>>>>>>>>>>>>>>>>\n", popup);
+    if (PopupShown()) {
+        if (popup == POPUP_SMS)
+            SetTimer(GetHwnd(), TM_POPUP_SMS, 5000, nullptr);
+        else if (popup == POPUP_LOW_BATTERY)
+            SetTimer(GetHwnd(), TM_POPUP_LOW_BATTERY, 3000, nullptr);
+        ResetAndRedraw();
+    }
+    if (phone->IsIncomingVoiceCall() && !PopupShown()) {
+        ShowPopup(POPUP_CALL);
+    } else if (phone->GetVTCallState()) {
+        DebugPrint(L"Call End Process\n");
+        host.CloseProgram();
+        return 0;
+    }
+    if (!phone->ReadBatteryLevel())
+        ShowPopup(POPUP_LOW_BATTERY);
+    CSystem::GetInstance()->LogMemoryStatus(0);
+    host.EndCapture();
+    host.SetShutterPressed(false);
+    // A shot that went on to the recognition ends here: the bar takes touches again.
+    m_bCapturePending = 0;
+    m_bShotPending = 0;
+    host.EnterView(VIEW_PREVIEW);
+    if (settings->GetFlags() & SETTINGS_FLAG_FORCE_EXIT) {
+        CPreviewGUI::OnCommand(command, argument);
+        return 0;  // the program ends
+    }
+    CPreviewGUI::OnCommand(command, argument);
+    PumpKeyMessages(FALSE, TRUE);
+    PumpMouseMessages(FALSE, TRUE);
+    ResetState();
+    host.AskSetRead(false);
+    host.SetSurfaceDrawBlocked(0);
+    Common()->SetEdgeRect(RECT{0, 0, 0, 0});
+    UpdateAutoShotWord(true);
+    RedrawNow();
+    // Input made before this point was let go above; from here it counts.
+    DebugPrint(L"PREVIEW_CAMERA - ready for input\n");
+    return 0;
+}
+
+void CPreviewCameraGUI::OnPreviewStopped()
+{
+    CScreenHost& host = Host();
+    DebugPrint(L"PREVIEW_CAMERA - CMD_PREVIEW_STOPED\n");
+    DebugPrint(L"PREVIEW_CAMERA - CMD_PREVIEW_STOPED : Unload Resource\n");
+    UpdateAutoShotWord(false);
+    UnloadResource();
+    // Each byte is taken as it is acted on, so a later stop opens nothing.
+    if (m_bSettingMenu) {
+        host.SetSurfaceDrawBlocked(1);
+        CCommonControl::GetInstance()->HoldWorkerOff(&CDisplay::DestroyInstance);
+        SendMessageW(GetHwnd(), WM_SHOW_SETTING_VIEW, 0, 0);
+    }
+    if (m_bThumbnailView) {
+        m_bThumbnailView = 0;
+        host.SetSurfaceDrawBlocked(1);
+        CCommonControl::GetInstance()->HoldWorkerOff(&CDisplay::DestroyInstance);
+        SendMessageW(GetHwnd(), WM_SHOW_THUMBNAIL_VIEW, 0, 0);
+    }
+}
+
+// The series' last picture goes, file and slot, and the next shot takes its place.
+void CPreviewCameraGUI::DeleteLastPicture()
+{
+    CScreenHost& host = Host();
+    const int current = host.CurrentSlot();
+    const int slot = current > 0 ? current - 1 : 0;
+    {
+        CResultAccess store(host);
+        if (store[slot].pictureName)
+            DeleteFileW(store.PicturePath(slot).c_str());
+        store.Free(slot);
+    }
+    host.RewindShots(slot);
+    RedrawNow();
 }
 
 int CPreviewCameraGUI::OnClose()
@@ -262,7 +271,6 @@ int CPreviewCameraGUI::OnClose()
     DebugPrint(L"CPreviewCameraGUI::OnClose\n");
     UnloadResource();
     DebugPrint(L"Call End Process\n");
-    if (CFrameApplication* app = Frame()->GetApplication())
-        app->FillBlackClose();
+    Host().CloseProgram();
     return 0;
 }

@@ -1,11 +1,11 @@
 // What the camera preview's files share: the images the bars and the popup
-// are drawn from, and short ways to the main frame and the common control.
+// are drawn from, and short ways to the screens' host and the common control.
 #pragma once
 
 #include "common_control.h"
 #include "draw_event.h"
-#include "main_frame.h"
 #include "preview_camera_gui.h"
+#include "screen_host.h"
 
 namespace preview_camera {
 
@@ -31,11 +31,11 @@ inline constexpr UINT kPopupIcons = 10308;
 inline constexpr long kFocusProperty = 3;
 inline constexpr long kFocusRelease = 708;
 
-inline CMainFrame* Frame() { return CMainFrame::GetInstance(); }
+inline CScreenHost& Host() { return ScreenHost(); }
 inline CCommonControl* Common() { return CCommonControl::GetInstance(); }
 
-inline bool SingleMode() { return Frame()->m_options.singleMultiMode == 1; }
-inline bool SetHoldsAPicture() { return Frame()->m_slots[0].pictureName != nullptr; }
+inline bool SingleMode() { return Host().Options().singleMultiMode == 1; }
+inline bool SetHoldsAPicture() { return CResultAccess()[0].pictureName != nullptr; }
 
 inline void RedrawNow() { CDrawEvent::SendMessage(L"PreviewCameraGUI", __LINE__); }
 inline void RedrawLater() { CDrawEvent::PostMessage(L"PreviewCameraGUI", __LINE__); }

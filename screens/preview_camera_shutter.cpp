@@ -24,14 +24,13 @@ using namespace preview_camera;
 
 void CPreviewCameraGUI::ClearShotState()
 {
-    CMainFrame* frame = Frame();
-    frame->m_bCapturePending = 0;
-    frame->m_nAutoShot1 = 1;
+    CScreenHost& host = Host();
+    host.EndCapture();
     m_bShotPending = 0;
     Common()->m_bShot = 0;
     m_bCapturePending = 0;
     m_bShotPendingWord = 0;
-    frame->m_bShutterPressed = 0;
+    host.SetShutterPressed(false);
     // A shot that did not go on frees the automatic shot for the next card.
     m_bAutoShot = 0;
 }
@@ -55,18 +54,17 @@ void CPreviewCameraGUI::ResetCaptureState()
 
 void CPreviewCameraGUI::UpdateAutoShotWord(bool previewShown)
 {
-    const OcrOptions& options = Frame()->m_options;
-    Frame()->m_nAutoShot2 = previewShown && options.bcrOcrMode == 1 && options.enableAutoFocus == 1 ? 1 : 0;
+    const OcrOptions options = Host().Options();
+    Host().ArmAutoShot(previewShown && options.bcrOcrMode == 1 && options.enableAutoFocus == 1);
 }
 
 void CPreviewCameraGUI::MarkCaptureUnderWay()
 {
-    Frame()->m_bCapturePending = 1;
-    Frame()->m_nAutoShot1 = 0;
+    Host().BeginCapture();
 }
 
 bool CPreviewCameraGUI::CameraRuns() const { return CCameraControl::GetInstance()->IsRunning() != 0; }
-bool CPreviewCameraGUI::PopupShown() const { return Frame()->m_bPopupShown != 0; }
+bool CPreviewCameraGUI::PopupShown() const { return Host().PopupShown(); }
 bool CPreviewCameraGUI::FocusOption() const { return Common()->IsUseFocus() != 0; }
 
 void CPreviewCameraGUI::CancelFocus()
@@ -77,13 +75,12 @@ void CPreviewCameraGUI::CancelFocus()
     Common()->OnAutoFocusRelease();
 }
 
-void CPreviewCameraGUI::ShowPopup(int type) { Frame()->ShowPopup(type); }
+void CPreviewCameraGUI::ShowPopup(int type) { Host().ShowPopup(type); }
 
 void CPreviewCameraGUI::NoteShotStart()
 {
     const DWORD now = GetTickCount();
-    if (CFrameApplication* app = Frame()->GetApplication())
-        app->m_dwShutterKeyTick = now;
+    Host().NoteShotStart(now);
     DebugPrint(L"[PreviewCameraGUI] shot start %lu\n", static_cast<unsigned long>(now));
 }
 
@@ -104,7 +101,7 @@ DWORD PictureFolderFreeKB()
 
 void CPreviewCameraGUI::PressShutter()
 {
-    Frame()->m_bShutterPressed = 1;
+    Host().SetShutterPressed(true);
     m_bCapturePending = 1;
     m_bShotPendingWord = 1;
     m_bAutoShot = 0;
@@ -177,15 +174,15 @@ int CPreviewCameraGUI::OnKeyDown(HWND window, UINT key, LPARAM data)
     DebugPrint(L"CPreviewCameraGUI::OnKeyDown\n");
     if (PopupShown())
         return 0;
-    CMainFrame* frame = Frame();
+    CScreenHost& host = Host();
     switch (key) {
     case VK_RETURN:
         if (CallActive())
             break;
         PressShutter();
-        if (frame->m_bCapturePending) {
+        if (host.CaptureUnderWay()) {
             // The capture under way goes on; only this press is forgotten.
-            frame->m_bShutterPressed = 0;
+            host.SetShutterPressed(false);
             m_bCapturePending = 0;
             m_bShotPendingWord = 0;
             break;
@@ -207,8 +204,7 @@ int CPreviewCameraGUI::OnKeyDown(HWND window, UINT key, LPARAM data)
             if (FocusOption())
                 Common()->OnAutoFocusPress();
         } else {
-            frame->m_bCapturePending = 0;
-            frame->m_nAutoShot1 = 1;
+            host.EndCapture();
             m_bShotPending = 0;
             Common()->m_bShot = 0;
         }
@@ -251,16 +247,16 @@ int CPreviewCameraGUI::OnKeyUp(HWND window, UINT key, LPARAM data)
 void CPreviewCameraGUI::AutoShot()
 {
     DebugPrint(L"CMD_PREVIEW_AUTO_SHOT start\n");
-    CMainFrame* frame = Frame();
+    CScreenHost& host = Host();
     // Posted before the user took a shot or left the mode that takes the
     // picture by itself: as good as not armed.
-    if (!m_bAutoShot || frame->m_nAutoShot1 != 1 || frame->m_nAutoShot2 != 1) {
+    if (!m_bAutoShot || !host.AutoShotReady()) {
         m_bAutoShot = 0;
         m_bCapturePending = 0;
         DebugPrint(L"CMD_PREVIEW_AUTO_SHOT break 1\n");
         return;
     }
-    if (frame->m_bCapturePending || PopupShown()) {
+    if (host.CaptureUnderWay() || PopupShown()) {
         DebugPrint(L"CMD_PREVIEW_AUTO_SHOT break 2 [%d][%d]\n", static_cast<int>(m_bAutoShot.load()),
                    m_bCapturePending);
         m_bAutoShot = 0;
@@ -285,11 +281,12 @@ void CPreviewCameraGUI::AutoShot()
     if (FocusOption())
         Common()->OnAutoFocusRelease();
     DebugPrint(L"LAST EDGE CHECK START\n");
-    if (frame->m_options.enableAutoFocus == 1 && frame->m_options.bcrOcrMode == 1 && m_bLastEdgeCheck) {
+    const OcrOptions options = host.Options();
+    if (options.enableAutoFocus == 1 && options.bcrOcrMode == 1 && m_bLastEdgeCheck) {
         DebugPrint(L"LastEdge[%d] FOCUS COUNT[%d]\n", Common()->m_nLastEdge, Common()->m_nFocusCount);
         m_bLastEdgeCheck = 0;
         if (Common()->m_nFocusCount > 0 && Common()->m_nLastEdge) {
-            frame->m_bShutterPressed = 1;
+            host.SetShutterPressed(true);
         } else {
             ClearShotState();
             DebugPrint(L"LAST EDGE CHECK END\n");

@@ -37,16 +37,17 @@ int CPreviewCameraGUI::HitButton(POINT p, bool tracking) const
 
 int CPreviewCameraGUI::OnLButtonDown(POINT point, WPARAM)
 {
-    CMainFrame* frame = Frame();
-    DebugPrint(L"PREVIEW LBUTTON DOWN[%d]\n", frame->m_bPopupShown.load());
+    CScreenHost& host = Host();
+    DebugPrint(L"PREVIEW LBUTTON DOWN[%d]\n", host.PopupShown() ? 1 : 0);
     if (m_bCapturePending)
         return 0;
     const POINT p = TouchPoint(point);
-    frame->m_bPopupLeftPressed = frame->m_bPopupRightPressed = frame->m_bPopupCenterPressed = 0;
+    for (int b = 0; b < kPopupButtons; ++b)
+        host.SetPopupButtonPressed(b, false);
     CHapticControl* haptic = CHapticControl::GetInstance();
-    if (PopupShown() || frame->m_nPopupType.load() != 0) {
-        if (int* pressed = popup_pen::ButtonAt(frame, p)) {
-            *pressed = 1;
+    if (PopupShown() || host.TopPopup() != 0) {
+        if (const int pressed = popup_pen::ButtonAt(host.Popup().buttonStyle, p); pressed >= 0) {
+            host.SetPopupButtonPressed(pressed, true);
             haptic->PlayEffectA();
             RedrawLater();
         }
@@ -60,7 +61,7 @@ int CPreviewCameraGUI::OnLButtonDown(POINT point, WPARAM)
         m_nSinglePressed = button;
     } else {
         if (button == 2) {
-            if (frame->m_bStorageFull == 1)
+            if (host.StorageFull())
                 return 0;
             haptic->PlayEffectA();
         }
@@ -76,7 +77,7 @@ int CPreviewCameraGUI::OnLButtonDown(POINT point, WPARAM)
 
 int CPreviewCameraGUI::OnMouseMove(POINT point, WPARAM)
 {
-    DebugPrint(L"PREVIEW LBUTTON MOVE [%d]\n", Frame()->m_bPopupShown.load());
+    DebugPrint(L"PREVIEW LBUTTON MOVE [%d]\n", Host().PopupShown() ? 1 : 0);
     const POINT p = TouchPoint(point);
     const bool single = SingleMode();
     const int pressed = single ? m_nSinglePressed : m_nMultiPressed;
@@ -93,15 +94,16 @@ int CPreviewCameraGUI::OnMouseMove(POINT point, WPARAM)
 
 void CPreviewCameraGUI::PopupButtonUp(POINT p)
 {
-    CMainFrame* frame = Frame();
+    CScreenHost& host = Host();
+    const PopupFace face = host.Popup();
     // Only the first pressed button counts, whatever the popup's style.
     for (const popup_pen::Button& b : popup_pen::AllButtons()) {
-        if (!(frame->*b.pressed))
+        if (!face.pressed[b.id])
             continue;
-        frame->*b.pressed = 0;
+        host.SetPopupButtonPressed(b.id, false);
         if (Inside(b.area, p)) {
             DebugPrint(L"POPUP %ls UP\n", b.name);
-            (frame->*b.action)();
+            host.ActOnPopupButton(b.id);
         } else {
             DebugPrint(L"POPUP %ls UP XXX\n", b.name);
         }
@@ -132,16 +134,15 @@ void CPreviewCameraGUI::ButtonUp(POINT p)
         OnCommand(kSingleCommands[pressed - 1], 0);
         return;
     }
-    CMainFrame* frame = Frame();
     switch (pressed) {
     case 1: OnCommand(CMD_PREVIEW_EXIT, 0); return;
     case 2:
-        if (frame->m_bStorageFull != 1)
+        if (!Host().StorageFull())
             OnCommand(CMD_SWITCH_SINGLE_MULTI, 0);
         return;
     case 3:
         CCameraControl::GetInstance()->SetState(kCameraRecognising);
-        frame->m_bPreRecognition = 1;
+        Host().AskSetRead(true);
         Common()->m_bExit = 1;
         CReviewSingleGUI::GetInstance()->OnOpen();
         return;
@@ -152,7 +153,7 @@ void CPreviewCameraGUI::ButtonUp(POINT p)
 
 int CPreviewCameraGUI::OnLButtonUp(POINT point, WPARAM)
 {
-    DebugPrint(L"PREVIEW LBUTTON UP[%d]\n", Frame()->m_bPopupShown.load());
+    DebugPrint(L"PREVIEW LBUTTON UP[%d]\n", Host().PopupShown() ? 1 : 0);
     DebugPrint(L"CPreviewCameraGUI::OnLButtonUp start\n");
     const POINT p = TouchPoint(point);
     if (PopupShown()) {

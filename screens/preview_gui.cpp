@@ -13,7 +13,7 @@
 #include "gps_control.h"
 #include "gui_screens.h"
 #include "gui_stack.h"
-#include "main_frame.h"
+#include "screen_host.h"
 #include "settings.h"
 #include "system.h"
 
@@ -66,17 +66,17 @@ int CPreviewGUI::DrawLayer2(CDrawContext* dc)
         top->Draw(dc);
     if (DrawingHeld() || !DrawsShotGuides())
         return 1;
-    CMainFrame* frame = CMainFrame::GetInstance();
-    if (frame->m_options.bcrOcrMode == 1) {
+    const OcrOptions options = ScreenHost().Options();
+    if (options.bcrOcrMode == 1) {
         CPreviewCameraGUI* camera = CPreviewCameraGUI::PeekInstance();
         if (camera && camera->m_bModeNotice)
             CCommonControl::GetInstance()->SetEdgeRect(RECT{0, 0, 0, 0});
-        if (frame->m_options.enableAutoFocus)
+        if (options.enableAutoFocus)
             DrawGuideLines(dc);
         else
             DrawOverlayAreas(dc);
     }
-    if (frame->m_options.singleMultiMode == 0)
+    if (options.singleMultiMode == 0)
         DrawInfoText(dc);
     return 1;
 }
@@ -84,7 +84,7 @@ int CPreviewGUI::DrawLayer2(CDrawContext* dc)
 int CPreviewGUI::DrawInfoText(CDrawContext* dc)
 {
     WCHAR text[16];
-    std::swprintf(text, std::size(text), L"%d/%d", CMainFrame::GetInstance()->m_nCurrentSlot + 1, kSeriesSlots);
+    std::swprintf(text, std::size(text), L"%d/%d", ScreenHost().CurrentSlot() + 1, kSeriesSlots);
     HFONT font = nullptr;
     CreateRotatedFont(&font, 18, FW_BOLD, L"Tahoma");
     HDC hdc = dc->m_hDC;
@@ -164,21 +164,22 @@ int CPreviewGUI::OnKeyUp(HWND, UINT virtualKey, LPARAM)
 
 void CPreviewGUI::DeleteSetPictures()
 {
-    CMainFrame* frame = CMainFrame::GetInstance();
-    const int last = frame->m_nCurrentSlot < kResultSlots ? frame->m_nCurrentSlot : kResultSlots - 1;
-    for (int slot = 0; slot <= last; ++slot) {
-        ResultSlot& s = frame->m_slots[slot];
-        if (!s.pictureName)
-            continue;
-        WCHAR path[MAX_PATH * 2];
-        std::swprintf(path, std::size(path), L"%ls%ls", frame->m_szPictureFolder, s.pictureName);
-        DebugPrint(L"FilePath : %ls\n", path);
-        DeleteFileW(path);
-        DebugPrint(L"file delete!(%d)\n", slot);
-        frame->FreeSlot(slot);
+    CScreenHost& host = ScreenHost();
+    const int current = host.CurrentSlot();
+    const int last = current < kResultSlots ? current : kResultSlots - 1;
+    {
+        CResultAccess store(host);
+        for (int slot = 0; slot <= last; ++slot) {
+            if (!store[slot].pictureName)
+                continue;
+            const std::wstring path = store.PicturePath(slot);
+            DebugPrint(L"FilePath : %ls\n", path.c_str());
+            DeleteFileW(path.c_str());
+            DebugPrint(L"file delete!(%d)\n", slot);
+            store.Free(slot);
+        }
     }
-    frame->m_nCurrentSlot = 0;
-    frame->m_nShotCount = 0;
+    host.RewindShots(0);
 }
 
 void CPreviewGUI::ExitPreview()
@@ -215,7 +216,7 @@ int CPreviewGUI::OnCommand(DWORD command, DWORD)
     // Another program's request to leave the preview waits for no shot: a
     // shot under way goes on to its review.
     if ((command == CMD_OPEN_VIEWER || command == CMD_OPEN_SETTINGS_MENU || command == CMD_TO_CAMCORDER) &&
-        CMainFrame::GetInstance()->m_bCapturePending) {
+        ScreenHost().CaptureUnderWay()) {
         DebugPrint(L"[PreviewGUI] 0x%X refused: a shot is under way\n", static_cast<unsigned>(command));
         return 0;
     }
@@ -275,13 +276,12 @@ int CPreviewGUI::OnCommand(DWORD command, DWORD)
         PumpKeyMessages(FALSE, TRUE);
         PumpMouseMessages(FALSE, TRUE);
         CSystem::GetInstance()->SetInputFlushTimer(FALSE, 0);
-        CMainFrame* frame = CMainFrame::GetInstance();
-        frame->m_bInputEnabled = 1;
+        CScreenHost& host = ScreenHost();
+        host.EnableInput();
         settings->SetAutoOffMode(settings->GetAutoOffMode());
         if (settings->GetFlags() & SETTINGS_FLAG_FORCE_EXIT) {
             DebugPrint(L"IsForceCameraExit ===> TRUE...\n");
-            if (CFrameApplication* app = frame->GetApplication())
-                app->FillBlackClose();
+            host.CloseProgram();
             return 0;
         }
         if (settings->GetFlags() & SETTINGS_FLAG_DRAW_HELD)

@@ -9,7 +9,6 @@
 #include "draw_context.h"
 #include "file_control.h"
 #include "gui_stack.h"
-#include "main_frame.h"
 #include "preview_camcorder_gui.h"
 #include "setting_menu.h"
 #include "settings.h"

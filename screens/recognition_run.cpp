@@ -9,8 +9,8 @@
 #include "display.h"
 #include "draw_event.h"
 #include "keypad_state.h"
-#include "main_frame.h"
 #include "result_records.h"
+#include "screen_host.h"
 #include "settings.h"
 #include "single_pic_gui.h"
 
@@ -29,21 +29,19 @@ void ReapplyAutoOff()
 }
 
 // A stop asked by the user, the program closing, or the call popup.
-bool CancelSourceHolds(const CRecognitionRun& run, const CMainFrame* frame)
+bool CancelSourceHolds(const CRecognitionRun& run, const CScreenHost& host)
 {
-    return run.stop.load() != 0 || run.canceled.load() != 0 || frame->m_bClosing.load() != 0 ||
-           frame->m_nPopupType.load() == POPUP_CALL;
+    return run.stop.load() != 0 || run.canceled.load() != 0 || host.IsClosing() || host.TopPopup() == POPUP_CALL;
 }
 
-std::wstring PicturePath(CMainFrame* frame, int slot, bool* named)
+std::wstring PicturePath(int slot, bool* named)
 {
-    EnterCriticalSection(&frame->m_cs);
-    std::wstring path = frame->m_szPictureFolder;
-    const WCHAR* name = frame->m_slots[slot].pictureName;
+    CResultAccess store;
+    std::wstring path = store.Folder();
+    const WCHAR* name = store[slot].pictureName;
     *named = name != nullptr;
     if (name)
         path += name;
-    LeaveCriticalSection(&frame->m_cs);
     return path;
 }
 
@@ -101,8 +99,7 @@ std::int32_t CRecognitionRun::ProgressCallback(std::int32_t percent)
     CRecognitionRun& run = Instance();
     if ((percent > run.lastProgressPercent.load() + 10 || percent == 100) && run.continueFlag.load()) {
         run.lastProgressPercent = percent;
-        CMainFrame* frame = CMainFrame::PeekInstance();
-        if (frame && frame->m_bLayerDrawn)
+        if (ScreenHost().LayerDrawn())
             CDrawEvent::PostMessage(kSource, __LINE__);
     }
     DWORD status = 0;
@@ -115,157 +112,162 @@ std::int32_t CRecognitionRun::ProgressCallback(std::int32_t percent)
     return run.continueFlag.load();
 }
 
+CRecognitionRun::Step CRecognitionRun::RecognizeSlot(int i, int count, bool card, RecognitionLanguage language)
+{
+    CScreenHost& host = ScreenHost();
+    ReapplyAutoOff();
+    if (CancelSourceHolds(*this, host)) {
+        LogCanceled(__LINE__);
+        return Step::FAIL;
+    }
+    preparing = 1;
+    lastProgressPercent = 0;
+    CDrawEvent::PostMessage(kSource, __LINE__);
+    currentPicture = i;
+    bool named = false;
+    const std::wstring path = PicturePath(i, &named);
+    if (!named || !FileOpens(path)) {
+        DebugPrint(L"[LumOCR] CANNOT OPEN [%ls]\n", path.c_str());
+        return Step::FAIL;
+    }
+
+    PictureHooks hooks;
+    hooks.progress = &CRecognitionRun::ProgressCallback;
+    hooks.beforeDirection = [this] { preparing = 0; };
+    hooks.direction = [&](std::int32_t direction) {
+        CResultAccess store(host);
+        store[i].direction = direction;
+        for (int later = i + 1; later < kResultSlots; ++later)
+            store[later].direction = 1;
+    };
+    hooks.aroundEngine = &ReapplyAutoOff;
+    hooks.stopped = [this] { return canceled.load() != 0; };
+    hooks.keepCard = [this](OcrCardField* fields, std::int32_t, bool cp1251) {
+        RaiseToHundred(*this);
+        cardFields_ = fields;
+        const int categories = SendToResult(cp1251 ? 1 : 0);
+        cardFields_ = nullptr;
+        return categories;
+    };
+    PictureProduct product;
+    const PictureOutcome outcome = RecognizePicture(path, card, language, hooks, &product);
+    return Settle(outcome, product, i, count, card);
+}
+
+CRecognitionRun::Step CRecognitionRun::Settle(PictureOutcome outcome, const PictureProduct& product, int i, int count,
+                                              bool card)
+{
+    CScreenHost& host = ScreenHost();
+    auto markFailed = [&] { CResultAccess(host)[i].success = 0; };
+    if (outcome == PictureOutcome::NO_MEMORY)
+        return Step::FAIL;
+    if (outcome == PictureOutcome::NO_ENGINE) {
+        // Every picture of the request would fail the same way: the run
+        // ends here, says the text was not recognised and keeps the
+        // pictures, which nobody has read.
+        CResultAccess store(host);
+        for (int rest = i; rest < count; ++rest)
+            store[rest].success = 0;
+        keepPictures = 1;
+        unablePopup = 1;
+        canceled = 1;
+        return Step::END;
+    }
+    if (outcome == PictureOutcome::NOT_DECODED) {
+        markFailed();
+        if (count == 1) {
+            unablePopup = 1;
+            canceled = 1;
+            return Step::END;
+        }
+        return Step::NEXT;
+    }
+    bool endLoop = false;
+    if (outcome == PictureOutcome::STOPPED) {
+        LogCanceled(__LINE__);
+        endLoop = true;
+        if (!card)
+            goToPreview = 1;
+    } else if (card) {
+        lastCategories = product.categories;
+        if (product.categories < kMinCardCategories) {
+            markFailed();
+            if (count == 1) {
+                endLoop = true;
+                unablePopup = 1;
+                canceled = 1;
+            }
+        }
+    } else {
+        RaiseToHundred(*this);
+        if (!product.text) {
+            markFailed();
+            if (count == 1) {
+                endLoop = true;
+                goToPreview = 1;
+                unablePopup = 1;
+                canceled = 1;
+            }
+        } else {
+            CResultAccess store(host);
+            std::free(store[i].text);
+            store[i].text = product.text;
+        }
+    }
+    return endLoop ? Step::END : Step::NEXT;
+}
+
 DWORD CRecognitionRun::Run(LPARAM target)
 {
-    CMainFrame* frame = CMainFrame::GetInstance();
-    frame->m_bRecognitionRunning = 1;
+    CScreenHost& host = ScreenHost();
+    host.SetRecognitionRunning(true);
     SetRecognizingState(1);
     canceled = 0;
 
-    const bool card = frame->m_options.bcrOcrMode != 0;
-    const RecognitionLanguage language = RecognitionLanguageOf(static_cast<int>(frame->m_options.selectedLanguage), card);
+    const OcrOptions options = host.Options();
+    const bool card = options.bcrOcrMode != 0;
+    const RecognitionLanguage language = RecognitionLanguageOf(static_cast<int>(options.selectedLanguage), card);
     bool failed = false;
 
-    if (CancelSourceHolds(*this, frame)) {
+    if (CancelSourceHolds(*this, host)) {
         LogCanceled(__LINE__);
         failed = true;
     }
     int count = 0;
     if (!failed) {
-        EnterCriticalSection(&frame->m_cs);
-        for (ResultSlot& slot : frame->m_slots) {
+        CResultAccess store(host);
+        for (ResultSlot& slot : store.Slots()) {
             slot.success = 1;
             count += slot.pictureName != nullptr;
         }
-        LeaveCriticalSection(&frame->m_cs);
     }
 
     for (int i = 0; !failed && i < count; ++i) {
-        ReapplyAutoOff();
-        if (CancelSourceHolds(*this, frame)) {
-            LogCanceled(__LINE__);
+        const Step step = RecognizeSlot(i, count, card, language);
+        if (step == Step::FAIL)
             failed = true;
-            break;
-        }
-        preparing = 1;
-        lastProgressPercent = 0;
-        CDrawEvent::PostMessage(kSource, __LINE__);
-        currentPicture = i;
-        bool named = false;
-        const std::wstring path = PicturePath(frame, i, &named);
-        if (!named || !FileOpens(path)) {
-            DebugPrint(L"[LumOCR] CANNOT OPEN [%ls]\n", path.c_str());
-            failed = true;
-            break;
-        }
-
-        bool endLoop = false;
-        auto markFailed = [&] {
-            EnterCriticalSection(&frame->m_cs);
-            frame->m_slots[i].success = 0;
-            LeaveCriticalSection(&frame->m_cs);
-        };
-        PictureHooks hooks;
-        hooks.progress = &CRecognitionRun::ProgressCallback;
-        hooks.beforeDirection = [this] { preparing = 0; };
-        hooks.direction = [&](std::int32_t direction) {
-            EnterCriticalSection(&frame->m_cs);
-            frame->m_slots[i].direction = direction;
-            for (int later = i + 1; later < kResultSlots; ++later)
-                frame->m_slots[later].direction = 1;
-            LeaveCriticalSection(&frame->m_cs);
-        };
-        hooks.aroundEngine = &ReapplyAutoOff;
-        hooks.stopped = [this] { return canceled.load() != 0; };
-        hooks.keepCard = [this](OcrCardField* fields, std::int32_t, bool cp1251) {
-            RaiseToHundred(*this);
-            cardFields_ = fields;
-            const int categories = SendToResult(cp1251 ? 1 : 0);
-            cardFields_ = nullptr;
-            return categories;
-        };
-        PictureProduct product;
-        const PictureOutcome outcome = RecognizePicture(path, card, language, hooks, &product);
-        if (outcome == PictureOutcome::NO_MEMORY) {
-            failed = true;
-            break;
-        }
-        if (outcome == PictureOutcome::NO_ENGINE) {
-            // Every picture of the request would fail the same way: the run
-            // ends here, says the text was not recognised and keeps the
-            // pictures, which nobody has read.
-            EnterCriticalSection(&frame->m_cs);
-            for (int rest = i; rest < count; ++rest)
-                frame->m_slots[rest].success = 0;
-            LeaveCriticalSection(&frame->m_cs);
-            keepPictures = 1;
-            unablePopup = 1;
-            canceled = 1;
-            break;
-        }
-        if (outcome == PictureOutcome::NOT_DECODED) {
-            markFailed();
-            if (count == 1) {
-                unablePopup = 1;
-                canceled = 1;
-                break;
-            }
-            continue;
-        }
-        if (outcome == PictureOutcome::STOPPED) {
-            LogCanceled(__LINE__);
-            endLoop = true;
-            if (!card)
-                goToPreview = 1;
-        } else if (card) {
-            lastCategories = product.categories;
-            if (product.categories < kMinCardCategories) {
-                markFailed();
-                if (count == 1) {
-                    endLoop = true;
-                    unablePopup = 1;
-                    canceled = 1;
-                }
-            }
-        } else {
-            RaiseToHundred(*this);
-            if (!product.text) {
-                markFailed();
-                if (count == 1) {
-                    endLoop = true;
-                    goToPreview = 1;
-                    unablePopup = 1;
-                    canceled = 1;
-                }
-            } else {
-                EnterCriticalSection(&frame->m_cs);
-                std::free(frame->m_slots[i].text);
-                frame->m_slots[i].text = product.text;
-                LeaveCriticalSection(&frame->m_cs);
-            }
-        }
-        if (endLoop)
+        else if (step == Step::END)
             break;
     }
 
     DWORD command = CMD_STILL_CLEANUP;
     if (failed) {
-        frame->m_bSeriesComplete = 0;
+        host.SetSeriesComplete(false);
         stop = 0;
-        frame->m_bCancelRequested = 0;
+        host.SetCancelRequested(false);
         goToPreview = 1;
-        if (frame->m_bClosing)
+        if (host.IsClosing())
             command = 0;
     } else {
         preparing = 0;
         if (!canceled.exchange(1))
             command = CMD_STILL_GO_RESULT;
     }
-    if (command && !frame->m_bClosing)
-        ::PostMessageW(g_hMainWnd, WM_TARGET_COMMAND, command, target);
+    if (command && !host.IsClosing())
+        host.PostRunEnding(command, target);
     // Last: the shutdown waits for these, so everything above is done.
-    frame->m_bCancelRequested = 0;
+    host.SetCancelRequested(false);
     SetRecognizingState(0);
-    frame->m_bRecognitionRunning = 0;
+    host.SetRecognitionRunning(false);
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "display.h"
 #include "draw_context.h"
 #include "gui_stack.h"
-#include "main_frame.h"
+#include "screen_host.h"
 #include "review_gui.h"
 #include "settings.h"
 #include "system.h"
@@ -254,8 +254,7 @@ int CReviewMovieGUI::OnKeyUp(HWND, UINT virtualKey, LPARAM)
             OnCommand(CMD_MOVIE_PLAY, 0);
         return 0;
     case VK_F4:
-        if (CFrameApplication* app = CMainFrame::GetInstance()->GetApplication())
-            app->FillBlackClose();
+        ScreenHost().CloseProgram();
         return 0;
     default: return 0;
     }

@@ -6,7 +6,7 @@
 #include "common_control.h"
 #include "draw_context.h"
 #include "gui_screens.h"
-#include "main_frame.h"
+#include "screen_host.h"
 #include "review_gui.h"
 #include "settings.h"
 #include "shot_control.h"
@@ -105,8 +105,7 @@ int CReviewMultiCapturedGUI::OnKeyUp(HWND, UINT virtualKey, LPARAM)
     case VK_F4:
         CCameraControl::GetInstance()->TriggerCapture();
         common->m_bExit = 1;
-        if (CFrameApplication* app = CMainFrame::GetInstance()->GetApplication())
-            app->FillBlackClose();
+        ScreenHost().CloseProgram();
         return 0;
     case VK_RETURN:
     case VK_HALF_SHUTTER:

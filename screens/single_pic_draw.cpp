@@ -12,10 +12,10 @@
 #include "font_manager.h"
 #include "haptic_control.h"
 #include "layout_manager.h"
-#include "main_frame.h"
 #include "popup_pen.h"
 #include "recognition_run.h"
 #include "rot_bitmap.h"
+#include "screen_host.h"
 #include "single_pic_gui.h"
 
 namespace {
@@ -68,7 +68,7 @@ constexpr RECT kSeriesTopMoveArea = {360, 0, 400, 60};
 using popup_pen::Inside;
 using popup_pen::TouchPoint;
 
-CMainFrame* Frame() { return CMainFrame::GetInstance(); }
+CScreenHost& Host() { return ScreenHost(); }
 CRecognitionRun& Run() { return CRecognitionRun::Instance(); }
 
 // Draws a picture of the program at its own size; nothing when it is missing.
@@ -144,11 +144,11 @@ void Vibrate(bool press)
         CHapticControl::GetInstance()->PlayEffectB();
 }
 
-std::vector<std::wstring> PopupLines(const CMainFrame* frame)
+std::vector<std::wstring> PopupLines(const PopupFace& face)
 {
     std::vector<std::wstring> lines;
-    if (frame->m_nPopupMultiLine == 1) {
-        std::wstring all = frame->m_szPopupText1;
+    if (face.multiLine == 1) {
+        std::wstring all = face.text1;
         std::size_t start = 0;
         while (start <= all.size() && lines.size() < 3) {
             const std::size_t end = all.find(L'\n', start);
@@ -159,7 +159,7 @@ std::vector<std::wstring> PopupLines(const CMainFrame* frame)
         }
         return lines;
     }
-    for (const WCHAR* text : {frame->m_szPopupText1, frame->m_szPopupText2})
+    for (const WCHAR* text : {face.text1, face.text2})
         if (*text)
             lines.push_back(text);
     return lines;
@@ -187,10 +187,10 @@ int CSinglePicBaseGUI::DrawLayer0(CDrawContext* dc)
 
 void CSinglePicBaseGUI::DrawSideBar(CDrawContext* dc)
 {
-    CMainFrame* frame = Frame();
     if (!SeriesMode()) {
-        const int looks[kSideButtons] = {kLookLeave, frame->m_options.bcrOcrMode ? kLookCard : kLookDocument,
-                                         frame->m_options.singleMultiMode ? kLookSingle : kLookSeries, kLookGallery,
+        const OcrOptions options = Host().Options();
+        const int looks[kSideButtons] = {kLookLeave, options.bcrOcrMode ? kLookCard : kLookDocument,
+                                         options.singleMultiMode ? kLookSingle : kLookSeries, kLookGallery,
                                          kLookSettings};
         for (int i = 0; i < kSideButtons; ++i) {
             const UINT base = kSingleLook + 3 * looks[i];
@@ -213,7 +213,7 @@ void CSinglePicBaseGUI::DrawSideBar(CDrawContext* dc)
 
 void CSinglePicBaseGUI::DrawGuide(CDrawContext* dc)
 {
-    if (Frame()->m_options.enableAutoFocus == 0) {
+    if (Host().Options().enableAutoFocus == 0) {
         RECT outer{17, 27, 331, 213};
         RotDrawFrame(dc->m_hDC, dc->m_nSurfaceWidth, &outer, 4, kWhite);
         RECT inner{18, 28, 330, 212};
@@ -238,9 +238,8 @@ void CSinglePicBaseGUI::DrawGuide(CDrawContext* dc)
 
 void CSinglePicBaseGUI::DrawProgress(CDrawContext* dc)
 {
-    CMainFrame* frame = Frame();
     CRecognitionRun& run = Run();
-    if (frame->GetPictureCount() <= 0)
+    if (Host().PictureCount() <= 0)
         return;
     Image(dc, kProgressPanel, 91, 45);
     if (!m_bProgressTold) {
@@ -262,7 +261,7 @@ void CSinglePicBaseGUI::DrawProgress(CDrawContext* dc)
         std::swprintf(caption, 128, L"%ls", layout->GetString(kPreparingCaption));
     } else {
         std::wstring text = layout->GetString(kRecognisingCaption);
-        const int shots = frame->m_nShotCount;
+        const int shots = Host().ShotCount();
         if (!SeriesMode() || shots <= 1)
             std::swprintf(caption, 128, L"%ls", text.c_str());
         else
@@ -277,22 +276,22 @@ void CSinglePicBaseGUI::DrawProgress(CDrawContext* dc)
 
 int CSinglePicBaseGUI::DrawLayer1(CDrawContext* dc)
 {
-    CMainFrame* frame = Frame();
+    CScreenHost& host = Host();
     const bool open = SeriesOpen();
     if (open) {
-        const int indicator = frame->m_nFocusIndicator;
+        const int indicator = host.FocusIndicator();
         if (indicator >= 0 && indicator <= 3)
             Image(dc, kFocusImage + static_cast<UINT>(indicator), 148, 102);
     }
     DrawSideBar(dc);
-    if (open && frame->m_options.bcrOcrMode == 1)
+    if (open && host.Options().bcrOcrMode == 1)
         DrawGuide(dc);
     if (open) {
         WCHAR counter[16];
-        std::swprintf(counter, 16, L"%d/%d", frame->m_nShotCount + 1, kSeriesLength);
+        std::swprintf(counter, 16, L"%d/%d", host.ShotCount() + 1, kSeriesLength);
         OutlinedText(dc, counter, 45, 7);
     }
-    if (frame->m_nPopupType == POPUP_CALL)
+    if (host.TopPopup() == POPUP_CALL)
         return 1;
     if (open)
         OutlinedText(dc, CLayoutManager::GetInstance()->GetString(kSeriesNotice), 320, 7);
@@ -303,20 +302,22 @@ int CSinglePicBaseGUI::DrawLayer1(CDrawContext* dc)
 
 void CSinglePicBaseGUI::DrawPopup(CDrawContext* dc)
 {
-    CMainFrame* frame = Frame();
-    const int kind = frame->m_nPopupType.load();
+    CScreenHost& host = Host();
+    const PopupFace face = host.Popup();
+    const int kind = face.type;
     Image(dc, kPopupFrame, 90, 45);
     if (kind >= 1 && kind <= 3)
         Image(dc, kPopupIcon + static_cast<UINT>(kind - 1), 105, 51);
-    Text(dc, frame->m_szPopupTitle, 200, 56, 17, kBlack);
-    if (kind == POPUP_RECOG_FAIL && frame->GetPictureCount() > 0) {
+    Text(dc, face.title, 200, 56, 17, kBlack);
+    if (kind == POPUP_RECOG_FAIL && host.PictureCount() > 0) {
+        const CResultAccess store(host);
         for (int slot = 0; slot < kResultSlots; ++slot) {
-            int state = frame->m_slots[slot].resultState;
+            int state = store[slot].resultState;
             state = state < 0 || state > 2 ? 2 : state;
             Image(dc, kSlotMarkRows[state] + static_cast<UINT>(slot), 96 + 21 * (slot % 10), slot < 10 ? 92 : 118);
         }
     } else {
-        const std::vector<std::wstring> lines = PopupLines(frame);
+        const std::vector<std::wstring> lines = PopupLines(face);
         static const int kOne[] = {112};
         static const int kTwo[] = {104, 126};
         static const int kThree[] = {99, 115, 131};
@@ -324,25 +325,25 @@ void CSinglePicBaseGUI::DrawPopup(CDrawContext* dc)
         for (std::size_t i = 0; i < lines.size() && i < 3; ++i)
             Text(dc, lines[i].c_str(), 200, ys[i], 17, kBlack);
     }
-    if (frame->m_nPopupButtonStyle != 1) {
-        const bool left = frame->m_bPopupLeftPressed != 0;
-        const bool right = frame->m_bPopupRightPressed != 0;
+    if (face.buttonStyle != 1) {
+        const bool left = face.pressed[POPUP_BUTTON_LEFT];
+        const bool right = face.pressed[POPUP_BUTTON_RIGHT];
         Image(dc, kPopupLeft + (left ? 1 : 0), 98, 157);
         Image(dc, kPopupRight + (right ? 1 : 0), 200, 157);
-        Text(dc, frame->m_szPopupButton[1], 149, 165, 17, left ? kWhite : kBlack);
-        Text(dc, frame->m_szPopupButton[2], 251, 165, 17, right ? kWhite : kBlack);
+        Text(dc, face.buttons[POPUP_BUTTON_LEFT], 149, 165, 17, left ? kWhite : kBlack);
+        Text(dc, face.buttons[POPUP_BUTTON_RIGHT], 251, 165, 17, right ? kWhite : kBlack);
         return;
     }
-    const bool centre = frame->m_bPopupCenterPressed != 0;
+    const bool centre = face.pressed[POPUP_BUTTON_CENTRE];
     Image(dc, kPopupCentre + (centre ? 1 : 0), 98, 157);
-    Text(dc, frame->m_szPopupButton[0], 200, 165, 17, centre ? kWhite : kBlack);
+    Text(dc, face.buttons[POPUP_BUTTON_CENTRE], 200, 165, 17, centre ? kWhite : kBlack);
 }
 
 int CSinglePicBaseGUI::DrawLayer2(CDrawContext* dc)
 {
-    CMainFrame* frame = Frame();
-    frame->m_bLayerDrawn = 1;
-    if (frame->m_nPopupType.load() != 0)
+    CScreenHost& host = Host();
+    host.NoteLayerDrawn();
+    if (host.TopPopup() != 0)
         DrawPopup(dc);
     return 1;
 }
@@ -352,14 +353,14 @@ int CSinglePicBaseGUI::DrawLayer2(CDrawContext* dc)
 int CSinglePicBaseGUI::OnLButtonDown(POINT point, WPARAM)
 {
     const POINT p = TouchPoint(point);
-    CMainFrame* frame = Frame();
+    CScreenHost& host = Host();
     CRecognitionRun& run = Run();
-    frame->m_bPopupCenterPressed = 0;
-    frame->m_bPopupLeftPressed = 0;
-    frame->m_bPopupRightPressed = 0;
-    if (frame->m_bPopupShown || frame->m_nPopupType) {
-        if (int* pressed = popup_pen::ButtonAt(frame, p)) {
-            *pressed = 1;
+    host.SetPopupButtonPressed(POPUP_BUTTON_CENTRE, false);
+    host.SetPopupButtonPressed(POPUP_BUTTON_LEFT, false);
+    host.SetPopupButtonPressed(POPUP_BUTTON_RIGHT, false);
+    if (host.PopupShown() || host.TopPopup()) {
+        if (const int pressed = popup_pen::ButtonAt(host.Popup().buttonStyle, p); pressed >= 0) {
+            host.SetPopupButtonPressed(pressed, true);
             Vibrate(true);
             Redraw();
         }
@@ -370,7 +371,7 @@ int CSinglePicBaseGUI::OnLButtonDown(POINT point, WPARAM)
         Vibrate(true);
         Redraw();
     }
-    if (run.cancelPressed || frame->m_nShotCount == kSeriesFull)
+    if (run.cancelPressed || host.ShotCount() == kSeriesFull)
         return 0;
     if (Inside(SeriesMode() ? kSeriesTopButton : kSingleTopButton, p)) {
         m_nButtonState[0] = kButtonPressed;
@@ -384,8 +385,8 @@ int CSinglePicBaseGUI::OnLButtonDown(POINT point, WPARAM)
 int CSinglePicBaseGUI::OnMouseMove(POINT point, WPARAM)
 {
     const POINT p = TouchPoint(point);
-    CMainFrame* frame = Frame();
-    if (frame->m_bPopupShown || frame->m_nPopupType || Run().cancelPressed || frame->m_nShotCount == kSeriesFull ||
+    CScreenHost& host = Host();
+    if (host.PopupShown() || host.TopPopup() || Run().cancelPressed || host.ShotCount() == kSeriesFull ||
         m_nTopButtonHeld != 1)
         return 0;
     const int state = Inside(SeriesMode() ? kSeriesTopMoveArea : kSingleTopButton, p) ? kButtonPressed
@@ -402,16 +403,16 @@ int CSinglePicBaseGUI::OnLButtonUp(POINT point, WPARAM)
     CLayoutManager::PumpKeyMessages(FALSE, TRUE);
     CLayoutManager::PumpMouseMessages(FALSE, TRUE);
     const POINT p = TouchPoint(point);
-    CMainFrame* frame = Frame();
+    CScreenHost& host = Host();
     CRecognitionRun& run = Run();
-    if (frame->m_bPopupShown || frame->m_nPopupType) {
-        for (const popup_pen::Button& b : popup_pen::ButtonsOf(frame)) {
+    if (host.PopupShown() || host.TopPopup()) {
+        for (const popup_pen::Button& b : popup_pen::ButtonsOf(host.Popup().buttonStyle)) {
             Vibrate(false);
-            if (!(frame->*b.pressed))
+            if (!host.Popup().pressed[b.id])
                 continue;
-            frame->*b.pressed = 0;
+            host.SetPopupButtonPressed(b.id, false);
             if (Inside(b.area, p))
-                (frame->*b.action)();
+                host.ActOnPopupButton(b.id);
             else
                 Redraw();
         }
@@ -422,7 +423,7 @@ int CSinglePicBaseGUI::OnLButtonUp(POINT point, WPARAM)
         if (Inside(kCancelButton, p)) {
             run.stop = 1;
             CancelRecognition();
-            frame->m_bCancelRequested = 1;
+            host.SetCancelRequested(true);
             run.lastProgressPercent = 0;
             CCommonControl::GetInstance()->ClearAutoShotRect();
             if (!SeriesMode())
@@ -432,7 +433,7 @@ int CSinglePicBaseGUI::OnLButtonUp(POINT point, WPARAM)
             Redraw();
         }
     }
-    if (run.cancelPressed || frame->m_nShotCount == kSeriesFull)
+    if (run.cancelPressed || host.ShotCount() == kSeriesFull)
         return 0;
     if (m_nTopButtonHeld == 0)
         return 0;

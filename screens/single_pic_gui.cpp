@@ -16,8 +16,8 @@
 #include "gui_screens.h"
 #include "keypad_state.h"
 #include "layout_manager.h"
-#include "main_frame.h"
 #include "recognition_run.h"
+#include "screen_host.h"
 #include "settings.h"
 #include "shot_control.h"
 
@@ -49,8 +49,7 @@ int CSinglePicBaseGUI::LoadResource()
 {
     CBaseGUI::LoadResource();
     m_bLoaded = true;
-    CMainFrame* frame = CMainFrame::GetInstance();
-    if (frame->m_options.singleMultiMode != 0)
+    if (ScreenHost().Options().singleMultiMode != 0)
         for (int i = 1; i < kSideButtons; ++i)
             m_nButtonState[i] = kButtonDisabled;
     return 0;
@@ -64,10 +63,10 @@ int CSinglePicBaseGUI::UnloadResource()
 
 int CSinglePicBaseGUI::OnOpen()
 {
-    CMainFrame* frame = CMainFrame::GetInstance();
-    const bool single = frame->m_options.singleMultiMode != 0;
+    CScreenHost& host = ScreenHost();
+    const bool single = host.Options().singleMultiMode != 0;
     ResetButtons();
-    frame->m_nView = VIEW_SINGLE_PICTURE;
+    host.EnterView(VIEW_SINGLE_PICTURE);
     CRecognitionRun& run = Run();
     run.stop = 0;
     LoadResource();
@@ -110,7 +109,7 @@ void CSinglePicBaseGUI::ResetButtons()
     for (int& state : m_nButtonState)
         state = kButtonNormal;
     // A single shot has nothing for the side bar to do but leave.
-    if (CMainFrame::GetInstance()->m_options.singleMultiMode != 0)
+    if (ScreenHost().Options().singleMultiMode != 0)
         for (int i = 1; i < kSideButtons; ++i)
             m_nButtonState[i] = kButtonDisabled;
 }
@@ -220,18 +219,11 @@ void CSinglePicBaseGUI::ShowPicture(HBITMAP picture)
 
 void CSinglePicBaseGUI::ShowStoredPicture(int slot, bool thumbnail)
 {
-    CMainFrame* frame = CMainFrame::GetInstance();
     if (slot < 0 || slot >= kResultSlots) {
         ShowPicture(nullptr);
         return;
     }
-    std::wstring path;
-    EnterCriticalSection(&frame->m_cs);
-    if (frame->m_slots[slot].pictureName) {
-        path = frame->m_szPictureFolder;
-        path += frame->m_slots[slot].pictureName;
-    }
-    LeaveCriticalSection(&frame->m_cs);
+    const std::wstring path = CResultAccess().PicturePath(slot);
     if (path.empty()) {
         ShowPicture(nullptr);
         return;
@@ -244,26 +236,23 @@ void CSinglePicBaseGUI::ShowStoredPicture(int slot, bool thumbnail)
     ShowPicture(picture);
 }
 
-bool CSinglePicBaseGUI::SeriesMode() const { return CMainFrame::GetInstance()->m_options.singleMultiMode == 0; }
+bool CSinglePicBaseGUI::SeriesMode() const { return ScreenHost().Options().singleMultiMode == 0; }
 
-bool CSinglePicBaseGUI::SeriesOpen() const
-{
-    return SeriesMode() && CMainFrame::GetInstance()->m_bSeriesComplete == 0;
-}
+bool CSinglePicBaseGUI::SeriesOpen() const { return SeriesMode() && !ScreenHost().SeriesComplete(); }
 
 void CSinglePicBaseGUI::OnPreviewStopped()
 {
     CCameraControl::GetInstance()->SetState(CAPTURE_STATE_STILL_STOPPED);
-    CMainFrame* frame = CMainFrame::GetInstance();
-    const bool full = frame->m_bStorageFull != 0;
+    CScreenHost& host = ScreenHost();
+    const bool full = host.StorageFull();
     // The series bar asked for the set to be read: the set is complete as it is.
-    if (SeriesMode() && frame->m_bPreRecognition)
-        frame->m_bSeriesComplete = 1;
-    const bool complete = frame->m_bSeriesComplete != 0;
+    if (SeriesMode() && host.SetReadAsked())
+        host.SetSeriesComplete(true);
+    const bool complete = host.SeriesComplete();
     if (full) {
-        ShowStoredPicture(frame->m_nCurrentSlot, true);
+        ShowStoredPicture(host.CurrentSlot(), true);
     } else if (complete) {
-        ShowStoredPicture(frame->m_nCurrentSlot - 1, true);
+        ShowStoredPicture(host.CurrentSlot() - 1, true);
     } else if (!CShotControl::GetInstance()->SaveAllShots()) {
         // Not written: the popup tells the user, and the shot is dropped
         // from the set on the way back to the preview.
@@ -272,7 +261,7 @@ void CSinglePicBaseGUI::OnPreviewStopped()
         return;
     } else {
         // Saved first, so the shot is shown from the file the run reads.
-        ShowStoredPicture(frame->m_nCurrentSlot, false);
+        ShowStoredPicture(host.CurrentSlot(), false);
     }
     ResetButtons();
     if (full)
@@ -284,7 +273,7 @@ void CSinglePicBaseGUI::OnPreviewStopped()
         ::PostMessageW(GetHwnd(), WM_START_RECOGNITION, 0, 0);
         return;
     }
-    if (SeriesMode() && frame->m_nShotCount < kSeriesNextLimit)
+    if (SeriesMode() && host.ShotCount() < kSeriesNextLimit)
         ::SetTimer(GetHwnd(), TM_GOBACK_PREVIEW, kNextShotDelay, nullptr);
 }
 
@@ -304,7 +293,7 @@ void CSinglePicBaseGUI::OnPreviewStarted()
 
 int CSinglePicBaseGUI::OnCommand(DWORD command, DWORD)
 {
-    CMainFrame* frame = CMainFrame::GetInstance();
+    CScreenHost& host = ScreenHost();
     CRecognitionRun& run = Run();
     switch (command) {
     case CMD_PREVIEW_STARTED:
@@ -317,16 +306,13 @@ int CSinglePicBaseGUI::OnCommand(DWORD command, DWORD)
         CancelRecognition();
         run.lastProgressPercent = 0;
         // The close deletes the screens: nothing of this one is touched after.
-        if (CFrameApplication* app = frame->GetApplication())
-            app->FillBlackClose();
+        host.CloseProgram();
         return 1;
     case CMD_STILL_GOBACK_PREVIEW:
         CancelRecognition();
         run.lastProgressPercent = 0;
         // The next shot of the series names the next slot.
-        ++frame->m_nShotCount;
-        if (frame->m_nShotCount < kResultSlots)
-            frame->m_nCurrentSlot = frame->m_nShotCount;
+        host.AdvanceShot();
         CCommonControl::GetInstance()->ClearAutoShotRect();
         BackToPreview();
         return 1;
@@ -335,15 +321,12 @@ int CSinglePicBaseGUI::OnCommand(DWORD command, DWORD)
         return 1;
     case CMD_STILL_DROP_SHOT: {
         CancelRecognition();
-        const int last = frame->m_nShotCount;
+        const int last = host.ShotCount();
         if (last > 0 && last < kResultSlots) {
-            EnterCriticalSection(&frame->m_cs);
-            if (const WCHAR* name = frame->m_slots[last].pictureName) {
-                const std::wstring path = std::wstring(frame->m_szPictureFolder) + name;
-                DeleteFileW(path.c_str());
-            }
-            LeaveCriticalSection(&frame->m_cs);
-            frame->FreeSlot(last);
+            CResultAccess store(host);
+            if (store[last].pictureName)
+                DeleteFileW(store.PicturePath(last).c_str());
+            store.Free(last);
         }
         run.lastProgressPercent = 0;
         BackToPreview();
@@ -351,20 +334,21 @@ int CSinglePicBaseGUI::OnCommand(DWORD command, DWORD)
     }
     case CMD_STILL_GO_PREVIEW: {
         int good = 0;
-        EnterCriticalSection(&frame->m_cs);
-        for (const ResultSlot& slot : frame->m_slots)
-            good += slot.success != 0;
-        LeaveCriticalSection(&frame->m_cs);
+        {
+            CResultAccess store(host);
+            for (const ResultSlot& slot : store.Slots())
+                good += slot.success != 0;
+        }
         if (good > 0) {
-            frame->m_nShotCount = good;
-            frame->SetSurfaceDrawBlocked(1);
+            host.SetShotCount(good);
+            host.SetSurfaceDrawBlocked(1);
             CCommonControl::GetInstance()->HoldWorkerOff(&CDisplay::DestroyInstance);
             run.goToPreview = 1;
             ::SendMessageW(GetHwnd(), WM_RECOGNITION_RESULT, 0, 0);
             return 1;
         }
         run.lastProgressPercent = 0;
-        frame->m_nShotCount = 0;
+        host.SetShotCount(0);
         BackToPreview();
         return 1;
     }

@@ -15,7 +15,7 @@
 #include "gui_screens.h"
 #include "gui_stack.h"
 #include "image_file_list.h"
-#include "main_frame.h"
+#include "screen_host.h"
 #include "player_control.h"
 #include "settings.h"
 #include "shot_control.h"
@@ -672,8 +672,7 @@ int CViewerGUI::OnKeyUp(HWND, UINT virtualKey, LPARAM)
         return 0;
     case VK_HALF_SHUTTER: OnCommand(CMD_PREVIEW_EXIT_OTHER, 0); return 0;
     case VK_F4:
-        if (CFrameApplication* app = CMainFrame::GetInstance()->GetApplication())
-            app->FillBlackClose();
+        ScreenHost().CloseProgram();
         return 0;
     default: return 0;
     }

@@ -29,7 +29,7 @@
 #include "image_file_list.h"
 #include "gui_screens.h"
 #include "layout_manager.h"
-#include "main_frame.h"
+#include "screen_host_double.h"
 #include "ImageDecoder.h"
 #include "plat/device.h"
 #include "plat/screen.h"
@@ -55,11 +55,11 @@ bool SetUp(DWORD code)
     CPreviewCameraGUI::ReleaseInstance();
     CDisplay::DestroyInstance();
     HWND window = benchdisplay::Window();
-    g_hMainWnd = window;
+    screens_test::g_frameWindow = window;
     CDrawEvent::Instance().SetHwnd(window);
     CSettings::GetInstance()->ClearFlags(SETTINGS_FLAG_DRAW_HELD);
     CSettings::GetInstance()->AddGUIStatus(GUI_STATUS_CAMERA);
-    CMainFrame* frame = CMainFrame::GetInstance();
+    screens_test::HostDouble* frame = &screens_test::Host();
     frame->m_options.bcrOcrMode = 1;
     frame->m_options.singleMultiMode = 1;
     frame->m_options.enableAutoFocus = 1;
@@ -116,7 +116,7 @@ void CameraPreviewFrame(benchmark::State& state)
     CDisplay* display = CDisplay::GetInstance();
     CPreviewCameraGUI* preview = CPreviewCameraGUI::GetInstance();
     if (state.range(1)) {
-        CMainFrame* frame = CMainFrame::GetInstance();
+        screens_test::HostDouble* frame = &screens_test::Host();
         frame->m_nPopupType = 6;
         frame->m_nPopupButtonStyle = 1;
         wcscpy(frame->m_szPopupTitle, L"Notice");
@@ -141,7 +141,7 @@ void CameraPreviewFrame(benchmark::State& state)
         plat::ScreenImage screen = plat::ComposeScreen();
         benchmark::DoNotOptimize(screen.pixels.data());
     }
-    CMainFrame::GetInstance()->m_nPopupType = 0;
+    screens_test::Host().m_nPopupType = 0;
     CPreviewCameraGUI::ReleaseInstance();
     CDisplay::DestroyInstance();
 }
@@ -159,7 +159,7 @@ void SingleProgressPaint(benchmark::State& state)
         return;
     }
     CLayoutManager::GetInstance()->SetResource(texts);
-    CMainFrame* frame = CMainFrame::GetInstance();
+    screens_test::HostDouble* frame = &screens_test::Host();
     static WCHAR name[] = L"B261211001.jpg";
     frame->m_slots[0].pictureName = name;
     CRecognitionRun& run = CRecognitionRun::Instance();

@@ -13,9 +13,3 @@ extern "C" void CaptureNoCameraScreen()
 {
     std::abort();
 }
-
-// The main frame's double (shared with the screens' tests) logs what it is
-// asked; nothing here makes a camera screen, so nothing reads that log.
-namespace doubles {
-void Log(const char*, ...) {}
-}  // namespace doubles

@@ -86,6 +86,12 @@ public:
     int m_bHalfShutter = 0;
 
 private:
+    // The preview runs again: popups, phone and battery checked, the shot
+    // state idle, input taken from here on.
+    int OnPreviewStarted(DWORD command, DWORD argument);
+    // The preview stopped: the settings or the thumbnails open if asked.
+    void OnPreviewStopped();
+    void DeleteLastPicture();
     // The shot state back to idle: no capture, no pending shot.
     void ClearShotState();
     void MarkCaptureUnderWay();

@@ -56,6 +56,17 @@ public:
 private:
     CRecognitionRun();
 
+    // What one picture leaves the run to do: the next picture, the end of
+    // the run, or the run failed.
+    enum class Step { NEXT, END, FAIL };
+    Step RecognizeSlot(int i, int count, bool card, RecognitionLanguage language);
+    Step Settle(PictureOutcome outcome, const PictureProduct& product, int i, int count, bool card);
+
+    // Marks the first `count` slots recognised or failed and the rest not
+    // taken; true when none of the `count` failed.
+    static bool GradeResults(int count);
+    static void CloseUpGoodResults(int count);
+
     // Card records handed to SendToResult; only the run's thread touches it.
     OcrCardField* cardFields_ = nullptr;
 };

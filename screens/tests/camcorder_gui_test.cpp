@@ -11,7 +11,7 @@
 #include "draw_context.h"
 #include "gui_screens.h"
 #include "gui_stack.h"
-#include "main_frame.h"
+#include "screen_host_double.h"
 #include "message_popup_gui.h"
 #include "neighbour_doubles.h"
 #include "periphery_fixture.h"
@@ -36,8 +36,8 @@ protected:
         PeripheryFixture::SetUp();
         plat::SetProgramStrings(kStrings, std::size(kStrings));
         // Series counter and card guide (the camera's) stay off the indicator.
-        CMainFrame::GetInstance()->m_options.singleMultiMode = 1;
-        CMainFrame::GetInstance()->m_options.bcrOcrMode = 0;
+        screens_test::Host().m_options.singleMultiMode = 1;
+        screens_test::Host().m_options.bcrOcrMode = 0;
         CSettings::GetInstance()->AddGUIStatus(GUI_STATUS_CAMCORDER);
         screen = CPreviewCamcorderGUI::GetInstance();
         screen->OnCommand(CMD_PREVIEW_STARTED, 0);
@@ -188,7 +188,7 @@ TEST_F(CamcorderTest, TheDotShowsOnEvenSecondsThePauseMarkAlways)
 // mode nothing is drawn over the idle camcorder's picture.
 TEST_F(CamcorderTest, NoCardGuideNorSeriesCounterOverTheVideo)
 {
-    CMainFrame* frame = CMainFrame::GetInstance();
+    screens_test::HostDouble* frame = &screens_test::Host();
     for (DWORD autoFocus : {0u, 1u}) {
         frame->m_options.bcrOcrMode = 1;
         frame->m_options.singleMultiMode = 0;
@@ -246,7 +246,7 @@ TEST_F(CamcorderTest, AForcedExitAtThePreviewStartEndsWithoutTouchingTheDeletedS
 {
     CountingApp app;
     app.onClose = [] { CPreviewCamcorderGUI::ReleaseInstance(); };
-    CMainFrame* frame = CMainFrame::GetInstance();
+    screens_test::HostDouble* frame = &screens_test::Host();
     frame->SetApplication(&app);
     CSettings::GetInstance()->SetFlags(SETTINGS_FLAG_FORCE_EXIT);
     CCamcorderControl::GetInstance()->SetState(RECORD_STATE_STOPPED);

@@ -13,7 +13,7 @@
 #include "gui_screens.h"
 #include "layout_manager.h"
 #include "look_helper.h"
-#include "main_frame.h"
+#include "screen_host_double.h"
 #include "neighbour_doubles.h"
 #include "screens_fixture.h"
 #include "settings.h"
@@ -48,9 +48,9 @@ protected:
         ASSERT_TRUE(registered);
         window = CreateWindowExW(0, L"CameraLookFrame", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
                                  nullptr, nullptr);
-        g_hMainWnd = window;
+        screens_test::g_frameWindow = window;
         CDrawEvent::Instance().SetHwnd(window);
-        frame = CMainFrame::GetInstance();
+        frame = &screens_test::Host();
         frame->m_options.bcrOcrMode = 1;
         frame->m_options.singleMultiMode = 1;
         frame->m_options.enableAutoFocus = 1;
@@ -66,13 +66,13 @@ protected:
         unsetenv("LUMOCR_IMAGE_DIR");
         CPreviewCameraGUI::ReleaseInstance();
         CMessagePopupGUI::ReleaseInstance();
-        CMainFrame::DestroyInstance();
+        screens_test::ResetHost();
         doubles::ReleaseAll();
         CSettings::ReleaseInstance();
         CLayoutManager::ReleaseInstance();
         CTitleLayout::ReleaseInstance();
         CDrawEvent::Instance().SetHwnd(nullptr);
-        g_hMainWnd = nullptr;
+        screens_test::g_frameWindow = nullptr;
         DestroyWindow(window);
         ScreensFixture::TearDown();
     }
@@ -131,7 +131,7 @@ protected:
     }
 
     HWND window = nullptr;
-    CMainFrame* frame = nullptr;
+    screens_test::HostDouble* frame = nullptr;
     int notice = 0;
     HMODULE texts = nullptr;
     std::map<UINT, COLORREF> centres;

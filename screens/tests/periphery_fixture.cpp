@@ -13,7 +13,7 @@
 #include "gui_screens.h"
 #include "image_file_list.h"
 #include "layout_manager.h"
-#include "main_frame.h"
+#include "screen_host_double.h"
 #include "neighbour_doubles.h"
 #include "plat/screen.h"
 #include "program_resources.h"
@@ -49,7 +49,7 @@ void PeripheryFixture::SetUp()
     ASSERT_TRUE(registered);
     window = CreateWindowExW(0, L"PeripheryFrame", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
                              nullptr, nullptr);
-    g_hMainWnd = window;
+    screens_test::g_frameWindow = window;
     CDrawEvent::Instance().SetHwnd(window);
     CSettings::GetInstance()->ClearFlags(SETTINGS_FLAG_DRAW_HELD);
     CFileControl::GetInstance()->SetStorageType(0);
@@ -66,13 +66,13 @@ void PeripheryFixture::TearDown()
     CMessagePopupGUI::ReleaseInstance();
     CImageFileList::ReleaseInstance();
     CFileControl::ReleaseInstance();
-    CMainFrame::DestroyInstance();
+    screens_test::ResetHost();
     doubles::ReleaseAll();
     CSettings::ReleaseInstance();
     CLayoutManager::ReleaseInstance();
     CTitleLayout::ReleaseInstance();
     CDrawEvent::Instance().SetHwnd(nullptr);
-    g_hMainWnd = nullptr;
+    screens_test::g_frameWindow = nullptr;
     DestroyWindow(window);
     ScreensFixture::TearDown();
 }

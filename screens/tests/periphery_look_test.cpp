@@ -10,7 +10,7 @@
 #include "camcorder_control.h"
 #include "gui_screens.h"
 #include "image_file_list.h"
-#include "main_frame.h"
+#include "screen_host_double.h"
 #include "neighbour_doubles.h"
 #include "periphery_fixture.h"
 #include "plat/module.h"
@@ -210,8 +210,8 @@ TEST_F(PeripheryLook, Camcorder)
 {
     plat::SetProgramStrings(kRec, std::size(kRec));
     // Series counter and card guide (the camera's) stay off the indicator.
-    CMainFrame::GetInstance()->m_options.singleMultiMode = 1;
-    CMainFrame::GetInstance()->m_options.bcrOcrMode = 0;
+    screens_test::Host().m_options.singleMultiMode = 1;
+    screens_test::Host().m_options.bcrOcrMode = 0;
     screens_test::Capture().recordedSeconds = 3724;
     look::Result r = look::Run("camcorder", window, [&](CDrawContext& dc) {
         CPreviewCamcorderGUI::ReleaseInstance();

@@ -16,7 +16,7 @@
 #include "gui_screens.h"
 #include "gui_stack.h"
 #include "layout_manager.h"
-#include "main_frame.h"
+#include "screen_host_double.h"
 #include "neighbour_doubles.h"
 #include "notification.h"
 #include "phone_control.h"
@@ -57,10 +57,10 @@ protected:
         ASSERT_TRUE(registered);
         window = CreateWindowExW(0, L"PreviewTestFrame", L"frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                  nullptr);
-        g_hMainWnd = window;
+        screens_test::g_frameWindow = window;
         CDrawEvent::Instance().SetHwnd(window);
         CDrawEvent::TakePending();
-        frame = CMainFrame::GetInstance();
+        frame = &screens_test::Host();
         std::wcscpy(frame->m_szPictureFolder, kFolder);
         frame->m_options.bcrOcrMode = 1;
         frame->m_options.singleMultiMode = 1;
@@ -77,14 +77,14 @@ protected:
     void TearDown() override
     {
         CPreviewCameraGUI::ReleaseInstance();
-        CMainFrame::DestroyInstance();
+        screens_test::ResetHost();
         doubles::ReleaseAll();
         CHapticControl::ReleaseInstance();
         CSettings::ReleaseInstance();
         CNotification::ReleaseInstance();
         CTitleLayout::ReleaseInstance();
         CDrawEvent::Instance().SetHwnd(nullptr);
-        g_hMainWnd = nullptr;
+        screens_test::g_frameWindow = nullptr;
         DestroyWindow(window);
         ScreensFixture::TearDown();
     }
@@ -146,7 +146,7 @@ protected:
     }
 
     HWND window = nullptr;
-    CMainFrame* frame = nullptr;
+    screens_test::HostDouble* frame = nullptr;
     CPreviewCameraGUI* preview = nullptr;
 };
 
@@ -226,22 +226,22 @@ TEST_F(PreviewCameraTest, ShutterKeysTakeThePictureOnlyWhenNothingStandsInTheWay
     struct Case {
         const char* name;
         UINT key;
-        void (*prepare)(CMainFrame*);
+        void (*prepare)(screens_test::HostDouble*);
         bool captures;
         int popup;
     };
     const Case cases[] = {
-        {"enter", VK_RETURN, [](CMainFrame*) {}, true, 0},
-        {"full", VK_FULL_SHUTTER, [](CMainFrame*) {}, true, 0},
-        {"call", VK_RETURN, [](CMainFrame*) { SetPhoneStatus(PHONE_TALKING); }, false, 0},
-        {"call full", VK_FULL_SHUTTER, [](CMainFrame*) { SetPhoneStatus(PHONE_TALKING); }, false, 0},
-        {"popup", VK_FULL_SHUTTER, [](CMainFrame* f) { f->m_bPopupShown = 1; }, false, 0},
-        {"low space", VK_FULL_SHUTTER, [](CMainFrame*) { SetFreeKB(1024); }, false, POPUP_LOW_STORAGE},
-        {"enough space", VK_FULL_SHUTTER, [](CMainFrame*) { SetFreeKB(1025); }, true, 0},
-        {"too dark", VK_RETURN, [](CMainFrame*) { screens_test::Capture().brightness = 0; }, false, POPUP_LOW_LIGHT},
-        {"focus failed", VK_RETURN, [](CMainFrame*) { screens_test::Capture().focusOk = 0; }, false, 0},
-        {"camera stopped", VK_RETURN, [](CMainFrame*) { screens_test::Capture().running = 0; }, false, 0},
-        {"capture under way", VK_RETURN, [](CMainFrame* f) { f->m_bCapturePending = 1; }, false, 0},
+        {"enter", VK_RETURN, [](screens_test::HostDouble*) {}, true, 0},
+        {"full", VK_FULL_SHUTTER, [](screens_test::HostDouble*) {}, true, 0},
+        {"call", VK_RETURN, [](screens_test::HostDouble*) { SetPhoneStatus(PHONE_TALKING); }, false, 0},
+        {"call full", VK_FULL_SHUTTER, [](screens_test::HostDouble*) { SetPhoneStatus(PHONE_TALKING); }, false, 0},
+        {"popup", VK_FULL_SHUTTER, [](screens_test::HostDouble* f) { f->m_bPopupShown = 1; }, false, 0},
+        {"low space", VK_FULL_SHUTTER, [](screens_test::HostDouble*) { SetFreeKB(1024); }, false, POPUP_LOW_STORAGE},
+        {"enough space", VK_FULL_SHUTTER, [](screens_test::HostDouble*) { SetFreeKB(1025); }, true, 0},
+        {"too dark", VK_RETURN, [](screens_test::HostDouble*) { screens_test::Capture().brightness = 0; }, false, POPUP_LOW_LIGHT},
+        {"focus failed", VK_RETURN, [](screens_test::HostDouble*) { screens_test::Capture().focusOk = 0; }, false, 0},
+        {"camera stopped", VK_RETURN, [](screens_test::HostDouble*) { screens_test::Capture().running = 0; }, false, 0},
+        {"capture under way", VK_RETURN, [](screens_test::HostDouble* f) { f->m_bCapturePending = 1; }, false, 0},
     };
     screens_test::CountingApp app;
     frame->SetApplication(&app);
@@ -259,7 +259,7 @@ TEST_F(PreviewCameraTest, ShutterKeysTakeThePictureOnlyWhenNothingStandsInTheWay
         doubles::Clear();
         preview->OnKeyDown(window, c.key, 0);
         EXPECT_EQ(Called("CCameraControl::CameraCapture()"), c.captures);
-        EXPECT_EQ(Called("CMainFrame::ShowPopup(" + std::to_string(c.popup) + ")"), c.popup != 0);
+        EXPECT_EQ(Called("ScreenHost::ShowPopup(" + std::to_string(c.popup) + ")"), c.popup != 0);
         // The shot's start is noted once the storage check passed, for the still capture's log.
         const bool started = c.captures || c.popup == POPUP_LOW_LIGHT;
         EXPECT_EQ(app.m_dwShutterKeyTick, started ? GetTickCount() : 0u);
@@ -276,34 +276,34 @@ TEST_F(PreviewCameraTest, EveryAutomaticShotBreakLeavesItsLog)
 {
     struct Case {
         const char* log;
-        void (*prepare)(CPreviewCameraGUI*, CMainFrame*);
+        void (*prepare)(CPreviewCameraGUI*, screens_test::HostDouble*);
         bool captures;
     };
     const Case cases[] = {
-        {"break 1", [](CPreviewCameraGUI* p, CMainFrame*) { p->m_bAutoShot = 0; }, false},
-        {"break 2", [](CPreviewCameraGUI*, CMainFrame* f) { f->m_bPopupShown = 1; }, false},
-        {"break 2", [](CPreviewCameraGUI*, CMainFrame* f) { f->m_bCapturePending = 1; }, false},
-        {"break 3", [](CPreviewCameraGUI*, CMainFrame*) { screens_test::Capture().running = 0; }, false},
-        {"break 4", [](CPreviewCameraGUI*, CMainFrame*) { screens_test::Capture().focusOk = 0; }, false},
-        {"break 6", [](CPreviewCameraGUI*, CMainFrame*) { SetFreeKB(1024); }, false},
-        {"break 7", [](CPreviewCameraGUI*, CMainFrame*) { screens_test::Capture().brightness = 0; }, false},
+        {"break 1", [](CPreviewCameraGUI* p, screens_test::HostDouble*) { p->m_bAutoShot = 0; }, false},
+        {"break 2", [](CPreviewCameraGUI*, screens_test::HostDouble* f) { f->m_bPopupShown = 1; }, false},
+        {"break 2", [](CPreviewCameraGUI*, screens_test::HostDouble* f) { f->m_bCapturePending = 1; }, false},
+        {"break 3", [](CPreviewCameraGUI*, screens_test::HostDouble*) { screens_test::Capture().running = 0; }, false},
+        {"break 4", [](CPreviewCameraGUI*, screens_test::HostDouble*) { screens_test::Capture().focusOk = 0; }, false},
+        {"break 6", [](CPreviewCameraGUI*, screens_test::HostDouble*) { SetFreeKB(1024); }, false},
+        {"break 7", [](CPreviewCameraGUI*, screens_test::HostDouble*) { screens_test::Capture().brightness = 0; }, false},
         {"LAST EDGE CHECK END",
-         [](CPreviewCameraGUI* p, CMainFrame*) {
+         [](CPreviewCameraGUI* p, screens_test::HostDouble*) {
              p->m_bLastEdgeCheck = 1;
              CCommonControl::GetInstance()->m_nFocusCount = 0;
          },
          false},
         {"GO!",
-         [](CPreviewCameraGUI* p, CMainFrame*) {
+         [](CPreviewCameraGUI* p, screens_test::HostDouble*) {
              p->m_bLastEdgeCheck = 1;
              CCommonControl::GetInstance()->m_nFocusCount = 2;
              CCommonControl::GetInstance()->m_nLastEdge = 1;
          },
          true},
-        {"GO!", [](CPreviewCameraGUI*, CMainFrame*) {}, true},
+        {"GO!", [](CPreviewCameraGUI*, screens_test::HostDouble*) {}, true},
         // Document mode chosen, or the shutter pressed, after the card was found.
-        {"break 1", [](CPreviewCameraGUI*, CMainFrame* f) { f->m_nAutoShot2 = 0; }, false},
-        {"break 1", [](CPreviewCameraGUI*, CMainFrame* f) { f->m_nAutoShot1 = 0; }, false},
+        {"break 1", [](CPreviewCameraGUI*, screens_test::HostDouble* f) { f->m_nAutoShot2 = 0; }, false},
+        {"break 1", [](CPreviewCameraGUI*, screens_test::HostDouble* f) { f->m_nAutoShot1 = 0; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);
@@ -563,9 +563,9 @@ TEST_F(PreviewCameraTest, PopupButtonsRunTheFramesActions)
         POINT down, up;
         const char* action;
     } cases[] = {
-        {2, {150, 170}, {150, 170}, "CMainFrame::ProcessPopupLBtn()"},
-        {2, {250, 170}, {250, 170}, "CMainFrame::ProcessPopupRBtn()"},
-        {1, {200, 170}, {200, 170}, "CMainFrame::ProcessPopupOkBtn()"},
+        {2, {150, 170}, {150, 170}, "ScreenHost::ActOnPopupButton(1)"},
+        {2, {250, 170}, {250, 170}, "ScreenHost::ActOnPopupButton(2)"},
+        {1, {200, 170}, {200, 170}, "ScreenHost::ActOnPopupButton(0)"},
         {2, {150, 170}, {150, 100}, nullptr},
         {1, {200, 100}, {200, 170}, nullptr},
     };
@@ -576,7 +576,7 @@ TEST_F(PreviewCameraTest, PopupButtonsRunTheFramesActions)
         doubles::Clear();
         preview->OnLButtonDown(c.down, 0);
         preview->OnLButtonUp(c.up, 0);
-        EXPECT_EQ(Calls("CMainFrame::ProcessPopup").size(), c.action ? 1u : 0u);
+        EXPECT_EQ(Calls("ScreenHost::ActOnPopupButton").size(), c.action ? 1u : 0u);
         if (c.action) {
             EXPECT_TRUE(Called(c.action));
         }

@@ -57,7 +57,7 @@ void RecognitionFixture::SetUp()
     g_fixture = this;
     ResetNeighbours();
     run.Reset();
-    frame = CMainFrame::GetInstance();
+    frame = &screens_test::Host();
     std::wcscpy(frame->m_szPictureFolder, kFolder);
     frame->m_options.bcrOcrMode = 1;
     frame->m_options.singleMultiMode = 1;
@@ -82,7 +82,7 @@ void RecognitionFixture::SetUp()
     window = CreateWindowExW(0, L"RecognitionTestFrame", L"frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                              nullptr);
     ASSERT_NE(window, nullptr);
-    g_hMainWnd = window;
+    screens_test::g_frameWindow = window;
     CDrawEvent::Instance().SetHwnd(window);
     CDrawEvent::TakePending();
 }
@@ -93,7 +93,7 @@ void RecognitionFixture::TearDown()
     SetRecognitionAlloc(nullptr);
     RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Phone", L"Status", 0);
     DestroyWindow(window);
-    g_hMainWnd = nullptr;
+    screens_test::g_frameWindow = nullptr;
     CDrawEvent::Instance().SetHwnd(nullptr);
     CDrawEvent::TakePending();
     g_fixture = nullptr;
@@ -229,7 +229,7 @@ bool RecognitionFixture::Called(const std::string& call)
 
 void RecognitionFixture::ResetNeighbours()
 {
-    CMainFrame::DestroyInstance();
+    screens_test::ResetHost();
     doubles::ReleaseAll();
     doubles::Clear();
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_ocr_engine.h"
-#include "main_frame.h"
+#include "screen_host_double.h"
 #include "recognition_run.h"
 #include "screens_fixture.h"
 
@@ -50,7 +50,7 @@ protected:
     // The frame and the controls deleted (the frame's store freed), the log cleared.
     static void ResetNeighbours();
 
-    CMainFrame* frame = nullptr;
+    screens_test::HostDouble* frame = nullptr;
     CRecognitionRun& run = CRecognitionRun::Instance();
     HWND window = nullptr;
     HMODULE mui = nullptr;

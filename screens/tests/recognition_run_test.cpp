@@ -50,7 +50,7 @@ TEST_F(RecognitionRun, OneCardOfTwoCategoriesShowsPopup7AndLeavesNoPicture)
     RunAndPump({Card(2)});
 
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_CLEANUP});
-    EXPECT_TRUE(Called("CMainFrame::ShowPopup(7)"));
+    EXPECT_TRUE(Called("ScreenHost::ShowPopup(7)"));
     EXPECT_FALSE(Exists(L"B1.jpg"));
     EXPECT_EQ(frame->m_slots[0].pictureName, nullptr);
     EXPECT_EQ(frame->m_slots[0].items, nullptr);
@@ -68,8 +68,8 @@ TEST_F(RecognitionRun, OneCardOfThreeCategoriesGoesToTheResultWithItsRecords)
 
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_GO_RESULT});
     EXPECT_EQ(resultMessages, 1);
-    EXPECT_TRUE(Called("CMainFrame::SetSurfaceDrawBlocked(1)"));
-    EXPECT_FALSE(Called("CMainFrame::ShowPopup(7)"));
+    EXPECT_TRUE(Called("ScreenHost::SetSurfaceDrawBlocked(1)"));
+    EXPECT_FALSE(Called("ScreenHost::ShowPopup(7)"));
     EXPECT_TRUE(Exists(L"B1.jpg"));
     const ResultSlot& slot = frame->m_slots[0];
     EXPECT_EQ(ItemText(slot.items, RESULT_NAME), L"Anna Lind");
@@ -97,7 +97,7 @@ TEST_F(RecognitionRun, ASeriesWithFailuresKeepsItsGoodPicturesInOrder)
 
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_GO_RESULT});
     EXPECT_EQ(resultMessages, 0);
-    EXPECT_TRUE(Called("CMainFrame::ShowPopup(7)"));
+    EXPECT_TRUE(Called("ScreenHost::ShowPopup(7)"));
     const int kept[] = {0, 2, 4};
     for (int i = 0; i < 3; ++i) {
         const std::wstring name = L"B" + std::to_wstring(kept[i]) + L".jpg";
@@ -245,7 +245,7 @@ TEST_F(RecognitionRun, AFailedAllocationEndsTheRunAndCleansUp)
         EXPECT_EQ(CountCalls("Initialize"), CountCalls("Finalize"));
         EXPECT_EQ(run.goToPreview.load(), 1);
         EXPECT_FALSE(Exists(L"B1.jpg"));
-        EXPECT_FALSE(Called("CMainFrame::ShowPopup(7)"));
+        EXPECT_FALSE(Called("ScreenHost::ShowPopup(7)"));
         EXPECT_EQ(frame->m_bRecognitionRunning.load(), 0);
     }
 }
@@ -268,7 +268,7 @@ TEST_F(RecognitionRun, AnUndecodablePictureIsAFailedPictureNamedInTheLog)
     RunAndPump({Card(3)});
 
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_CLEANUP});
-    EXPECT_TRUE(Called("CMainFrame::ShowPopup(7)"));
+    EXPECT_TRUE(Called("ScreenHost::ShowPopup(7)"));
     EXPECT_TRUE(fake_engine::CallNames().empty());
     EXPECT_FALSE(Exists(L"B7.jpg"));
     EXPECT_TRUE(log.Contains(L"FAIL TO DECODE JPEG"));
@@ -291,7 +291,7 @@ TEST_F(RecognitionRun, ACancelBetweenPicturesRecognisesNoFurther)
     EXPECT_EQ(CountCalls("RecognizeBizCard"), 1);
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_CLEANUP});
     EXPECT_EQ(resultMessages, 0);
-    EXPECT_FALSE(Called("CMainFrame::ShowPopup(7)"));
+    EXPECT_FALSE(Called("ScreenHost::ShowPopup(7)"));
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(Exists(L"B" + std::to_wstring(i) + L".jpg")) << i;
         EXPECT_EQ(frame->m_slots[i].items, nullptr) << i;
@@ -344,7 +344,7 @@ TEST_F(RecognitionRun, DocumentTextsAreConvertedAndTheirLengthIsNotTrusted)
         RunAndPump({page});
         if (c.expected.empty()) {
             EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_CLEANUP});
-            EXPECT_TRUE(Called("CMainFrame::ShowPopup(7)"));
+            EXPECT_TRUE(Called("ScreenHost::ShowPopup(7)"));
             continue;
         }
         EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_GO_RESULT});
@@ -384,7 +384,7 @@ TEST_F(RecognitionRun, AnEngineThatDoesNotStartKeepsThePicturesAndSaysWhy)
     fake_engine::SetInitializeResult(0);
 
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_CLEANUP});
-    EXPECT_TRUE(Called("CMainFrame::ShowPopup(7)"));
+    EXPECT_TRUE(Called("ScreenHost::ShowPopup(7)"));
     EXPECT_EQ(fake_engine::CallNames(), (std::vector<std::string>{"Initialize", "Finalize"}));
     EXPECT_TRUE(Exists(L"B0.jpg"));
     EXPECT_TRUE(Exists(L"B1.jpg"));

@@ -5,7 +5,7 @@
 #include "ce_control.h"
 #include "draw_context.h"
 #include "look_helper.h"
-#include "main_frame.h"
+#include "screen_host_double.h"
 #include "recognition_fixture.h"
 #include "single_pic_gui.h"
 

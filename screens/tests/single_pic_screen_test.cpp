@@ -55,7 +55,7 @@ TEST_F(SinglePicScreen, AnUnrecognisedCardEndsInThePreviewWithPopup7)
     RunScreenAndPump({Card(2)});
 
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_CLEANUP});
-    EXPECT_TRUE(Called("CMainFrame::ShowPopup(7)"));
+    EXPECT_TRUE(Called("ScreenHost::ShowPopup(7)"));
     EXPECT_TRUE(Called("CCameraControl::ResetPreview(1)"));
     EXPECT_FALSE(Exists(L"B1.jpg"));
     EXPECT_EQ(run.goToPreview.load(), 1);
@@ -152,11 +152,11 @@ TEST_F(SinglePicScreen, PopupButtonsActOnlyWhenPressedAndReleasedOnThem)
     Down(150, 170);  // the left button
     EXPECT_EQ(frame->m_bPopupLeftPressed, 1);
     Up(150, 170);
-    EXPECT_EQ(Count("CMainFrame::ProcessPopupLBtn()"), 1);
+    EXPECT_EQ(Count("ScreenHost::ActOnPopupButton(1)"), 1);
     Down(250, 170);
     Up(20, 20);  // released away from it
     EXPECT_EQ(frame->m_bPopupRightPressed, 0);
-    EXPECT_EQ(Count("CMainFrame::ProcessPopupRBtn()"), 0);
+    EXPECT_EQ(Count("ScreenHost::ActOnPopupButton(2)"), 0);
     // With a popup up the cancel button under it takes no press.
     EXPECT_EQ(run.cancelPressed.load(), 0);
 }
