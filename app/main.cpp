@@ -94,7 +94,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!plat::Startup({.root = options.root, .deviceTemplate = {}}))
+    // A replay nobody watches runs on the idle clock: time moves on to the
+    // next timer as soon as the whole program waits, so its waits cost no
+    // real time. One that shows in a window keeps real time for its viewer.
+    if (!plat::Startup({.root = options.root, .deviceTemplate = {}, .idleClock = scenario && !options.window}))
         std::fprintf(stderr, "lumocr: the registry of the device root could not be read\n");
     // JPEG pictures load through the program's own decoder.
     RegisterPictureDecoders();

@@ -238,10 +238,15 @@ void AdvanceClock(std::uint64_t milliseconds)
     }
 }
 
-bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-               std::uint64_t deadlineMs, const std::function<bool()>& pred)
+namespace {
+
+// The one wait of the clock; `realLimit`, when given, also ends it after that
+// much real time.
+bool Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t deadlineMs,
+          const std::function<bool()>& pred, std::optional<std::chrono::milliseconds> realLimit)
 {
     ClockState& s = State();
+    const auto realEnd = realLimit ? SteadyClock::now() + *realLimit : SteadyClock::time_point::max();
     std::shared_ptr<VirtualWaiter> waiter;
     bool satisfied = false;
     for (;;) {
@@ -261,14 +266,16 @@ bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                 s.waiters.push_back(waiter);
             }
         }
-        if (now >= deadlineMs)
+        if (now >= deadlineMs || (realLimit && SteadyClock::now() >= realEnd))
             break;
-        if (isVirtual || deadlineMs == kNoDeadline) {
+        if ((isVirtual || deadlineMs == kNoDeadline) && !realLimit) {
             cv.wait(lock);
         } else {
             // In slices, so that a far deadline cannot overflow the clock's arithmetic.
-            std::uint64_t left = std::min<std::uint64_t>(deadlineMs - now, 24u * 3600 * 1000);
-            cv.wait_for(lock, std::chrono::milliseconds(left));
+            std::uint64_t left = isVirtual || deadlineMs == kNoDeadline ? 24u * 3600 * 1000
+                                                                         : std::min<std::uint64_t>(deadlineMs - now, 24u * 3600 * 1000);
+            auto until = SteadyClock::now() + std::chrono::milliseconds(left);
+            cv.wait_until(lock, std::min(until, realEnd));
         }
     }
     if (!waiter)
@@ -289,6 +296,20 @@ bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
         return satisfied;
     lock.lock();
     return pred();  // the mutex was let go: look again
+}
+
+}  // namespace
+
+bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t deadlineMs,
+               const std::function<bool()>& pred)
+{
+    return Wait(lock, cv, deadlineMs, pred, std::nullopt);
+}
+
+bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t deadlineMs,
+               const std::function<bool()>& pred, std::chrono::milliseconds realLimit)
+{
+    return Wait(lock, cv, deadlineMs, pred, realLimit);
 }
 
 }  // namespace plat

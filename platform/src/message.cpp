@@ -395,7 +395,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
         if (plat::NowMs() >= deadline)
             return WAIT_TIMEOUT;
         // The objects give this queue no notice: look at them again shortly.
-        q->cv.wait_for(lock, std::chrono::milliseconds(2), sent);
+        plat::WaitUntil(lock, q->cv, deadline, sent, std::chrono::milliseconds(2));
     }
 }
 

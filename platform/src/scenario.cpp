@@ -224,11 +224,17 @@ HWND ShownWindow(const std::wstring& name, bool byClass)
     return search.found;
 }
 
-// Waits on the platform clock until `ready` holds, at most `ms`.
+// Waits until `ready` holds, at most `ms` on the platform clock. It looks
+// again every kPollMs on that clock; on a virtual clock, which stands while the
+// program works, also every kPollMs of real time, and gives up after `ms` of
+// real time too.
 template <class Ready>
 bool WaitUntil(long long ms, const std::atomic<bool>* stop, Ready ready)
 {
-    std::uint64_t end = NowMs() + static_cast<std::uint64_t>(ms);
+    const std::uint64_t end = NowMs() + static_cast<std::uint64_t>(ms);
+    const auto realEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::mutex mutex;
+    std::condition_variable nobody;
     for (;;) {
         if (ready())
             return true;
@@ -236,9 +242,10 @@ bool WaitUntil(long long ms, const std::atomic<bool>* stop, Ready ready)
             return true;  // the replay is over; nothing failed
         if (TrippedDebugText())
             return false;  // the program printed what a fail-log step waits for
-        if (NowMs() >= end)
+        if (NowMs() >= end || std::chrono::steady_clock::now() >= realEnd)
             return false;
-        Sleep(kPollMs);
+        std::unique_lock lock(mutex);
+        plat::WaitUntil(lock, nobody, NowMs() + kPollMs, [] { return false; }, std::chrono::milliseconds(kPollMs));
     }
 }
 

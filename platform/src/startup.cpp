@@ -26,7 +26,12 @@ bool Startup(const StartupOptions& options)
     if (deviceTemplate.empty())
         deviceTemplate = ExecutableDir().parent_path() / "resources" / "device";
     PopulateDeviceRoot(deviceTemplate);
-    UseRealClock();
+    if (options.idleClock) {
+        UseVirtualClock(NowMs());
+        StartIdleClock();
+    } else {
+        UseRealClock();
+    }
     return OpenRegistry(true);
 }
 
@@ -34,6 +39,7 @@ void Shutdown()
 {
     EndApplications();
     CloseRegistry();
+    StopIdleClock();
 }
 
 }  // namespace plat

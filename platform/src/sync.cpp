@@ -367,7 +367,7 @@ DWORD Wait(const HANDLE* handles, DWORD count, bool all, DWORD milliseconds)
             return WAIT_TIMEOUT;
         if (blockedElsewhere) {
             // Another process gives no notice when it lets go: look again shortly.
-            SyncChanged().wait_for(lock, std::chrono::milliseconds(10));
+            WaitUntil(lock, SyncChanged(), deadline, [] { return false; }, std::chrono::milliseconds(10));
             continue;
         }
         WaitUntil(lock, SyncChanged(), deadline, ready);

@@ -8,6 +8,9 @@
 #include "plat/clock.h"
 #include "plat/error.h"
 #include "plat/frame_support.h"
+#include "plat/handle.h"
+#include "plat/message.h"
+#include "plat/sync.h"
 
 namespace {
 
@@ -153,6 +156,86 @@ TEST_F(VirtualClock, WallClockFollowsTheVirtualClock)
     EXPECT_EQ(t.wHour, 0);
     EXPECT_EQ(t.wSecond, 0);
     EXPECT_EQ(t.wMilliseconds, 100);
+}
+
+namespace {
+
+class IdleClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::UseVirtualClock(1000);
+        plat::StartIdleClock();
+    }
+    void TearDown() override
+    {
+        plat::StopIdleClock();
+        plat::UseRealClock();
+    }
+};
+
+}  // namespace
+
+// Three threads asleep, this one waiting for them: each wakes exactly at its
+// own deadline, two minutes included.
+TEST_F(IdleClock, MovesToEachDeadlineWhenEveryThreadSleeps)
+{
+    const DWORD waits[] = {120000, 300, 2500};
+    std::uint64_t woke[3] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back([&, i] {
+            Sleep(waits[i]);
+            woke[i] = plat::NowMs();
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(woke[i], 1000u + waits[i]) << i;
+}
+
+TEST_F(IdleClock, StandsWhileAThreadWorks)
+{
+    std::atomic<bool> slept{false};
+    std::thread sleeper([&] {
+        Sleep(50);
+        slept = true;
+    });
+    // This thread busy for a while: the clock may not move meanwhile.
+    for (const auto until = RealClock::now() + std::chrono::milliseconds(100); RealClock::now() < until;) {
+    }
+    EXPECT_EQ(plat::NowMs(), 1000u);
+    EXPECT_FALSE(slept);
+    sleeper.join();
+    EXPECT_EQ(plat::NowMs(), 1050u);
+}
+
+// An event set just before the wait's time-out: the waiter, woken but not yet
+// run, is not overtaken by the clock moving on to its time-out.
+TEST_F(IdleClock, AWakeUpOnItsWayIsNotOvertakenByATimeOut)
+{
+    for (int round = 0; round < 200; ++round) {
+        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        const std::uint64_t start = plat::NowMs();
+        std::thread setter([&] {
+            Sleep(10);
+            SetEvent(event);
+        });
+        EXPECT_EQ(WaitForSingleObject(event, 11), WAIT_OBJECT_0) << "round " << round;
+        EXPECT_EQ(plat::NowMs(), start + 10) << "round " << round;
+        setter.join();
+        CloseHandle(event);
+    }
+}
+
+// The message wait looks at its objects again every few real milliseconds;
+// its time-out still counts on the clock.
+TEST_F(IdleClock, AMessageWaitEndsAtItsTimeOut)
+{
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &event, 4000, QS_SENDMESSAGE, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(plat::NowMs(), 5000u);
+    CloseHandle(event);
 }
 
 TEST(RealClock, TimedWaitTakesRealTime)

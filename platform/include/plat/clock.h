@@ -3,6 +3,7 @@
 // program; virtual in tests, where time moves only when a test advances it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -51,5 +52,19 @@ std::size_t PendingVirtualWaits();
 // Switch clocks only while nothing waits.
 bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                std::uint64_t deadlineMs, const std::function<bool()>& pred);
+// The same, and back after `realLimit` of real time as well: for a wait that
+// also looks at what gives no notice (another process, a program at work
+// while the virtual clock stands).
+bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+               std::uint64_t deadlineMs, const std::function<bool()>& pred, std::chrono::milliseconds realLimit);
+
+// Virtual clock only: a thread of the platform moves the clock on to the
+// earliest pending deadline whenever every other thread of the process
+// sleeps, as if the machine were infinitely fast. A replay of the whole
+// program so spends no real time waiting for its timers, and what the program
+// does in between keeps its order. Start it while nothing waits; stop it
+// before the process ends.
+void StartIdleClock();
+void StopIdleClock();
 
 }  // namespace plat
