@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang++ (ASan + UBSan) and runs each for a
 # bounded time, seeded from ../shared/testdata.
-#   run_fuzzers.sh SOURCE_DIR WORK_DIR TESTDATA [SECONDS]
+#   run_fuzzers.sh SOURCE_DIR WORK_DIR TESTDATA [DECODER_SECONDS [EXIF_SECONDS]]
+# The EXIF reader is small: from the seeds its fuzzer finds all but a few of
+# its edges within 10 s, while the decoder's still finds new ones after 40 s.
 set -euo pipefail
-src=$1; work=$2; testdata=$3; seconds=${4:-60}
+src=$1; work=$2; testdata=$3; seconds=${4:-60}; exifSeconds=${5:-$seconds}
 clang=$(command -v clang++ || true)
 if [ -z "$clang" ]; then
   echo "run_fuzzers: clang++ not found"; exit 1
@@ -58,5 +60,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$work/corpus-decoder" "$work/corpus-exif"
 "$work/JpegDecoderFuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=200000 -timeout=10 \
   -dict="$dict" -artifact_prefix="$work/" "$work/corpus-decoder" "$seeds"
-"$work/ExifReaderFuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+"$work/ExifReaderFuzzer" -max_total_time="$exifSeconds" -rss_limit_mb=2048 -timeout=10 \
   -artifact_prefix="$work/" "$work/corpus-exif" "$exif"
