@@ -20,6 +20,11 @@ function(lum_add_test_suite)
   endif()
   add_executable(${ARG_NAME} ${sources})
   lum_target_defaults(${ARG_NAME})
+  # A sanitized tree builds the tests' own code at -O0, in half the time of
+  # -O1 (most of its build is test files); the code under test keeps -O1.
+  if(LUM_SANITIZE OR LUM_TSAN)
+    target_compile_options(${ARG_NAME} PRIVATE -O0)
+  endif()
   # The sanitizer trees build the suites (target lum_test_suites), not everything.
   set_property(GLOBAL APPEND PROPERTY LUM_TEST_SUITES ${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} lumtestsupport GTest::gmock GTest::gtest_main)
