@@ -46,9 +46,9 @@ function(lum_add_test_suite)
   gtest_discover_tests(${ARG_NAME} ${common}
     TEST_FILTER "*Peer.*" PROPERTIES LABELS peer COST 1.5 ${env})
   gtest_discover_tests(${ARG_NAME} ${common}
-    TEST_FILTER "*E2E.*" PROPERTIES LABELS e2e COST 6 ${env})
+    TEST_FILTER "*E2E.*" PROPERTIES LABELS e2e COST 2 ${env})
   gtest_discover_tests(${ARG_NAME} ${common}
-    TEST_FILTER "*Slow.*" PROPERTIES LABELS slow COST 300 ${env})
+    TEST_FILTER "*Slow.*" PROPERTIES LABELS slow COST 40 ${env})
 endfunction()
 
 # Adds every subfolder of the current folder that has its own CMakeLists.txt
