@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "main_frame_fixture.h"
+#include "plat/debug.h"
 
 namespace {
 
@@ -89,6 +90,24 @@ TEST_F(MainFrameDrawRequests, RequestsCoalesceAndGatesDropThem)
         frame->m_bSurfaceDrawBlocked = 0;
         CSettings::GetInstance()->ClearFlags(SETTINGS_FLAG_DRAW_HELD);
     }
+}
+
+// The flag reads back as it was set; each setting logs the start (1) or the
+// end (any other value) of the block.
+TEST_F(MainFrameDrawRequests, SurfaceDrawBlockReadsBackAndLogsItsStartAndEnd)
+{
+    plat::DebugCapture capture;
+    struct Case {
+        int value;
+        const wchar_t* log;
+    } cases[] = {{1, L"Surface Draw Blocked Start"}, {0, L"Surface Draw Blocked End"}, {2, L"Surface Draw Blocked End"}};
+    for (const Case& c : cases) {
+        capture.Clear();
+        frame->SetSurfaceDrawBlocked(c.value);
+        EXPECT_EQ(frame->IsSurfaceDrawBlocked(), c.value);
+        EXPECT_TRUE(capture.Contains(c.log)) << c.value;
+    }
+    frame->SetSurfaceDrawBlocked(0);
 }
 
 TEST_F(MainFrameDrawRequests, AFailedPostLeavesNoStuckCount)

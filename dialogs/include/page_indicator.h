@@ -34,7 +34,6 @@ public:
     int Mode() const { return m_mode.load(); }
     // Stops the run that reads the mode.
     void Stop() { m_mode = MODE_POSITION; }
-    int Percent() const { return m_percent; }
     bool Pressed() const { return m_pressed; }
     // The title line as painted.
     std::wstring Title() const;

@@ -25,15 +25,8 @@ public:
     ~CInfoPopup() override;
 
     void SetUp(HINSTANCE resourceModule, int kind, HBITMAP background, HWND parent);
-    void SetKind(int kind) { m_kind = kind; }
     int GetKind() const { return m_kind; }
-    void SetBackgroundColour(COLORREF colour) { m_colours[0] = colour; }
-    void SetTextColour(COLORREF colour) { m_colours[1] = colour; }
-    void SetMargins(int left, int top, int right, int bottom);
     void SetFont(HFONT font) { m_font = font; }
-    // Optional pictures loaded from the resource module; a new one replaces the old.
-    void SetImageA(UINT id);
-    void SetImageB(UINT id);
     int GetValue() const { return m_value; }
 
     // The string id of a kind's text in this variant; 0 for a kind without text.
@@ -60,13 +53,8 @@ private:
     Variant m_variant;
     int m_kind = 0;
     HBITMAP m_background = nullptr;  // the dialog's
-    HBITMAP m_imageA = nullptr;
-    SIZE m_imageASize{};
     COLORREF m_colours[2];
-    int m_margins[4] = {12, 14, 240, 42};
     HFONT m_font = nullptr;
-    HBITMAP m_imageB = nullptr;
-    SIZE m_imageBSize{};
     int m_value = 0;
     HINSTANCE m_resource = nullptr;
     HWND m_parent = nullptr;
@@ -81,7 +69,6 @@ public:
     ~CYesNoPopup() override = default;
 
     void SetUp(HINSTANCE resourceModule, UINT questionId, HBITMAP background);
-    UINT GetQuestionId() const { return m_questionId; }
     // A question made up by the dialog, in place of the string's text (set after SetUp).
     void SetQuestionText(const std::wstring& text) { m_question = text; }
     bool IsYesPressed() const { return m_yesPressed; }
@@ -113,7 +100,6 @@ private:
 
     Variant m_variant;
     COLORREF m_colours[2];
-    int m_margins[4] = {12, 14, 240, 42};
     HFONT m_font = nullptr;
     UINT m_questionId = 0;
     std::wstring m_question;

@@ -117,11 +117,9 @@ public:
     const ResultText& CurrentText(int category) const { return m_texts[static_cast<size_t>(category)]; }
     const ResultSubItem& Alternatives(int category) const { return m_alternatives[static_cast<size_t>(category)]; }
     bool Busy() const { return m_busy; }
-    const LumEditbox& EditBox() const { return m_edit; }
     const CAlternativesDropDown& DropDown() const { return m_dropDown; }
     const CFieldImageView& FieldPicture() const { return m_picture; }
     RECT RowTextRect(int row) const { return m_rowText[static_cast<size_t>(row)]; }
-    RECT RowButtonRect(int row) const { return m_rowButton[static_cast<size_t>(row)]; }
     int ScrollPosition() const { return m_scroll; }
     // The end code once the view ended, else -1.
     INT_PTR EndResult() const { return m_endResult; }

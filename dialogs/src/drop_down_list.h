@@ -108,7 +108,6 @@ public:
     const std::wstring& Caption() const { return m_list.m_caption; }
 
     bool IsOpen() const { return m_open; }
-    bool IsPressed() const { return m_pressed; }
     void Close();
     // The gallery's list keeps its place with fewer than three rows.
     void MoveList(int x, int y, int width, int height);

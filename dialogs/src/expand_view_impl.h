@@ -39,7 +39,6 @@ public:
     // What tests and the look suite read.
     bool Zoomed() const { return m_zoomed; }
     int ZoomStep() const { return m_step; }
-    POINT PanOffset() const { return m_pan; }
     // The part of the full-size picture the area shows while zoomed.
     RECT ZoomWindow() const { return m_window; }
     UINT MenuBarId() const { return m_menuBarId; }

@@ -24,8 +24,6 @@ public:
     void Free();
 
     bool HasPicture() const { return m_bitmap != nullptr; }
-    SIZE PictureSize() const { return SIZE{m_width, m_height}; }
-    bool HasBox() const { return m_hasBox; }
     const RECT& Box() const { return m_box; }
     // The part of the picture the view shows: the box clipped to the
     // picture, or all of it; empty without a picture.

@@ -89,11 +89,7 @@ CInfoPopup::CInfoPopup(Variant variant)
     ResetOrientation(variant);
 }
 
-CInfoPopup::~CInfoPopup()
-{
-    skin::Free(m_imageA);
-    skin::Free(m_imageB);
-}
+CInfoPopup::~CInfoPopup() = default;
 
 void CInfoPopup::ResetOrientation(Variant variant) { g_infoOrientation[static_cast<size_t>(variant)] = 0; }
 
@@ -103,28 +99,6 @@ void CInfoPopup::SetUp(HINSTANCE resourceModule, int kind, HBITMAP background, H
     m_kind = kind;
     m_background = background;
     m_parent = parent;
-}
-
-void CInfoPopup::SetMargins(int left, int top, int right, int bottom)
-{
-    m_margins[0] = left;
-    m_margins[1] = top;
-    m_margins[2] = right;
-    m_margins[3] = bottom;
-}
-
-void CInfoPopup::SetImageA(UINT id)
-{
-    skin::Free(m_imageA);
-    m_imageA = LoadBitmapW(m_resource, MAKEINTRESOURCEW(id));
-    m_imageASize = skin::SizeOf(m_imageA);
-}
-
-void CInfoPopup::SetImageB(UINT id)
-{
-    skin::Free(m_imageB);
-    m_imageB = LoadBitmapW(m_resource, MAKEINTRESOURCEW(id));
-    m_imageBSize = skin::SizeOf(m_imageB);
 }
 
 UINT CInfoPopup::TextId(Variant variant, int kind)

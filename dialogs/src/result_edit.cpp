@@ -68,7 +68,6 @@ void CResultEdit::SyncScrollBar()
     int lines = static_cast<int>(::SendMessageW(m_hWnd, EM_GETLINECOUNT, 0, 0));
     int visible = VisibleLines();
     int first = FirstVisibleLine();
-    m_lastLineVisible = first + visible >= lines;
     if (!m_bar)
         return;
     SCROLLINFO si{};

@@ -23,7 +23,6 @@ public:
     void OnBarScroll(WORD code, int thumb);
     void ScrollToTop();
     int FirstVisibleLine() const;
-    bool LastLineVisible() const { return m_lastLineVisible; }
     int LineHeight() const;
 
     BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -38,5 +37,4 @@ private:
     bool m_penDown = false;
     POINT m_down{};
     int m_anchorY = 0;
-    bool m_lastLineVisible = true;
 };

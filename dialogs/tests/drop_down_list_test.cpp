@@ -277,6 +277,27 @@ TEST_F(DropDownTest, GallerySelectionSettersPlaceTheTopRow)
     }
 }
 
+// A row goes by its index; an index outside the rows changes nothing.
+TEST_F(DropDownTest, DeleteRowTakesOutOnlyThatRow)
+{
+    struct Case {
+        int row;
+        std::vector<std::wstring> left;
+    } cases[] = {{1, {L"a", L"c"}}, {0, {L"b", L"c"}}, {2, {L"a", L"b"}}, {3, {L"a", L"b", L"c"}},
+                 {-1, {L"a", L"b", L"c"}}};
+    for (const Case& c : cases) {
+        Make(kGalleryDropDown, {L"a", L"b", L"c"}, {123, 9, 238, 50}, {123, 53, 235, 176});
+        dropDown->DeleteRow(c.row);
+        std::vector<std::wstring> left;
+        for (int i = 0; i < dropDown->GetRowCount(); ++i)
+            left.push_back(dropDown->GetRowText(i));
+        EXPECT_EQ(left, c.left) << "row " << c.row;
+        dropDown.reset();
+        DestroyWindow(parent);
+        parent = nullptr;
+    }
+}
+
 TEST(DropDownThumb, UnitAndPlace)
 {
     struct Case {

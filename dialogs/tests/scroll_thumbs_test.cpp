@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dialog_doubles.h"
+#include "plat/windows.h"
+
 namespace {
 
 TEST(ScrollThumbTest, ResultViewThumbFollowsThePosition)
@@ -62,6 +65,21 @@ TEST(ScrollThumbTest, ADroppedThumbGivesItsPage)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SkinPageAt(c.top, c.height, c.pages), c.page) << c.top << " " << c.height << " " << c.pages;
+}
+
+// The layout reads a bar's position; a bar never set, or a window that is
+// gone, reads as 0.
+TEST(ScrollPositionTest, TheBarsPositionElseZero)
+{
+    HWND window = dlgtest::CreateRecordingParent();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetScrollPosition(window, SB_VERT), 0);
+    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 37, 0};
+    SetScrollInfo(window, SB_VERT, &info, FALSE);
+    EXPECT_EQ(GetScrollPosition(window, SB_VERT), 37);
+    EXPECT_EQ(GetScrollPosition(window, SB_HORZ), 0);
+    DestroyWindow(window);
+    EXPECT_EQ(GetScrollPosition(window, SB_VERT), 0);
 }
 
 }  // namespace
