@@ -402,7 +402,8 @@ HBITMAP CImageDecoder::DecodeFileToDIB(LPCWSTR path, int targetWidth, int target
     return DecodeFileToDIB(nullptr, path, targetWidth, targetHeight, extra, width, height, keepSize);
 }
 
-bool CImageDecoder::DecodeFileToGray(LPCWSTR path, int width, int height, std::vector<BYTE>* grey)
+bool CImageDecoder::DecodeFileToGray(LPCWSTR path, int width, int height, std::vector<BYTE>* grey,
+                                     std::vector<WORD>* colour)
 {
     if (!grey || width < 2 || height < 2)
         return false;
@@ -416,12 +417,19 @@ bool CImageDecoder::DecodeFileToGray(LPCWSTR path, int width, int height, std::v
     if (f.mLayout != kFrameRgb16)
         return false;
     grey->assign(static_cast<size_t>(width) * height, 0xFF);  // white around the picture
+    if (colour)
+        colour->assign(static_cast<size_t>(width) * height, 0xFFFF);
     int left = (width - f.mWidth) / 2, top = (height - f.mHeight) / 2;
     const auto* px = reinterpret_cast<const WORD*>(f.mPlane[0]);
     const auto& table = GreyTable();
     for (int y = 0; y < f.mHeight && top + y < height; ++y)
         for (int x = 0; x < f.mWidth && left + x < width; ++x)
-            if (top + y >= 0 && left + x >= 0)
-                (*grey)[static_cast<size_t>(top + y) * width + left + x] = table[px[static_cast<size_t>(y) * f.mWidth + x]];
+            if (top + y >= 0 && left + x >= 0) {
+                const WORD word = px[static_cast<size_t>(y) * f.mWidth + x];
+                const size_t at = static_cast<size_t>(top + y) * width + left + x;
+                (*grey)[at] = table[word];
+                if (colour)
+                    (*colour)[at] = word;
+            }
     return true;
 }

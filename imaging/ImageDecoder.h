@@ -62,8 +62,10 @@ public:
 
     // The picture recognition reads: width x height grey bytes, the picture
     // fitted keeping its proportions and centred on white. False when the
-    // file cannot be decoded.
-    bool DecodeFileToGray(LPCWSTR path, int width, int height, std::vector<BYTE>* grey);
+    // file cannot be decoded. `colour`, when given, receives the RGB565
+    // words the grey was made of, laid out alike.
+    bool DecodeFileToGray(LPCWSTR path, int width, int height, std::vector<BYTE>* grey,
+                          std::vector<WORD>* colour = nullptr);
 
     // Grey of an RGB565 word, (306 R + 601 G + 117 B) >> 10 on the widened channels.
     static BYTE GreyOf(WORD rgb565);

@@ -233,3 +233,20 @@ TEST_F(ImageDecoderFiles, GreyPictureIsFittedOnWhite)
     Put("broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 4});
     EXPECT_FALSE(CImageDecoder::GetInstance()->DecodeFileToGray(L"\\broken.jpg", 1280, 960, &grey));
 }
+
+// The colour beside the grey lies where the grey does, white around it, and
+// each grey byte of the picture is its colour word's grey.
+TEST_F(ImageDecoderFiles, GreyPictureCarriesItsColourAlike)
+{
+    Put("halves.png", picturetest::Png(picturetest::HalfRedHalfBlue(60, 120)));
+    std::vector<BYTE> grey;
+    std::vector<WORD> colour;
+    ASSERT_TRUE(CImageDecoder::GetInstance()->DecodeFileToGray(L"\\halves.png", 320, 240, &grey, &colour));
+    ASSERT_EQ(colour.size(), grey.size());
+    EXPECT_EQ(colour[120 * 320 + 5], 0xFFFF);
+    EXPECT_EQ(colour[120 * 320 + 150] >> 11, 31);  // red on the left half
+    EXPECT_EQ(colour[120 * 320 + 170] & 0x1F, 31); // blue on the right half
+    for (size_t y = 0; y < 240; ++y)
+        for (size_t x = 100; x < 220; ++x)  // the picture, 120 x 240 in the middle
+            ASSERT_EQ(grey[y * 320 + x], CImageDecoder::GreyOf(colour[y * 320 + x])) << x << "," << y;
+}

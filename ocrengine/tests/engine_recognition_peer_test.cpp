@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "PictureFile.h"
 #include "edit_distance.h"
 #include "lumtest/tempdir.h"
+#include "plat/picture_colour.h"
 
 // The page reader of the peer (after our headers: it defines TRUE and FALSE).
 #include <leptonica/allheaders.h>
@@ -67,6 +69,12 @@ std::string Dump(const std::vector<OcrCardField>& fields) {
     std::ostringstream out;
     for (const OcrCardField& f : fields) out << f.type << " [" << f.text << "]\n";
     return out.str();
+}
+
+void ExpectNameTelephoneAndEmail(const std::vector<OcrCardField>& fields, const cardgen::CardText& text) {
+    EXPECT_TRUE(Has(fields, OCR_FIELD_NAME, text.name)) << Dump(fields);
+    EXPECT_TRUE(Has(fields, OCR_FIELD_TELEPHONE, text.telephone)) << Dump(fields);
+    EXPECT_TRUE(Has(fields, OCR_FIELD_EMAIL, text.email)) << Dump(fields);
 }
 
 TEST(SyntheticCardPeer, EveryStateGivesTheMainFieldsTypedAndSpelled) {
@@ -127,9 +135,7 @@ TEST(SyntheticCardPeer, EveryTurnIsSetUpright) {
         std::int32_t result = -1;
         const auto fields = Recognize(picture.px, picture.width, picture.height, &result);
         EXPECT_EQ(FINE_OK, result);
-        EXPECT_TRUE(Has(fields, OCR_FIELD_NAME, text.name)) << Dump(fields);
-        EXPECT_TRUE(Has(fields, OCR_FIELD_TELEPHONE, text.telephone)) << Dump(fields);
-        EXPECT_TRUE(Has(fields, OCR_FIELD_EMAIL, text.email)) << Dump(fields);
+        ExpectNameTelephoneAndEmail(fields, text);
     }
 }
 
@@ -157,6 +163,48 @@ TEST(SyntheticCardPeer, LightPrintOnBandsAndPlatesIsRead) {
     }
 }
 
+// Cards printed on a saturated plate in a colour whose grey is near the
+// plate's (within what tells a mark in grey): with the card's colour
+// offered beside its grey, as the program offers it, the lines are found
+// and read in the colour.
+TEST(SyntheticCardPeer, PrintOnSaturatedPlatesIsReadFromTheColour) {
+    struct Rgb {
+        int r, g, b;
+    };
+    const struct {
+        const char* name;
+        Rgb plate, ink;
+    } plates[] = {
+        {"red on blue", {60, 100, 255}, {220, 40, 40}},
+        {"green on red", {255, 0, 0}, {0, 150, 0}},
+        {"cyan on orange", {255, 140, 0}, {0, 200, 255}},
+    };
+    const cardgen::CardText text;
+    const cardgen::Picture drawn = cardgen::DrawCard(text, cardgen::Distortion::Clean);
+    ASSERT_FALSE(drawn.px.empty()) << "no font";
+    for (const auto& plate : plates) {
+        SCOPED_TRACE(plate.name);
+        // Each pixel between the plate's colour and the ink's, as dark as drawn.
+        ocrtool::Rgb colour;
+        colour.width = drawn.width;
+        colour.height = drawn.height;
+        for (const std::uint8_t level : drawn.px) {
+            const double ink = (255 - level) / 255.0;
+            for (const auto& [paper, print] : {std::pair{plate.plate.r, plate.ink.r}, std::pair{plate.plate.g, plate.ink.g},
+                                              std::pair{plate.plate.b, plate.ink.b}}) {
+                colour.px.push_back(static_cast<std::uint8_t>(std::lround(paper + ink * (print - paper))));
+            }
+        }
+        ocrtool::Grey grey = ocrtool::ToProgramGrey(colour);
+        const plat::PictureColourOffer offer(grey.px.data(), {colour.width, colour.height, ocrtool::ToRgb565(colour)});
+        Engine engine({7});
+        std::int32_t result = -1;
+        const auto fields = Recognize(grey.px, grey.width, grey.height, &result);
+        EXPECT_EQ(FINE_OK, result);
+        ExpectNameTelephoneAndEmail(fields, text);
+    }
+}
+
 TEST(SyntheticCardPeer, GreyPrintIsReadLikeBlack) {
     cardgen::CardText text;
     text.greyInk = 125;  // half as dark as the paper
@@ -166,9 +214,7 @@ TEST(SyntheticCardPeer, GreyPrintIsReadLikeBlack) {
     std::int32_t result = -1;
     const auto fields = Recognize(picture.px, picture.width, picture.height, &result);
     EXPECT_EQ(FINE_OK, result);
-    EXPECT_TRUE(Has(fields, OCR_FIELD_NAME, text.name)) << Dump(fields);
-    EXPECT_TRUE(Has(fields, OCR_FIELD_TELEPHONE, text.telephone)) << Dump(fields);
-    EXPECT_TRUE(Has(fields, OCR_FIELD_EMAIL, text.email)) << Dump(fields);
+    ExpectNameTelephoneAndEmail(fields, text);
 }
 
 TEST(SyntheticCardPeer, FieldBoxesLieOnTheirText) {

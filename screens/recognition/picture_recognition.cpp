@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ImageDecoder.h"
+#include "plat/picture_colour.h"
 #include "debug_print.h"
 #include "ocr_engine_api.h"
 
@@ -88,13 +89,20 @@ LPCSTR GetEngineDirectory()
     return narrow;
 }
 
-void CropCardPicture(const BYTE* picture, BYTE* crop)
+namespace {
+
+template <class Pixel>
+void CropCard(const Pixel* picture, Pixel* crop)
 {
     for (int y = 0; y < kCardCropHeight; ++y)
         std::memcpy(crop + static_cast<std::size_t>(y) * kCardCropWidth,
                     picture + static_cast<std::size_t>(y + kCardCropTop) * kRecognitionWidth + kCardCropLeft,
-                    kCardCropWidth);
+                    kCardCropWidth * sizeof(Pixel));
 }
+
+}  // namespace
+
+void CropCardPicture(const BYTE* picture, BYTE* crop) { CropCard(picture, crop); }
 
 void SetRecognitionAlloc(RecognitionAlloc alloc) { Alloc().store(alloc ? alloc : &std::calloc); }
 
@@ -115,10 +123,11 @@ PictureOutcome RecognizePicture(const std::wstring& path, bool card, const Recog
 
     // Every buffer of the picture lives in this call only.
     std::vector<BYTE> grey;
+    std::vector<WORD> colour;  // a card's, offered to the engine beside its grey
     bool decoded = false;
     try {
         decoded = CImageDecoder::GetInstance()->DecodeFileToGray(path.c_str(), kRecognitionWidth, kRecognitionHeight,
-                                                                &grey);
+                                                                &grey, card ? &colour : nullptr);
     } catch (const std::bad_alloc&) {
         LogAllocFail(__LINE__);
         return PictureOutcome::NO_MEMORY;
@@ -179,6 +188,16 @@ PictureOutcome RecognizePicture(const std::wstring& path, bool card, const Recog
         CropCardPicture(grey.data(), crop.get());
         std::vector<BYTE>().swap(grey);
         OcrImage picture{crop.get(), kCardCropWidth, kCardCropHeight};
+        // Print on coloured plates and bands can lose its contrast in grey.
+        plat::PictureColour cardColour{kCardCropWidth, kCardCropHeight, {}};
+        try {
+            cardColour.rgb565.resize(static_cast<std::size_t>(kCardCropWidth) * kCardCropHeight);
+            CropCard(colour.data(), cardColour.rgb565.data());
+        } catch (const std::bad_alloc&) {
+            cardColour = {};  // read in grey alone
+        }
+        std::vector<WORD>().swap(colour);
+        const plat::PictureColourOffer offer(picture.data, std::move(cardColour));
         Block<OcrCardField> fields = Allocate<OcrCardField>(kOcrMaxCardFields);
         if (!fields) {
             LogAllocFail(__LINE__);

@@ -203,18 +203,24 @@ Rgb Scale(const Rgb& src, int width, int height) {
     return out;
 }
 
+std::vector<std::uint16_t> ToRgb565(const Rgb& src) {
+    std::vector<std::uint16_t> out(static_cast<std::size_t>(src.width) * src.height);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint8_t* p = &src.px[3 * i];
+        out[i] = static_cast<std::uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+    }
+    return out;
+}
+
 Grey ToProgramGrey(const Rgb& src) {
     // Through RGB565, as the program sees a picture.
     const auto& table = pixels::ProgramGreyTable();
     Grey out;
     out.width = src.width;
     out.height = src.height;
-    out.px.resize(static_cast<std::size_t>(src.width) * src.height);
-    for (std::size_t i = 0; i < out.px.size(); ++i) {
-        const std::uint8_t* p = &src.px[3 * i];
-        const unsigned v = ((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3);
-        out.px[i] = table[v];
-    }
+    const std::vector<std::uint16_t> words = ToRgb565(src);
+    out.px.resize(words.size());
+    for (std::size_t i = 0; i < out.px.size(); ++i) out.px[i] = table[words[i]];
     return out;
 }
 
@@ -241,21 +247,31 @@ Rgb FitInto(const Rgb& src, int width, int height) {
     return out;
 }
 
-Grey Crop(const Grey& src, int left, int top, int right, int bottom) {
-    Grey out;
+namespace {
+
+// Rows and columns [left, right) x [top, bottom) of a picture of `channels` bytes a pixel.
+template <typename Picture>
+Picture CropOf(const Picture& src, int channels, int left, int top, int right, int bottom) {
+    Picture out;
     left = std::clamp(left, 0, src.width);
     right = std::clamp(right, left, src.width);
     top = std::clamp(top, 0, src.height);
     bottom = std::clamp(bottom, top, src.height);
     out.width = right - left;
     out.height = bottom - top;
-    out.px.resize(static_cast<std::size_t>(out.width) * out.height);
+    const std::size_t row = static_cast<std::size_t>(out.width) * channels;
+    out.px.resize(row * out.height);
     for (int y = 0; y < out.height; ++y) {
-        std::copy_n(&src.px[static_cast<std::size_t>(top + y) * src.width + left], out.width,
-                    &out.px[static_cast<std::size_t>(y) * out.width]);
+        std::copy_n(&src.px[(static_cast<std::size_t>(top + y) * src.width + left) * channels], row, &out.px[y * row]);
     }
     return out;
 }
+
+}  // namespace
+
+Grey Crop(const Grey& src, int left, int top, int right, int bottom) { return CropOf(src, 1, left, top, right, bottom); }
+
+Rgb Crop(const Rgb& src, int left, int top, int right, int bottom) { return CropOf(src, 3, left, top, right, bottom); }
 
 bool WritePgm(const std::string& path, const Grey& grey) {
     std::ofstream out(path, std::ios::binary);

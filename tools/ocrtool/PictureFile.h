@@ -34,8 +34,12 @@ Rgb FitInto(const Rgb& src, int width, int height);
 // The program's grey conversion: through 16-bit RGB565 and its 64 K table.
 Grey ToProgramGrey(const Rgb& src);
 
+// The RGB565 words the program's grey is made of, row by row.
+std::vector<std::uint16_t> ToRgb565(const Rgb& src);
+
 // Rows and columns [left, right) x [top, bottom).
 Grey Crop(const Grey& src, int left, int top, int right, int bottom);
+Rgb Crop(const Rgb& src, int left, int top, int right, int bottom);
 
 bool WritePgm(const std::string& path, const Grey& grey);
 

@@ -34,6 +34,7 @@
 #include "LumOCREngine.h"
 #include "OcrLine.h"
 #include "PictureFile.h"
+#include "plat/picture_colour.h"
 #include "recognition_heap.h"
 
 namespace {
@@ -133,6 +134,7 @@ ocrtool::Grey Turn(const ocrtool::Grey& g, int quarters) {
 
 struct Prepared {
     ocrtool::Grey card, small;
+    plat::PictureColour colour;  // of the card before its turn, as the program offers it
 };
 
 Prepared Prepare(const std::string& path, int quarters, std::string& error) {
@@ -140,7 +142,9 @@ Prepared Prepare(const std::string& path, int quarters, std::string& error) {
     if (picture.px.empty()) return {};
     const ocrtool::Rgb frame = ocrtool::FitInto(picture, kProgramWidth, kProgramHeight);
     Prepared p;
-    p.card = Turn(ocrtool::Crop(ocrtool::ToProgramGrey(frame), kCardLeft, kCardTop, kCardRight, kCardBottom), quarters);
+    const ocrtool::Rgb card = ocrtool::Crop(frame, kCardLeft, kCardTop, kCardRight, kCardBottom);
+    p.card = Turn(ocrtool::ToProgramGrey(card), quarters);
+    p.colour = {card.width, card.height, ocrtool::ToRgb565(card)};
     p.small = ocrtool::ToProgramGrey(ocrtool::Scale(frame, 320, 240));
     return p;
 }
@@ -162,6 +166,7 @@ std::string KeyOf(std::int32_t type) {
 // The fields found, their texts as UTF-8 like the truth's.
 std::vector<std::pair<std::string, std::string>> Recognise(Prepared& p, UINT codePage) {
     OcrImage image{p.card.px.data(), p.card.width, p.card.height};
+    const plat::PictureColourOffer colour(image.data, p.colour);
     OcrImage direction{p.small.px.data(), p.small.width, p.small.height};
     LumOCR_CheckImageDirection(&direction, &image);
     std::vector<OcrCardField> fields(kOcrMaxCardFields);

@@ -14,6 +14,7 @@
 #include "EngineText.h"
 #include "LumOCREngine.h"
 #include "PictureFile.h"
+#include "plat/picture_colour.h"
 #include "recognition_heap.h"
 
 namespace {
@@ -94,7 +95,14 @@ int main(int argc, char** argv) {
     const ocrtool::Rgb frame = ocrtool::FitInto(picture, kProgramWidth, kProgramHeight);
     ocrtool::Grey grey = ocrtool::ToProgramGrey(frame);
     ocrtool::Grey small = ocrtool::ToProgramGrey(ocrtool::Scale(frame, kDirectionWidth, kDirectionHeight));
-    if (mode == "card") grey = ocrtool::Crop(grey, kCardLeft, kCardTop, kCardRight, kCardBottom);
+    // A card's colour is offered beside its grey, as the program offers it.
+    plat::PictureColour colour;
+    if (mode == "card") {
+        const ocrtool::Rgb card = ocrtool::Crop(frame, kCardLeft, kCardTop, kCardRight, kCardBottom);
+        grey = ocrtool::ToProgramGrey(card);
+        colour = {card.width, card.height, ocrtool::ToRgb565(card)};
+    }
+    const plat::PictureColourOffer offer(grey.px.data(), std::move(colour));
     if (!greyPath.empty()) ocrtool::WritePgm(greyPath, grey);
 
     std::vector<std::uint8_t> work(kWorkBytes, 0);

@@ -11,6 +11,7 @@
 #include "CardClassifier.h"
 #include "FineData.h"
 #include "TessAdapter.h"
+#include "plat/picture_colour.h"
 
 namespace {
 
@@ -237,6 +238,13 @@ std::int32_t FineRecognizeBusinessCard(const std::int32_t* languages, const void
     // mode sets a turned card upright.
     request.detectOrientation = true;
     request.progress = ProgressOf(progress);
+    // The colour the caller made the grey picture from, when it offers it.
+    const std::shared_ptr<const PictureColour> colour = PictureColourOf(image->pixels);
+    ocr::ColourView colourView;
+    if (colour && !colour->rgb565.empty()) {
+        colourView = {colour->rgb565.data(), colour->width, colour->height};
+        request.colour = &colourView;
+    }
     const ocr::Result result = ocr::Recognize(ViewOf(*image), request);
     if (result.status != ocr::Status::Ok) return StatusResult(result.status);
 

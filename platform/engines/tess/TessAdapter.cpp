@@ -206,6 +206,13 @@ Result Recognize(const GreyView& view, const Request& request) {
     }
 
     Grey picture = Copy(view, area);
+    // A card's colour, lined up with its picture, and turned as it is below.
+    std::vector<Grey> channels;
+    if (request.colour && request.layout == Layout::Card) {
+        for (const Grey& channel : ChannelsOver(view, *request.colour)) {
+            channels.push_back(Copy({channel.px.data(), channel.width, channel.height, channel.width}, area));
+        }
+    }
     const int pictureW = picture.width, pictureH = picture.height;
     Orientation upright;
     result.status = SetUpright(request, pool.front(), progress, picture, result, upright);
@@ -215,7 +222,10 @@ Result Recognize(const GreyView& view, const Request& request) {
     // A card's lines are found before its reading waits for the recogniser.
     std::vector<PlacedLine> placed, unkept;
     const PictureMarks* cardMarks = upright.cardMarksKnown ? &upright.cardMarks : nullptr;
-    bool read = request.layout != Layout::Card || ReadCard(request, picture, progress, result, placed, {}, cardMarks, &unkept);
+    for (Grey& channel : channels) channel = TurnQuarters(channel, result.quarterTurns);
+    bool read = request.layout != Layout::Card ||
+                ReadCard(request, picture, progress, result, placed, {}, cardMarks, &unkept,
+                         channels.empty() ? nullptr : &channels);
     tesseract::TessBaseAPI* api = recognizer();
     if (!api) {
         result.status = Status::NoRecognizer;

@@ -22,6 +22,14 @@ struct GreyView {
     int stride = 0;
 };
 
+// The colour a grey picture was made from: RGB565 words, rows packed, as
+// large as the caller's whole picture, perhaps turned by quarters from it.
+struct ColourView {
+    const std::uint16_t* rgb565 = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
 enum class Layout {
     Page,  // columns and paragraphs in reading order
     Card,  // scattered blocks of short lines
@@ -46,6 +54,9 @@ struct Request {
     // the size of the print are found from the characters, not their marks.
     bool stackedMarks = false;
     const Box* region = nullptr;     // only this part of the picture
+    // A card's colour, when known: print that stands apart from its ground
+    // in a colour channel more than in grey is found and read there.
+    const ColourView* colour = nullptr;
     // Percentage 0..100; answering false stops the run. Ends with a call at 100.
     std::function<bool(int)> progress;
 };

@@ -114,22 +114,43 @@ bool TooShortForText(const Box& box, const std::vector<Component>& letters, bool
            box.Width() < kMinShortLineLength * MedianHeight(letters);
 }
 
-// The paper behind each line: the brightness a quarter of the pixels
-// around its letters reach, the ink's own for a light line.
-std::vector<int> PaperBehind(const std::vector<FoundLine>& found, const Grey& picture) {
-    std::vector<int> paper(found.size(), 255);
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        std::vector<int> histogram(256, 0);
-        int total = 0;
-        for (const Component& k : found[i].letters) {
-            const int pad = (k.bottom - k.top + 1) / 2;
-            for (int y = std::max(0, k.top - pad); y <= std::min(picture.height - 1, k.bottom + pad); ++y) {
-                for (int x = std::max(0, k.left - pad); x <= std::min(picture.width - 1, k.right + pad); ++x) {
-                    ++histogram[picture.At(x, y)];
-                    ++total;
-                }
+// The levels of a picture around a line's letters, half a letter's height
+// about each; their number.
+int LevelsAround(const Grey& picture, const std::vector<Component>& letters, std::vector<int>& histogram) {
+    histogram.assign(256, 0);
+    int total = 0;
+    for (const Component& k : letters) {
+        const int pad = (k.bottom - k.top + 1) / 2;
+        for (int y = std::max(0, k.top - pad); y <= std::min(picture.height - 1, k.bottom + pad); ++y) {
+            for (int x = std::max(0, k.left - pad); x <= std::min(picture.width - 1, k.right + pad); ++x) {
+                ++histogram[picture.At(x, y)];
+                ++total;
             }
         }
+    }
+    return total;
+}
+
+// How far a line's ink stands from its ground: the spread of the levels
+// around its letters, the darkest and lightest twentieth left out.
+int SpreadAround(const Grey& picture, const std::vector<Component>& letters) {
+    std::vector<int> histogram;
+    const int total = LevelsAround(picture, letters, histogram);
+    int low = 0, high = 255, seen = 0;
+    for (; low < 255 && (seen += histogram[low]) * 20 < total; ++low) {}
+    seen = 0;
+    for (; high > 0 && (seen += histogram[high]) * 20 < total; --high) {}
+    return std::max(0, high - low);
+}
+
+// The paper behind each line: the brightness a quarter of the pixels
+// around its letters reach in the picture it is read from, the ink's own
+// for a light line.
+std::vector<int> PaperBehind(const std::vector<FoundLine>& found, const std::vector<const Grey*>& sources) {
+    std::vector<int> paper(found.size(), 255);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::vector<int> histogram;
+        const int total = LevelsAround(*sources[found[i].source], found[i].letters, histogram);
         int seen = 0;
         for (int level = 255; level >= 0; --level) {
             seen += histogram[level];
@@ -142,33 +163,91 @@ std::vector<int> PaperBehind(const std::vector<FoundLine>& found, const Grey& pi
     return paper;
 }
 
+// A line found in a colour channel whose ink stands apart from its ground
+// this many times as far as in grey, where grey found no line, is read there
+// (print whose grey is near its ground's: red on blue, green on red).
+constexpr double kMinColourGain = 1.5;
+
+// The lines found in grey, and those found only in a colour channel where
+// they are clearer than in grey: the clearest where channels overlap, dark
+// print before light at like clearness. Lines grey found are read in grey,
+// as before: a channel adds lines, it takes none away.
+std::vector<FoundLine> InColourWhereClearer(std::vector<FoundLine> found, const std::vector<const Grey*>& sources) {
+    auto boxOf = [](const FoundLine& line) {
+        Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (const Component& c : line.letters) box = Union(box, Box{c.left, c.top, c.right + 1, c.bottom + 1});
+        return box;
+    };
+    std::vector<Box> kept;
+    std::vector<FoundLine> out;
+    for (FoundLine& line : found) {
+        if (line.source != 0) continue;
+        kept.push_back(boxOf(line));
+        out.push_back(std::move(line));
+    }
+    struct Clearer {
+        std::size_t index;
+        double gain;
+        Box box;
+    };
+    std::vector<Clearer> clearer;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const FoundLine& line = found[i];
+        if (line.source == 0 || line.letters.size() < 3) continue;
+        const int inGrey = SpreadAround(*sources[0], line.letters);
+        const double gain = SpreadAround(*sources[line.source], line.letters) / static_cast<double>(std::max(1, inGrey));
+        if (gain >= kMinColourGain) clearer.push_back({i, line.inverted ? gain / kMinColourGain : gain, boxOf(line)});
+    }
+    std::stable_sort(clearer.begin(), clearer.end(), [](const Clearer& a, const Clearer& b) { return a.gain > b.gain; });
+    for (const Clearer& c : clearer) {
+        if (std::any_of(kept.begin(), kept.end(), [&](const Box& k) { return Overlaps(k, c.box); })) continue;
+        kept.push_back(c.box);
+        out.push_back(std::move(found[c.index]));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
               Result& result, std::vector<PlacedLine>& lines, const std::vector<Box>& known,
-              const PictureMarks* marks, std::vector<PlacedLine>* unkept) {
+              const PictureMarks* marks, std::vector<PlacedLine>* unkept, const std::vector<Grey>* channels) {
     const std::string& languages = request.languages;
     // The dark marks serve the skew, the lines and the masks alike.
     const PictureMarks own = marks ? PictureMarks{} : PictureMarksOf(picture);
     if (!marks) marks = &own;
-    const std::vector<Component>* allMarks[2] = {&marks->dark, &marks->light};
     const double skew = SkewOf(marks->dark, nullptr);
     result.skewDegrees = skew;
     const double radians = skew * kPi / 180.0;
-    std::vector<FoundLine> found;
-    for (const bool inverted : {false, true}) {
-        std::vector<Component> characters =
-            inverted ? marks->lightLetters : LettersAmong(picture, inverted, marks->dark);
-        if (request.stackedMarks) characters = StackedIntoCharacters(characters);
-        for (auto& letters : ChainLines(characters, radians)) {
-            found.push_back({std::move(letters), inverted});
+    // The pictures lines are read from: the grey one, then the colour's channels.
+    std::vector<const Grey*> sources{&picture};
+    std::vector<PictureMarks> sourceMarks;
+    if (channels) {
+        sourceMarks.reserve(channels->size());
+        for (const Grey& channel : *channels) {
+            sources.push_back(&channel);
+            sourceMarks.push_back(PictureMarksOf(channel));
         }
     }
+    auto marksOf = [&](int source) -> const PictureMarks& { return source == 0 ? *marks : sourceMarks[source - 1]; };
+    std::vector<FoundLine> found;
+    for (int source = 0; source < static_cast<int>(sources.size()); ++source) {
+        const PictureMarks& own = marksOf(source);
+        for (const bool inverted : {false, true}) {
+            std::vector<Component> characters =
+                inverted ? own.lightLetters : LettersAmong(*sources[source], inverted, own.dark);
+            if (request.stackedMarks) characters = StackedIntoCharacters(characters);
+            for (auto& letters : ChainLines(characters, radians)) {
+                found.push_back({std::move(letters), inverted, source});
+            }
+        }
+    }
+    if (sources.size() > 1) found = InColourWhereClearer(std::move(found), sources);
     if (!progress.Report(5)) return false;
 
     // Lines on a much darker ground than the others lie off the card (a
     // table, a wall) and are texture, not text.
-    const std::vector<int> paper = PaperBehind(found, picture);
+    const std::vector<int> paper = PaperBehind(found, sources);
     std::vector<int> sortedPaper;
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (!found[i].inverted) sortedPaper.push_back(paper[i]);
@@ -220,7 +299,9 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
                 const std::size_t i = list[k];
                 own.base = from + static_cast<int>(span * finished.load() / list.size());
                 own.span = 0;
-                const CardLineInput input{picture, found[i], *allMarks[found[i].inverted], radians, lean[i]};
+                const PictureMarks& lineMarks = marksOf(found[i].source);
+                const CardLineInput input{*sources[found[i].source], found[i],
+                                          found[i].inverted ? lineMarks.light : lineMarks.dark, radians, lean[i]};
                 CardLineReading& out = reading[i];
                 const bool read = CardLineReader(*recogniser, input, own).Read(out);
                 // A line read again that is now read stands as that reading left it.

@@ -96,6 +96,7 @@ struct Strip {
 struct FoundLine {
     std::vector<Component> letters;
     bool inverted;
+    int source = 0;  // 0: the grey picture; 1 to 3: the colour's red, green, blue
 };
 
 Grey Copy(const GreyView& view, const Box& area);
@@ -242,5 +243,10 @@ Component TurnBox(const Component& c, int quarters, int width, int height);
 // hang below the line (g j p q y), which tells upright from upside down.
 // `marks` are the picture's (PictureMarksOf).
 int QuarterTurnsOfCard(const Grey& g, const PictureMarks& marks, bool& halfTurnSure);
+
+// The colour's red, green and blue as pictures over the grey one: the
+// colour turned by the quarters that make its brightness follow the grey's;
+// none when no turn does (the colour is another picture's).
+std::vector<Grey> ChannelsOver(const GreyView& grey, const ColourView& colour);
 
 }  // namespace plat::ocr::tess

@@ -136,12 +136,16 @@ bool ReadPage(tesseract::TessBaseAPI& api, const Grey& picture, const Request& r
 // Every text line of a card found, turned square and read on its own. A line
 // that one of `known` holds whole is taken as read already. `marks`, when
 // known, are the picture's (PictureMarksOf). `unkept`, when given, receives
-// every reading of the lines, however unsure. Read
+// every reading of the lines, however unsure. `channels`, when given, are
+// the colour's red, green and blue over the picture (ChannelsOver): a line
+// that stands apart from its ground far more in one of them than in grey
+// is found and read there. Read
 // side by side by the kept recognisers of the request's languages, loaded
 // or loading.
 bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
               Result& result, std::vector<PlacedLine>& lines, const std::vector<Box>& known = {},
-              const PictureMarks* marks = nullptr, std::vector<PlacedLine>* unkept = nullptr);
+              const PictureMarks* marks = nullptr, std::vector<PlacedLine>* unkept = nullptr,
+              const std::vector<Grey>* channels = nullptr);
 
 // Weighs the card's longest lines read as they stand against read half
 // turned: true when the turned reading is the surer one. False when cancelled.

@@ -1,0 +1,78 @@
+// A card's colour lined up with its grey picture, whichever quarter turn
+// the grey was given after the colour was offered.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "TessPicture.h"
+
+namespace {
+
+using namespace plat::ocr;
+using namespace plat::ocr::tess;
+
+struct Colour {
+    int width, height;
+    std::vector<std::uint16_t> words;
+    Grey red, green, blue, brightness;
+};
+
+// A picture of random blocks of colour, its channels and a grey of it
+// weighted otherwise than the reader weighs it.
+Colour RandomBlocks(int width, int height, bool grey) {
+    std::mt19937 random(11);
+    Colour c{width, height, std::vector<std::uint16_t>(static_cast<std::size_t>(width) * height), {}, {}, {}, {}};
+    for (Grey* g : {&c.red, &c.green, &c.blue, &c.brightness}) *g = {width, height, std::vector<std::uint8_t>(c.words.size())};
+    std::vector<std::uint16_t> blocks(64);
+    for (auto& b : blocks) {
+        const unsigned level = random() % 32;
+        b = static_cast<std::uint16_t>(grey ? (level << 11) | (level << 6) | level : random() % 65536);
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * width + x;
+            const std::uint16_t w = blocks[(y / 16 % 8) * 8 + x / 16 % 8];
+            c.words[i] = w;
+            const int r = (w >> 11) << 3, g = ((w >> 5) & 0x3F) << 2, b = (w & 0x1F) << 3;
+            c.red.px[i] = static_cast<std::uint8_t>(r | r >> 5);
+            c.green.px[i] = static_cast<std::uint8_t>(g | g >> 6);
+            c.blue.px[i] = static_cast<std::uint8_t>(b | b >> 5);
+            c.brightness.px[i] = static_cast<std::uint8_t>((r * 77 + g * 150 + b * 29) >> 8);
+        }
+    }
+    return c;
+}
+
+GreyView ViewOf(const Grey& g) { return {g.px.data(), g.width, g.height, g.width}; }
+
+TEST(ColourChannels, FollowTheGreyThroughEveryQuarterTurn) {
+    const Colour colour = RandomBlocks(90, 50, false);
+    const ColourView view{colour.words.data(), colour.width, colour.height};
+    for (const int quarters : {0, 1, 2, 3}) {
+        SCOPED_TRACE(quarters);
+        const Grey grey = TurnQuarters(colour.brightness, quarters);
+        const std::vector<Grey> channels = ChannelsOver(ViewOf(grey), view);
+        ASSERT_EQ(channels.size(), 3u);
+        EXPECT_EQ(channels[0].px, TurnQuarters(colour.red, quarters).px);
+        EXPECT_EQ(channels[1].px, TurnQuarters(colour.green, quarters).px);
+        EXPECT_EQ(channels[2].px, TurnQuarters(colour.blue, quarters).px);
+        EXPECT_EQ(channels[0].width, grey.width);
+    }
+}
+
+// No channels where they would tell nothing or belong to another picture.
+TEST(ColourChannels, NoneForGreyColourOrAnotherPicture) {
+    const Colour grey = RandomBlocks(90, 50, true);
+    EXPECT_TRUE(ChannelsOver(ViewOf(grey.brightness), {grey.words.data(), 90, 50}).empty());
+    const Colour colour = RandomBlocks(90, 50, false);
+    Grey other = colour.brightness;
+    std::mt19937 random(3);
+    for (auto& p : other.px) p = static_cast<std::uint8_t>(random() % 256);
+    EXPECT_TRUE(ChannelsOver(ViewOf(other), {colour.words.data(), 90, 50}).empty());
+    const Grey wrongSize{80, 50, std::vector<std::uint8_t>(80 * 50, 128)};
+    EXPECT_TRUE(ChannelsOver(ViewOf(wrongSize), {colour.words.data(), 90, 50}).empty());
+}
+
+}  // namespace
