@@ -22,8 +22,6 @@ constexpr POINT kCaptionAt = {50, 9};
 CReviewMultiCapturedGUI::CReviewMultiCapturedGUI() { CBaseGUI::LoadResource(); }
 CReviewMultiCapturedGUI::~CReviewMultiCapturedGUI() = default;
 
-const RECT& CReviewMultiCapturedGUI::ShotRect() { return kShot; }
-
 // The shot's thumbnail was turned for the display it was taken on: a turn
 // makes it again.
 int CReviewMultiCapturedGUI::LoadResource()

@@ -54,7 +54,6 @@ public:
     int VideoSizeSelection() const;
     int PauseSelection() const;
     CeContainer* RecordControls() const { return m_pRecordControls; }
-    CeContainer* MainControls() const { return m_pMainControls; }
 
 protected:
     bool DrawsShotGuides() const override { return false; }

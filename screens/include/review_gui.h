@@ -36,7 +36,6 @@ public:
 
     // "(held/current) name", or empty without shots.
     static std::wstring Caption();
-    static const RECT& ShotRect();
 };
 
 // The movie review's buttons.
@@ -67,7 +66,6 @@ public:
     int PlayLook() const { return m_nPlayLook; }
     int ButtonState(MovieButton which) const;
     DWORD Duration() const { return m_dwDuration; }
-    CRotBitmap* FirstFrame() const { return m_spFirstFrame.get(); }
     // How often the frame buffer was (re)allocated, and its size now.
     int FrameAllocations() const { return m_nAllocations; }
     size_t FrameBufferSize() const { return m_frame.size(); }

@@ -46,11 +46,8 @@ public:
     int Total() const { return m_nTotal; }
     // The viewer hands back how many shots of a series are left.
     void SetTotal(int total) { m_nTotal = total; }
-    int LoadingCell() const { return m_nLoading; }
     BOOL InSelectMode() const { return m_bSelectMode != 0; }
     BOOL InMultiReview() const { return m_bMultiReview != 0; }
-    // The cell's thumbnail while loaded, else null.
-    CRotBitmap* CellThumbnail(int cell) const { return cell >= 0 && cell < kThumbCells ? m_spThumbs[cell].get() : nullptr; }
 
 private:
     void Navigate(UINT key);

@@ -83,8 +83,6 @@ public:
     BOOL ShowsNoFiles() const { return m_bNoFiles; }
     BOOL IsDragging() const { return m_bDragging; }
     BOOL IsButtonShown(ViewerButton which) const;
-    // Where the current picture lies (layout coordinates).
-    const RECT& PictureRect() const { return m_rcPicture; }
     CRotBitmap* Picture() const { return m_spPicture.get(); }
     // The rectangle the picture is fitted into: the whole screen.
     static const RECT& ViewRect();

@@ -187,9 +187,10 @@ TEST_F(BaseGuiTest, PaintWithoutADrawContextReturnsOneAndDrawsNothing)
     EXPECT_EQ(screen.IsPainting(), 0);
 }
 
-TEST_F(BaseGuiTest, EveryScreenHoldsItsSevenFonts)
+TEST_F(BaseGuiTest, EveryScreenIsAvailableAndHoldsItsSevenFonts)
 {
     RecordingScreen screen;
+    EXPECT_EQ(screen.IsAvailable(), 1);
     const int heights[kBaseFontCount] = {14, 15, 17, 14, 17, 30, 130};
     for (int i = 0; i < kBaseFontCount; ++i) {
         LOGFONTW font{};

@@ -118,14 +118,7 @@ protected:
 
     void WriteTexts()
     {
-        CreateDirectoryW(L"\\Windows", nullptr);
-        const char table[] = "252\tHold the card\\ninside the frame\\nto read it\n1\tSaving...\n";
-        HANDLE file = CreateFileW(L"\\Windows\\Look.mui", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, table, sizeof table - 1, &written, nullptr);
-        CloseHandle(file);
-        texts = LoadLibraryW(L"\\Windows\\Look.mui");
+        texts = LoadTextTable(L"Look.mui", "252\tHold the card\\ninside the frame\\nto read it\n1\tSaving...\n");
         ASSERT_NE(texts, nullptr);
         CLayoutManager::GetInstance()->SetResource(texts);
     }

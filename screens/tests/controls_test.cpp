@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app_messages.h"
 #include "ce_container.h"
+#include "layout_manager.h"
 #include "plat/debug.h"
 #include "plat/screen.h"
 #include "screens_fixture.h"
@@ -25,6 +28,10 @@ protected:
     }
     void TearDown() override
     {
+        if (texts) {
+            CLayoutManager::GetInstance()->SetResource(nullptr);
+            FreeLibrary(texts);
+        }
         unsetenv("LUMOCR_IMAGE_DIR");
         DestroyWindow(target);
         ScreensFixture::TearDown();
@@ -91,8 +98,17 @@ protected:
         Pumping() = false;
     }
 
+    // Language texts of the test's own for the string ids: 2001 "Auto", 2002 "Macro".
+    void UseTexts()
+    {
+        texts = LoadTextTable(L"Controls.mui", "2001\tAuto\n2002\tMacro\n");
+        ASSERT_NE(texts, nullptr);
+        CLayoutManager::GetInstance()->SetResource(texts);
+    }
+
     lumtest::TempDir images;
     HWND target = nullptr;
+    HMODULE texts = nullptr;
 };
 
 TEST_F(ControlsTest, AttributeFallsBackToTheNormalLookOnce)
@@ -332,6 +348,164 @@ TEST_F(ControlsTest, AttachedListShowsWhileItsButtonHasTheFocus)
     EXPECT_FALSE(list->IsShown());
     list->SelectByValue(11, TRUE);
     EXPECT_EQ(std::wstring(owner->m_szText), L"Auto");
+    EXPECT_EQ(owner->GetAttachedList(), list.get());
+    owner->SelectListValue(12);
+    EXPECT_EQ(list->m_nSelected, 1);
+    EXPECT_EQ(std::wstring(owner->m_szText), L"Macro");
+    owner->SelectListValue(99);  // no such item: nothing moves
+    EXPECT_EQ(list->m_nSelected, 1);
+}
+
+TEST_F(ControlsTest, ASubMenuBelongsToOneButtonAtATime)
+{
+    CeRefPtr<CeButton> first = new CeButton();
+    CeRefPtr<CeButton> second = new CeButton();
+    CeRefPtr<CeContainer> menu = new CeContainer();
+    first->SetSubMenu(menu.get());
+    EXPECT_EQ(menu->m_pOwner, first.get());
+    EXPECT_EQ(first->m_spSubMenu.get(), menu.get());
+    second->SetSubMenu(menu.get());
+    EXPECT_EQ(menu->m_pOwner, second.get());
+    EXPECT_FALSE(first->m_spSubMenu) << "the earlier owner lets go";
+    CeRefPtr<CeContainer> other = new CeContainer();
+    second->SetSubMenu(other.get());
+    EXPECT_EQ(menu->m_pOwner, nullptr) << "the earlier menu is free";
+    EXPECT_EQ(other->m_pOwner, second.get());
+    second->SetSubMenu(nullptr);
+    EXPECT_EQ(other->m_pOwner, nullptr);
+    EXPECT_EQ(first->GetAttachedList(), nullptr);
+}
+
+TEST_F(ControlsTest, ByIdOperationsReachOnlyTheChildWithThatId)
+{
+    CeRefPtr<CeContainer> box = new CeContainer();
+    CeCtrlAttrib* looks[] = {Look(), Look(), nullptr};
+    auto* one = new CeButton();
+    one->Init(1, 0, POINT{0, 0}, looks);
+    CeButton* two = Button(2, 30, 0);
+    auto* label = new CeText();
+    label->m_dwCommandId = 3;
+    box->AddControl(one);
+    box->AddControl(two);
+    box->AddControl(label);
+
+    box->SetTextById(2, L"two");
+    box->SetText2ById(2, L"second");
+    box->SetTextById(3, L"label");
+    box->SetText2ById(3, L"label 2");
+    box->SetTextById(9, L"nobody");
+    EXPECT_EQ(std::wstring(one->m_szText), L"");
+    EXPECT_EQ(std::wstring(two->m_szText), L"two");
+    EXPECT_EQ(std::wstring(two->m_szText2), L"second");
+    EXPECT_EQ(std::wstring(label->m_szText), L"label");
+    EXPECT_EQ(std::wstring(label->m_szText2), L"label 2");
+
+    box->SetAttributeById(1, 1);
+    EXPECT_EQ(one->m_nAttribIndex, 1);
+    box->SetAttributeById(1, 2);  // past the button's attributes: kept
+    EXPECT_EQ(one->m_nAttribIndex, 1);
+
+    box->SetStateById(1, CE_DISABLED);
+    EXPECT_EQ(one->m_nState, CE_DISABLED);
+    EXPECT_EQ(two->m_nState, CE_NORMAL);
+    box->SetStateAll(CE_PRESSED);
+    for (CeControl* c : {static_cast<CeControl*>(one), static_cast<CeControl*>(two), static_cast<CeControl*>(label)})
+        EXPECT_EQ(c->m_nState, CE_PRESSED);
+}
+
+TEST_F(ControlsTest, FocusByPositionGoesOnlyToAChildThatTakesInput)
+{
+    CeRefPtr<CeContainer> box = new CeContainer();
+    CeButton* a = Button(1, 0, 0);
+    CeButton* b = Button(2, 30, 0);
+    CeButton* c = Button(3, 60, 0);
+    for (CeButton* x : {a, b, c})
+        box->AddControl(x);
+    EXPECT_EQ(box->SetFocusAt(1, TRUE), b);
+    EXPECT_EQ(box->m_pFocused, b);
+    EXPECT_EQ(box->m_pPressed, b);
+    EXPECT_EQ(b->m_nState, CE_FOCUSED);
+    EXPECT_EQ(a->m_nState, CE_NORMAL);
+
+    c->m_nState = CE_DISABLED;
+    EXPECT_EQ(box->SetFocusAt(2, FALSE), nullptr);
+    EXPECT_EQ(box->SetFocusAt(3, FALSE), nullptr);
+    EXPECT_EQ(box->SetFocusAt(-1, FALSE), nullptr);
+    EXPECT_EQ(box->m_pFocused, b) << "a refused move keeps the focus";
+
+    box->m_dwFlags |= CE_FOCUS_NOT_PRESSED;
+    box->m_pPressed = nullptr;
+    EXPECT_EQ(box->SetFocusAt(0, TRUE), a);
+    EXPECT_EQ(box->m_pPressed, nullptr);
+    EXPECT_EQ(b->m_nState, CE_NORMAL);
+    EXPECT_EQ(c->m_nState, CE_DISABLED);
+}
+
+TEST_F(ControlsTest, ScrollListItemsTakeTheirTextsFromStringIds)
+{
+    UseTexts();
+    CeRefPtr<CeScrollList> list = new CeScrollList(2, 20);
+    list->m_rect = RECT{0, 0, 100, 40};
+    CeButton* down = Button(0x101, 110, 20);
+    list->SetScrollButtons(Button(0x100, 110, 0), down);
+    list->AddItemId(5, 2001);
+    EXPECT_EQ(down->m_nState, CE_DISABLED);
+    const CeScrollList::ItemSource table[] = {{6, 2002, L"not this"}, {7, 0, L"Plain"}, {0, 2001, L"past the end"}};
+    list->AddItems(table);
+    ASSERT_EQ(list->m_items.size(), 3u);
+    const std::pair<DWORD, std::wstring> expected[] = {{5, L"Auto"}, {6, L"Macro"}, {7, L"Plain"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list->m_items[i].value, expected[i].first);
+        EXPECT_EQ(list->m_items[i].text, expected[i].second);
+    }
+    EXPECT_EQ(down->m_nState, CE_NORMAL) << "three items need a second page";
+}
+
+TEST_F(ControlsTest, AnItemsControlSitsInItsRowWhileTheRowIsShown)
+{
+    CeRefPtr<CeScrollList> list = new CeScrollList(2, 20);
+    list->m_rect = RECT{10, 100, 110, 140};
+    list->SetScrollButtons(Button(0x100, 120, 100), Button(0x101, 120, 120));
+    for (DWORD v = 1; v <= 3; ++v)
+        list->AddItem(v, L"item");
+    CeButton* onSecond = Button(0x30, 0, 0);
+    list->AddItemControl(onSecond, 2, POINT{4, 3});
+    EXPECT_EQ(onSecond->m_dwItemValue, 2u);
+    EXPECT_EQ(onSecond->m_rect.left, 14);
+    EXPECT_EQ(onSecond->m_rect.top, 123);
+    EXPECT_TRUE(onSecond->IsShown());
+    EXPECT_TRUE(list->m_items[1].hasControl);
+
+    CeButton* onThird = Button(0x31, 0, 0);
+    CeRefPtr<CeScrollList> values = new CeScrollList(2, 20);
+    onThird->AttachList(values.get());
+    list->AddItemControl(onThird, 3, POINT{0, 0});
+    EXPECT_FALSE(onThird->IsShown()) << "its row is on the next page";
+    EXPECT_FALSE(list->m_items[2].hasControl) << "a button with its own list";
+}
+
+TEST_F(ControlsTest, IconsNamesAndSecondTextsComeFromTheirIds)
+{
+    UseTexts();
+    CeRefPtr<CeCtrlAttrib> look = Look();
+    look->SetIcons(9001, 0, 9003, 0);
+    EXPECT_TRUE(look->GetEntry(CE_NORMAL)->icon);
+    EXPECT_TRUE(look->GetEntry(CE_PRESSED)->icon);
+    EXPECT_NE(look->GetEntry(CE_NORMAL)->icon, look->GetEntry(CE_PRESSED)->icon);
+    const CRotBitmap* normal = look->GetEntry(CE_NORMAL)->icon.get();
+    look->SetIcons(0, 0, 0, 0);  // zero ids leave the icons
+    EXPECT_EQ(look->GetEntry(CE_NORMAL)->icon.get(), normal);
+
+    CeRefPtr<CeText> text = new CeText();
+    text->SetText2Id(2001);
+    EXPECT_EQ(std::wstring(text->m_szText2), L"Auto");
+    text->SetText2Id(0);
+    EXPECT_EQ(text->m_szText2[0], 0);
+    CeRefPtr<CeButton> button = new CeButton();
+    button->SetNameId(2002);
+    EXPECT_EQ(std::wstring(button->m_szName), L"Macro");
+    button->SetNameId(0);
+    EXPECT_EQ(button->m_szName[0], 0);
 }
 
 }  // namespace

@@ -38,6 +38,18 @@ protected:
         return result.get();
     }
 
+    // The back buffer filled blue and flipped onto the primary.
+    static void FlipBluePrimary()
+    {
+        HDC back = nullptr;
+        ASSERT_EQ(CDisplay::GetInstance()->GetBackBufferDC(&back), S_OK);
+        HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+        RECT all{0, 0, 400, 240};
+        FillRect(back, &all, brush);
+        DeleteObject(brush);
+        ASSERT_EQ(CDisplay::GetInstance()->FlipWithDC(back), S_OK);
+    }
+
     HWND window = nullptr;
 };
 
@@ -55,15 +67,8 @@ TEST(OverlayWords, ConversionTable)
 TEST_F(DisplayTest, InitShowsAKeyedOverlayOverThePrimary)
 {
     ASSERT_EQ(InitOnVirtualClock(window), S_OK);
-    CDisplay* display = CDisplay::GetInstance();
     // The primary shows through every key word of the erased overlay.
-    HDC back = nullptr;
-    ASSERT_EQ(display->GetBackBufferDC(&back), S_OK);
-    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
-    RECT all{0, 0, 400, 240};
-    FillRect(back, &all, brush);
-    DeleteObject(brush);
-    ASSERT_EQ(display->FlipWithDC(back), S_OK);
+    FlipBluePrimary();
     plat::ScreenImage screen = plat::ComposeScreen();
     ASSERT_EQ(screen.width, 400);
     EXPECT_EQ(screen.At(10, 10), RGB(0, 0, 255));
@@ -127,8 +132,44 @@ TEST_F(DisplayTest, CallsWithoutSurfacesReturnTheirCodes)
     EXPECT_EQ(bits, nullptr);
     EXPECT_EQ(display->UnlockOverlay(), E_OUTOFMEMORY);
     EXPECT_EQ(display->HideOverlay(), E_OUTOFMEMORY);
+    EXPECT_EQ(display->ShowOverlay(), E_OUTOFMEMORY);
+    EXPECT_EQ(display->ReplaceOverlayGreen(), E_FAIL);
+    EXPECT_EQ(display->GetOverlayDC(&dc), E_POINTER);
+    EXPECT_EQ(display->ReleaseOverlayDC(&dc), E_POINTER);
     EXPECT_EQ(display->Flip(), E_POINTER);
     EXPECT_EQ(display->EraseOverlay(), E_FAIL);
+}
+
+TEST_F(DisplayTest, TheOverlayShowsUnkeyedHidesAndTurnsItsGreenWhite)
+{
+    ASSERT_EQ(InitOnVirtualClock(window), S_OK);
+    CDisplay* display = CDisplay::GetInstance();
+    FlipBluePrimary();
+    ASSERT_EQ(plat::ComposeScreen().At(10, 10), RGB(0, 0, 255)) << "the keyed overlay lets the primary show";
+    // Shown again by itself the overlay has no colour key: it covers the primary.
+    ASSERT_EQ(display->ShowOverlay(), S_OK);
+    EXPECT_NE(plat::ComposeScreen().At(10, 10), RGB(0, 0, 255));
+    ASSERT_EQ(display->HideOverlay(), S_OK);
+    EXPECT_EQ(plat::ComposeScreen().At(10, 10), RGB(0, 0, 255));
+
+    // Pure green words turn white; the others stay.
+    const uint32_t red = OverlayWordFromPixel(0x7C00);
+    void* bits = nullptr;
+    ASSERT_EQ(display->LockOverlay(&bits), S_OK);
+    static_cast<uint32_t*>(bits)[0] = 0xFC0;
+    static_cast<uint32_t*>(bits)[1] = red;
+    ASSERT_EQ(display->UnlockOverlay(), S_OK);
+    ASSERT_EQ(display->ReplaceOverlayGreen(), S_OK);
+    ASSERT_EQ(display->LockOverlay(&bits), S_OK);
+    EXPECT_EQ(static_cast<uint32_t*>(bits)[0], 0x7FFFFu);
+    EXPECT_EQ(static_cast<uint32_t*>(bits)[1], red);
+    ASSERT_EQ(display->UnlockOverlay(), S_OK);
+
+    HDC overlay = nullptr;
+    ASSERT_EQ(display->GetOverlayDC(&overlay), S_OK);
+    EXPECT_NE(overlay, nullptr);
+    EXPECT_EQ(display->ReleaseOverlayDC(&overlay), S_OK);
+    EXPECT_EQ(overlay, nullptr);
 }
 
 TEST_F(DisplayTest, FlipRetriesWhileStillDrawingAndReportsLostSurfaces)
@@ -155,13 +196,7 @@ TEST_F(DisplayTest, WithoutKeyOverrideTheOverlayIsShownWithFlagsShowOnly)
     ASSERT_EQ(InitOnVirtualClock(window), S_OK);
     // Shown but not keyed: the erased overlay covers the primary.
     plat::ScreenImage screen = plat::ComposeScreen();
-    HDC back = nullptr;
-    ASSERT_EQ(CDisplay::GetInstance()->GetBackBufferDC(&back), S_OK);
-    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
-    RECT all{0, 0, 400, 240};
-    FillRect(back, &all, brush);
-    DeleteObject(brush);
-    ASSERT_EQ(CDisplay::GetInstance()->FlipWithDC(back), S_OK);
+    FlipBluePrimary();
     screen = plat::ComposeScreen();
     EXPECT_NE(screen.At(10, 10), RGB(0, 0, 255));
 }

@@ -126,10 +126,18 @@ TEST_F(ImageFileListTest, PathHashIgnoresCase)
 
 TEST_F(ImageFileListTest, SteppingWrapsAndNeedsTwoEntries)
 {
-    Put(100, "a.jpg");
     CImageFileList* list = CImageFileList::GetInstance();
+    WCHAR name[6] = L"-";
+    EXPECT_FALSE(list->GetCurrentName(name, 6)) << "no entries";
+    Put(100, "a.jpg");
     list->Scan();
     ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_TRUE(list->GetCurrentName(name, 6));
+    EXPECT_STREQ(name, L"a.jpg");
+    EXPECT_TRUE(list->GetCurrentName(name, 3));
+    EXPECT_STREQ(name, L"a.") << "cut to the buffer";
+    EXPECT_FALSE(list->GetCurrentName(nullptr, 6));
+    EXPECT_FALSE(list->GetCurrentName(name, 0));
     EXPECT_FALSE(list->MoveNext());
     EXPECT_FALSE(list->MovePrev());
     EXPECT_EQ(list->PrepareNextThumbnail(), nullptr);

@@ -604,14 +604,7 @@ TEST_F(PreviewCameraTest, ALongPopupLineIsCutToTwentyTwoCharacters)
 
 TEST_F(PreviewCameraTest, NoticeLinesAreCentredInTheBoxOneBlankHeightApart)
 {
-    CreateDirectoryW(L"\\Windows", nullptr);
-    const char table[] = "252\tcard\\nwith\\nfocus\n261\tcard frame\n260\tdocument\n";
-    HANDLE file = CreateFileW(L"\\Windows\\Notice.mui", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, table, sizeof table - 1, &written, nullptr);
-    CloseHandle(file);
-    HMODULE texts = LoadLibraryW(L"\\Windows\\Notice.mui");
+    HMODULE texts = LoadTextTable(L"Notice.mui", "252\tcard\\nwith\\nfocus\n261\tcard frame\n260\tdocument\n");
     ASSERT_NE(texts, nullptr);
     CLayoutManager::GetInstance()->SetResource(texts);
 

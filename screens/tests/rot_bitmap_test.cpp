@@ -101,6 +101,23 @@ TEST_F(RotBitmapTest, EmptyBitmapAndSelfCopy)
     EXPECT_EQ(bitmap->Handle(), nullptr);
 }
 
+TEST_F(RotBitmapTest, SetHandleTakesTheBitmapAsItIsAndNullDeletesIt)
+{
+    for (DWORD code : {DMDO_270, DMDO_0}) {
+        SetOrientation(code);
+        HBITMAP own = MakeDib555(6, 4, [](int x, int y) { return Coded(x, y); });
+        CeRefPtr<CRotBitmap> bitmap;
+        CRotBitmap::CreateInstance(bitmap);
+        bitmap->SetHandle(own);
+        EXPECT_EQ(bitmap->Handle(), own) << "no copy";
+        EXPECT_EQ(Pixel555(bitmap->Handle(), 5, 3), Coded(5, 3)) << "no turn at code " << code;
+        bitmap->SetHandle(nullptr);
+        EXPECT_EQ(bitmap->Handle(), nullptr);
+        BITMAP info{};
+        EXPECT_EQ(GetObjectW(own, sizeof(info), &info), 0) << "the old handle is deleted";
+    }
+}
+
 // Every helper that maps a region must draw the layout pixels asked for.
 TEST_F(RotBitmapTest, StretchOfEitherHalfAtCodeZeroDrawsTheRightPixels)
 {

@@ -97,6 +97,19 @@ ScreensFixture::Canvas::~Canvas()
     DeleteObject(bitmap);
 }
 
+HMODULE ScreensFixture::LoadTextTable(LPCWSTR name, const std::string& table)
+{
+    CreateDirectoryW(L"\\Windows", nullptr);
+    const std::wstring path = std::wstring(L"\\Windows\\") + name;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    DWORD written = 0;
+    WriteFile(file, table.data(), static_cast<DWORD>(table.size()), &written, nullptr);
+    CloseHandle(file);
+    return LoadLibraryW(path.c_str());
+}
+
 HWND ScreensFixture::CreatePlainWindow()
 {
     static const bool registered = [] {

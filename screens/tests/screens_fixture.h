@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "counting_app.h"
@@ -51,6 +52,9 @@ protected:
     };
 
     static HWND CreatePlainWindow();
+    // Writes a language file of the test's own ("id\ttext" lines) to the
+    // device's Windows folder and loads it; null when it cannot.
+    static HMODULE LoadTextTable(LPCWSTR name, const std::string& table);
     // CDisplay::Init waits on the platform clock; time moves on meanwhile.
     static HRESULT InitDisplay(HWND window);
 

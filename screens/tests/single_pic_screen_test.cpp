@@ -221,6 +221,31 @@ TEST_F(SinglePicScreen, OpeningInSingleShotModeDisablesAllButExit)
     EXPECT_TRUE(Called("CCameraControl::StopPreview()"));
 }
 
+TEST_F(SinglePicScreen, ResettingThePopupFreesTheBarAndRedrawsUnlessDrawingIsHeld)
+{
+    struct Case {
+        const char* name;
+        int blocked, closing;
+        bool redraw;
+    };
+    const Case cases[] = {{"free", 0, 0, true}, {"blocked", 1, 0, false}, {"closing", 0, 1, false}};
+    frame->m_options.singleMultiMode = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int& state : screen->m_nButtonState)
+            state = kButtonPressed;
+        frame->m_bSurfaceDrawBlocked = c.blocked;
+        frame->m_bClosing = c.closing;
+        CDrawEvent::TakePending();
+        screen->ResetPopup();
+        for (int state : screen->m_nButtonState)
+            EXPECT_EQ(state, kButtonNormal);
+        EXPECT_EQ(CDrawEvent::PendingCount() != 0, c.redraw);
+    }
+    frame->m_bSurfaceDrawBlocked = 0;
+    frame->m_bClosing = 0;
+}
+
 // ---- drawing ------------------------------------------------------------------------
 
 class SinglePicDrawing : public SinglePicScreen {
