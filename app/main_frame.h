@@ -12,14 +12,12 @@
 #include "frame_application.h"
 #include "gallery_host.h"
 #include "plat/windows.h"
+#include "program_resources.h"
 #include "app_messages.h"
 #include "screen_host.h"
 #include "settings.h"
 #include "singleton.h"
 
-// Strings of the program's own table.
-inline constexpr UINT IDS_MAINFRAME_CLASS = 1059;  // "LUMOCR": class name and instance mutex
-inline constexpr UINT IDR_MAINFRAME = 128;         // the frame's common string: its first title
 
 // The camera control's busy bits: capturing, saving, recording.
 inline constexpr DWORD CAMERA_BUSY_BITS = 0x550;

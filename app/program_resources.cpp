@@ -3,8 +3,6 @@
 #include <iterator>
 #include <mutex>
 
-#include "main_frame.h"
-
 namespace {
 
 const plat::StringResource kProgramStrings[] = {

@@ -2,6 +2,8 @@
 
 #include "lum_result_bcr_view.h"
 #include "lum_result_ocr_view.h"
+#include "neighbour_doubles.h"
+#include "recognition_cancel.h"
 #include "setting_dialog.h"
 
 namespace doubles {
@@ -105,3 +107,6 @@ void ThumbNailDialog::SetInput(const ThumbNailInput& input) { doubles::GalleryIn
 void ThumbNailDialog::SetExtraParam(std::int32_t value) { doubles::GalleryExtraParam() = value; }
 void ThumbNailDialog::SetResource(HINSTANCE) {}
 INT_PTR ThumbNailDialog::DoModal(HWND parent) { return doubles::Run(doubles::GalleryRun(), parent, GALLERY_DONE); }
+
+// The gallery's recognition the frame stops.
+void CancelRecognition() { doubles::Log("CancelRecognition()"); }

@@ -11,7 +11,6 @@
 #include "dshow_control.h"
 #include "gps_control.h"
 #include "player_control.h"
-#include "recognition_cancel.h"
 #include "shot_control.h"
 #include "sound_control.h"
 
@@ -263,7 +262,6 @@ HRESULT CDShowControl::ReleaseInterfaces()
     return S_OK;
 }
 
-void CancelRecognition() { Log("CancelRecognition()"); }
 
 CSoundControl::CSoundControl() = default;
 CSoundControl::~CSoundControl() = default;
