@@ -14,9 +14,9 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     CardReading card = TypeLines(lines, k);
     JoinAddressLines(card);
     TypeBareNumbers(card, k);
-    const bool haveCompany = CompanyByDomain(card, k);
+    const bool byDomain = CompanyByDomain(card, k);
     const int name = NameByHeight(card);
-    if (!haveCompany) LogoAsCompany(card, name);
+    LogoAsCompany(card, k, name, byDomain);
     MendNumbersBySiblings(card.fields);
     MendTitleWords(card.fields, k.titleWords);
     MendAddressesByFields(card.fields, unkept);

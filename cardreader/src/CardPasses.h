@@ -42,16 +42,19 @@ void JoinAddressLines(CardReading& card);
 // rest by the kinds still missing.
 void TypeBareNumbers(CardReading& card, const CardKeywords& k);
 
-// 5. The company named by the e-mail or web address; true when the card
-// has a company, so named or typed before.
+// 5. The company named by the e-mail or web address; true when a line so
+// names it.
 bool CompanyByDomain(CardReading& card, const CardKeywords& k);
 
 // 6. The name: the tallest line shaped as one; its index, or -1.
 int NameByHeight(CardReading& card);
 
-// 7. Without a company: the logo, a short line of letters in far the
-// largest type, or the one such line printed light on a dark plate.
-void LogoAsCompany(CardReading& card, int name);
+// 7. Unless the domain or a legal form named the company: the logo, a
+// short line of letters in far the largest type, is the company over
+// lines typed so by company words only (a tagline), which become titles;
+// with no company line at all, also the one such line printed light on a
+// dark plate.
+void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain);
 
 // 8. Title words read a letter off set right.
 void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::string>& titleWords);

@@ -19,6 +19,19 @@ constexpr std::size_t kMinFieldsForLogo = 3;
 constexpr double kLogoOverMedian = 1.6;
 constexpr double kLogoOverName = 1.3;
 
+// A word a logo is written in: letters (Hangul and Han too), and the
+// joining signs of a wordmark ("AT&T", "Coca-Cola", "Name®"); a comma, a
+// bar, a bracket or a digit is a reading of an emblem, texture or part of
+// another line.
+bool WordmarkWord(const Word& word) {
+    auto letter = [](char32_t c) { return IsLetter(c) || IsHan(c) || (c >= 0xAC00 && c <= 0xD7A3); };
+    const std::u32string u = Decode(word.text);
+    if (u.empty() || !letter(u.front())) return false;
+    return std::all_of(u.begin(), u.end(), [&](char32_t c) {
+        return letter(c) || c == '&' || c == '\'' || c == '-' || c == '.' || c == U'\u00AE' || c == U'\u2122';
+    });
+}
+
 }  // namespace
 
 // A line spelling the domain of the card's e-mail or web address is the
@@ -55,12 +68,20 @@ bool CompanyByDomain(CardReading& card, const CardKeywords& k) {
         }
         return false;
     };
-    return companyByDomain(true) || companyByDomain(false) || card.Has(kCardCompany);
+    return companyByDomain(true) || companyByDomain(false);
 }
 
-void LogoAsCompany(CardReading& card, int name) {
+void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain) {
     std::vector<CardField>& fields = card.fields;
-    if (fields.size() < kMinFieldsForLogo) return;
+    if (byDomain || fields.size() < kMinFieldsForLogo) return;
+    // A legal form names the company surely; company words alone ("IT
+    // Solutions", "Group") may be a tagline under the logo.
+    std::vector<std::size_t> byWords;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].kind != kCardCompany) continue;
+        if (HasCompanySuffix(fields[i].words, k.companySuffixes)) return;
+        byWords.push_back(i);
+    }
     std::vector<int> heights;
     for (const Line* line : card.lineOf) heights.push_back(line->textHeight);
     std::vector<int> sorted = heights;
@@ -68,15 +89,16 @@ void LogoAsCompany(CardReading& card, int name) {
     const int median = sorted[sorted.size() / 2];
     const int nameHeight = name >= 0 ? heights[static_cast<std::size_t>(name)] : 0;
     auto shortLetters = [&](std::size_t i) {
-        return fields[i].kind == kCardUnknown && fields[i].words.size() <= kMaxLogoWords && !HasDigit(fields[i].words);
+        return fields[i].kind == kCardUnknown && fields[i].words.size() <= kMaxLogoWords &&
+               std::all_of(fields[i].words.begin(), fields[i].words.end(), WordmarkWord);
     };
     int logo = -1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (!shortLetters(i) || heights[i] < kLogoOverMedian * median || heights[i] < kLogoOverName * nameHeight) continue;
         if (logo < 0 || heights[i] > heights[static_cast<std::size_t>(logo)]) logo = static_cast<int>(i);
     }
-    // Or the one such line printed light on a dark plate.
-    if (logo < 0) {
+    // Or, with no company line at all, the one such line printed light on a dark plate.
+    if (logo < 0 && byWords.empty()) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!shortLetters(i) || !card.lineOf[i]->inverted) continue;
             if (logo >= 0) {
@@ -86,7 +108,15 @@ void LogoAsCompany(CardReading& card, int name) {
             logo = static_cast<int>(i);
         }
     }
-    if (logo >= 0) fields[static_cast<std::size_t>(logo)].kind = kCardCompany;
+    if (logo < 0) return;
+    // A company line that spells the logo's word out ("Acme" over "Acme
+    // Technologies") is the company's whole name: the logo is its mark.
+    const std::u32string mark = LettersOnly(fields[static_cast<std::size_t>(logo)].Text());
+    for (const std::size_t i : byWords) {
+        if (LettersOnly(fields[i].Text()).find(mark) != std::u32string::npos) return;
+    }
+    for (const std::size_t i : byWords) fields[i].kind = kCardTitle;
+    fields[static_cast<std::size_t>(logo)].kind = kCardCompany;
 }
 
 }  // namespace plat::ocr::card

@@ -271,6 +271,40 @@ TEST(CardClassifier, CompanyOnALogoPlate) {
     }
 }
 
+// The logo, in far the largest letters, is the company over a tagline typed
+// so by company words alone; not over a legal form, a line that spells the
+// logo's word out, or the domain's word, and not when it is no larger than
+// the name. A logo is written in letters: large print read with commas,
+// bars or brackets is an emblem or texture.
+TEST(CardClassifier, LogoInLargestLetters) {
+    const struct {
+        std::vector<std::string> texts;  // logo or company line first, tagline second, name third
+        std::vector<int> heights;
+        CardKind logo, tagline;
+    } cases[] = {
+        {{"NORTHGATE", "IT Solutions", "John Smith", "Sales Manager", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany,
+         kCardTitle},
+        {{"ACME", "Acme Technologies", "John Smith", "Sales Manager", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown,
+         kCardCompany},
+        {{"NORTHGATE", "Northgate Systems Ltd", "John Smith", "Sales Manager", "T (561) 723-3642"}, {44, 14, 20},
+         kCardUnknown, kCardCompany},
+        {{"NORTHGATE", "IT Solutions", "John Smith", "Sales Manager", "T (561) 723-3642"}, {24, 14, 22}, kCardUnknown,
+         kCardCompany},
+        {{"NORTHGATE", "IT Solutions", "John Smith", "john@itsolutions.com", "T (561) 723-3642"}, {44, 14, 20},
+         kCardUnknown, kCardCompany},
+        {{"AT&T", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany, kCardTitle},
+        {{"QUOT |", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown, kCardTitle},
+        {{"Paulo, SP", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown, kCardTitle},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CardField> fields = ClassifyCard(Lines(c.texts, c.heights), BuiltinKeywords("eng"));
+        ASSERT_EQ(c.texts.size(), fields.size());
+        EXPECT_EQ(c.logo, fields[0].kind) << c.texts[0] << " over " << c.texts[1];
+        EXPECT_EQ(c.tagline, fields[1].kind) << c.texts[0] << " over " << c.texts[1];
+        EXPECT_EQ(kCardName, fields[2].kind) << c.texts[2];
+    }
+}
+
 // A title's word read one letter off a title word is that word where the
 // recogniser was unsure; sure readings, and words near none or several,
 // stay as read.
