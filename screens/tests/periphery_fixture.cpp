@@ -16,7 +16,7 @@
 #include "screen_host_double.h"
 #include "neighbour_doubles.h"
 #include "plat/screen.h"
-#include "program_resources.h"
+#include "screen_strings.h"
 #include "settings.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +54,7 @@ void PeripheryFixture::SetUp()
     CSettings::GetInstance()->ClearFlags(SETTINGS_FLAG_DRAW_HELD);
     CFileControl::GetInstance()->SetStorageType(0);
     centres = look::CentreColours();
-    InstallProgramResources();
+    plat::SetProgramStrings(ScreenStrings().data(), ScreenStrings().size());
 }
 
 void PeripheryFixture::TearDown()
