@@ -26,10 +26,4 @@ struct EngineEntry {
 bool ResolveEntries(HMODULE module, const EngineEntry* entries, int count, const char* prefix,
                     const char* (*suffixOf)(int index));
 
-// Null when the module is not loaded (each then counts as missing).
-template <class F>
-F EntryAs(FARPROC proc) {
-    return reinterpret_cast<F>(proc);
-}
-
 }  // namespace lumocr

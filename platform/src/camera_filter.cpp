@@ -54,7 +54,6 @@ struct Rule {
 std::mutex g_recordLock;
 std::vector<plat::camera::PropertySet> g_sets;
 std::vector<Rule> g_rules;
-std::atomic<unsigned long> g_framesMade{0};
 
 HRESULT InjectedResult(Face face, long property, long value)
 {
@@ -466,7 +465,6 @@ private:
             buffer = scratch_.data();
         }
         scene_.RenderYv12(w, h, zoom_, frameNumber_++, buffer);
-        ++g_framesMade;
         if (!deliver) return;
         REFERENCE_TIME start = streamTime;
         REFERENCE_TIME end = streamTime + 10000000 / fps;
@@ -684,8 +682,6 @@ void ClearFailures()
     std::lock_guard lock(g_recordLock);
     g_rules.clear();
 }
-
-unsigned long FramesMade() { return g_framesMade; }
 
 }  // namespace plat::camera
 

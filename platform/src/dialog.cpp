@@ -403,12 +403,6 @@ int GetDlgCtrlID(HWND hwnd)
     return w && w->IsChildWindow() ? static_cast<int>(w->id) : 0;
 }
 
-BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item ? SetWindowTextW(item, text) : FALSE;
-}
-
 UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int maxCount)
 {
     HWND item = GetDlgItem(dialog, id);
@@ -418,12 +412,6 @@ UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int maxCount)
         return 0;
     }
     return static_cast<UINT>(GetWindowTextW(item, text, maxCount));
-}
-
-LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item ? SendMessageW(item, message, wParam, lParam) : 0;
 }
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type)

@@ -236,29 +236,11 @@ BOOL CMessageLoop::AddMessageFilter(CMessageFilter* filter)
     return TRUE;
 }
 
-BOOL CMessageLoop::RemoveMessageFilter(CMessageFilter* filter)
-{
-    auto it = std::find(m_filters.begin(), m_filters.end(), filter);
-    if (it == m_filters.end())
-        return FALSE;
-    m_filters.erase(it);
-    return TRUE;
-}
-
 BOOL CMessageLoop::AddIdleHandler(CIdleHandler* handler)
 {
     if (!handler)
         return FALSE;
     m_idleHandlers.push_back(handler);
-    return TRUE;
-}
-
-BOOL CMessageLoop::RemoveIdleHandler(CIdleHandler* handler)
-{
-    auto it = std::find(m_idleHandlers.begin(), m_idleHandlers.end(), handler);
-    if (it == m_idleHandlers.end())
-        return FALSE;
-    m_idleHandlers.erase(it);
     return TRUE;
 }
 

@@ -90,8 +90,6 @@ std::shared_ptr<Font::Face> OpenFace(const std::string& path)
 
 }  // namespace
 
-std::wstring FontDir() { return plat::FromUtf8(FontDirUtf8()); }
-
 std::shared_ptr<Font> Font::Create(const LOGFONTW& lf, std::wstring* why)
 {
     std::string file = (fs::path(FontDirUtf8()) / (lf.lfWeight >= FW_SEMIBOLD ? kBold : kRegular)).string();

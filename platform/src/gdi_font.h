@@ -52,6 +52,4 @@ private:
     std::map<WCHAR, Glyph> glyphs_;
 };
 
-std::wstring FontDir();
-
 }  // namespace plat::gdi

@@ -51,8 +51,6 @@ public:
     const PixelFormat& Format() const { return format_; }
     BYTE* Bits() const { return bits_; }
     size_t ByteSize() const { return static_cast<size_t>(stride_) * memHeight_; }
-    // The same memory seen in the other orientation.
-    bool SharesMemoryWith(const Surface& other) const { return bits_ == other.bits_; }
 
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < Width() && y < Height(); }
     DWORD Raw(int x, int y) const;

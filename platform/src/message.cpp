@@ -183,7 +183,6 @@ void PostLocked(Queue& queue, const MSG& msg)
 
 void Took(Queue& queue, const MSG& msg)
 {
-    queue.last = msg;
     const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     if (down || msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
         queue.keyDown[msg.wParam & 0xFF] = down;
@@ -364,22 +363,6 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     return FALSE;
 }
 
-BOOL WaitMessage()
-{
-    Lock lock(S().mu);
-    auto q = CurrentQueue();
-    std::uint64_t seen = q->wake;
-    for (;;) {
-        RunSent(lock, *q);
-        MSG msg;
-        if (Fetch(lock, *q, &msg, nullptr, 0, 0, PM_NOREMOVE))
-            return TRUE;
-        plat::WaitUntil(lock, q->cv, NextTimerDue(*q, nullptr, 0, 0),
-                        [&] { return q->wake != seen || !q->sent.empty(); });
-        seen = q->wake;
-    }
-}
-
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD)
 {
     const std::uint64_t deadline = milliseconds == INFINITE ? plat::kNoDeadline : plat::NowMs() + milliseconds;
@@ -397,19 +380,6 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
         // The objects give this queue no notice: look at them again shortly.
         plat::WaitUntil(lock, q->cv, deadline, sent, std::chrono::milliseconds(2));
     }
-}
-
-DWORD GetMessagePos()
-{
-    std::lock_guard lock(S().mu);
-    const MSG& last = CurrentQueue()->last;
-    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(last.pt.x), static_cast<WORD>(last.pt.y)));
-}
-
-LONG GetMessageTime()
-{
-    std::lock_guard lock(S().mu);
-    return static_cast<LONG>(CurrentQueue()->last.time);
 }
 
 BOOL TranslateMessage(const MSG* msg)
@@ -594,17 +564,6 @@ BOOL ValidateRect(HWND hwnd, LPCRECT)
     w->erase = false;
     w->update = RECT{};
     return TRUE;
-}
-
-BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL)
-{
-    std::lock_guard lock(S().mu);
-    Window* w = Find(hwnd);
-    if (!w)
-        return FALSE;
-    if (rect)
-        *rect = w->invalid ? w->update : RECT{};
-    return w->invalid ? TRUE : FALSE;
 }
 
 BOOL UpdateWindow(HWND hwnd)

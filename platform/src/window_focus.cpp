@@ -111,15 +111,6 @@ HWND GetActiveWindow()
     return w && w->thread == ThisThreadId() ? S().active : nullptr;
 }
 
-HWND SetActiveWindow(HWND hwnd)
-{
-    HWND old = GetActiveWindow();
-    if (hwnd && !IsWindow(hwnd))
-        return nullptr;
-    Activate(hwnd);
-    return old;
-}
-
 HWND SetFocus(HWND hwnd)
 {
     HWND top = nullptr;

@@ -14,8 +14,6 @@
 
 using namespace plat::wm;
 
-HWND GetDesktopWindow() { return nullptr; }
-
 int GetSystemMetrics(int index)
 {
     DWORD o = plat::DisplayOrientation();

@@ -87,7 +87,6 @@ struct Queue {
     int quitCode = 0;
     bool dead = false;
     std::uint64_t wake = 0;  // bumped on every change a waiting thread must see
-    MSG last{};
     // The keys as of the last key message this thread took, not as pressed
     // since: keys queued behind it must not change how it is read.
     bool keyDown[256]{};

@@ -63,8 +63,6 @@ double SkewOf(const std::vector<Component>& marks, int* medianHeight) {
     return best;
 }
 
-double EstimateSkewOf(const Grey& g, int* medianHeight) { return SkewOf(MarksOf(g, false), medianHeight); }
-
 
 bool Overlaps(const Box& a, const Box& b) {
     const int w = std::min(a.right, b.right) - std::max(a.left, b.left);

@@ -168,8 +168,6 @@ PictureMarks PictureMarksOf(const Grey& g);
 // +-20, from the picture's dark marks.
 double SkewOf(const std::vector<Component>& marks, int* medianHeight);
 
-double EstimateSkewOf(const Grey& g, int* medianHeight);
-
 // The median height of the marks that may be letters; 0 when there is none.
 int MedianLetterHeight(const std::vector<Component>& marks);
 

@@ -27,7 +27,4 @@ void ClearRecordedSets();
 void FailSet(Face face, long property, long value, HRESULT result);
 void ClearFailures();
 
-// Frames the camera made since the process started (delivered or not).
-unsigned long FramesMade();
-
 }  // namespace plat::camera

@@ -26,9 +26,7 @@ using REFCLSID = const CLSID&;
 using LPGUID = GUID*;
 
 inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
 inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
 // Orders GUIDs for maps.
 struct GuidLess {
     bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
@@ -217,7 +215,6 @@ public:
         Reset();
         p_ = p;
     }
-    T* Detach() { return std::exchange(p_, nullptr); }
     void Reset()
     {
         if (T* p = std::exchange(p_, nullptr)) p->Release();
@@ -229,13 +226,6 @@ public:
     {
         if (!p_) return E_POINTER;
         return p_->QueryInterface(InterfaceId<U>::value, reinterpret_cast<void**>(out->ReleaseAndGetAddressOf()));
-    }
-    HRESULT CopyTo(T** out) const
-    {
-        if (!out) return E_POINTER;
-        *out = p_;
-        if (p_) p_->AddRef();
-        return S_OK;
     }
 
 private:

@@ -32,10 +32,7 @@ public:
     HRESULT Set(const AM_MEDIA_TYPE& other);
     bool IsValid() const { return !(majortype == GUID_NULL); }
     const GUID* Type() const { return &majortype; }
-    const GUID* Subtype() const { return &subtype; }
-    const GUID* FormatType() const { return &formattype; }
     BYTE* Format() const { return pbFormat; }
-    ULONG FormatLength() const { return cbFormat; }
     // Replaces the format block with `length` zero bytes; null on failure.
     BYTE* AllocFormatBuffer(ULONG length);
     void Clear();

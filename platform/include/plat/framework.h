@@ -20,12 +20,6 @@ public:
 
     operator HWND() const { return m_hWnd; }
     void Attach(HWND hwnd) { m_hWnd = hwnd; }
-    HWND Detach()
-    {
-        HWND hwnd = m_hWnd;
-        m_hWnd = nullptr;
-        return hwnd;
-    }
 
     BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
     BOOL DestroyWindow() { return ::DestroyWindow(m_hWnd); }
@@ -42,7 +36,6 @@ public:
     BOOL BringWindowToTop() { return ::BringWindowToTop(m_hWnd); }
     BOOL GetClientRect(LPRECT rect) const { return ::GetClientRect(m_hWnd, rect); }
     BOOL GetWindowRect(LPRECT rect) const { return ::GetWindowRect(m_hWnd, rect); }
-    BOOL SetWindowText(LPCWSTR text) { return ::SetWindowTextW(m_hWnd, text); }
     HWND SetFocus() { return ::SetFocus(m_hWnd); }
     HWND GetParent() const { return ::GetParent(m_hWnd); }
     HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
@@ -224,9 +217,7 @@ public:
     virtual ~CMessageLoop() = default;
 
     BOOL AddMessageFilter(CMessageFilter* filter);
-    BOOL RemoveMessageFilter(CMessageFilter* filter);
     BOOL AddIdleHandler(CIdleHandler* handler);
-    BOOL RemoveIdleHandler(CIdleHandler* handler);
 
     // Idle handlers while nothing waits, then the next message through the
     // filters to translation and dispatch; ends on WM_QUIT with its code.
@@ -256,13 +247,8 @@ public:
     CMessageLoop* GetMessageLoop() const;
     CMessageLoop* GetMessageLoop(DWORD threadId) const;
 
-    HINSTANCE GetModuleInstance() const { return m_hInstance; }
-    HINSTANCE GetResourceInstance() const { return m_hInstResource ? m_hInstResource : m_hInstance; }
-    void SetResourceInstance(HINSTANCE instance) { m_hInstResource = instance; }
-
 private:
     mutable std::mutex m_lock;
     std::map<DWORD, CMessageLoop*> m_loops;
     HINSTANCE m_hInstance = nullptr;
-    HINSTANCE m_hInstResource = nullptr;
 };

@@ -84,7 +84,6 @@ BOOL UnhookWindowsHookEx(HHOOK hook);
 
 void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo);
 SHORT GetKeyState(int vk);
-SHORT GetAsyncKeyState(int vk);
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
 BOOL UnregisterHotKey(HWND hwnd, int id);

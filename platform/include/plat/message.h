@@ -111,15 +111,12 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 void PostQuitMessage(int exitCode);
 UINT RegisterWindowMessageW(LPCWSTR name);
-BOOL WaitMessage();
 // Waits for one of the objects; with QS_SENDMESSAGE in the mask it returns
 // WAIT_OBJECT_0 + count as soon as another thread sends this one a message,
 // which the caller then lets run (PeekMessageW): joining a worker that may
 // be sending to this thread cannot dead-lock.
 inline constexpr DWORD QS_SENDMESSAGE = 0x0040;
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags);
-DWORD GetMessagePos();
-LONG GetMessageTime();
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
@@ -128,4 +125,3 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, LPCRECT rect);
 BOOL UpdateWindow(HWND hwnd);
-BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);

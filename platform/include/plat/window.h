@@ -216,11 +216,6 @@ int GetClassNameW(HWND hwnd, LPWSTR name, int maxCount);
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-inline HWND CreateWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                          int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
-{
-    return CreateWindowExW(0, className, windowName, style, x, y, width, height, parent, menu, instance, param);
-}
 BOOL DestroyWindow(HWND hwnd);
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -263,13 +258,11 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
-HWND SetActiveWindow(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
-HWND GetDesktopWindow();
 
 int GetSystemMetrics(int index);
 COLORREF GetSysColor(int index);
