@@ -6,7 +6,6 @@
 
 #include "ImagingInternal.h"
 #include "ViewRect.h"
-#include "system.h"
 
 namespace {
 std::mutex g_factoryLock;
@@ -95,7 +94,7 @@ int CeImageFactory::DecodeFileToBitmap(LPCWSTR path, IBitmapImage** bitmap)
     ComPtr<IStream> stream;
     if (!CreateStreamFromFile(path, stream.GetAddressOf()))
         return 0;
-    CSystem::GetInstance()->LogMemoryStatus(0);
+    DebugPrintMemoryStatus();
     ComPtr<IImageDecoder> decoder;
     HRESULT hr = m_spFactory->CreateImageDecoder(stream.Get(), DecoderInitFlagBuiltIn1st, decoder.GetAddressOf());
     ImageInfo info{};

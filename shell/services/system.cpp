@@ -194,10 +194,5 @@ void CSystem::LogMemoryStatus(DWORD minIntervalMs)
     if (minIntervalMs != 0 && now - lastMemoryLog_ < minIntervalMs)
         return;
     lastMemoryLog_ = now;
-    MEMORYSTATUS status = {};
-    status.dwLength = sizeof(status);
-    GlobalMemoryStatus(&status);
-    DebugPrint(L"<< MEM Status >> Total = [%lu KB] Free = [%lu KB]\r\n",
-               static_cast<unsigned long>(status.dwTotalPhys / 1024),
-               static_cast<unsigned long>(status.dwAvailPhys / 1024));
+    DebugPrintMemoryStatus();
 }
