@@ -349,32 +349,214 @@ void JpegSetupSampling(JpegEncoderImpl* e)
     }
 }
 
+namespace {
+
+// The thumbnail's size checked, and cut to the picture's; kJpegOk or the refusal.
+int32_t CheckThumbnail(JpegEncodeParams* params)
+{
+    if (params->thumbnailKind != 0 && params->thumbnailKind != 1) {
+        return kJpegBadParameter;
+    }
+    if ((params->thumbnailWidth & 1) != 0 || (params->thumbnailHeight & 1) != 0) {
+        return kJpegBadSize;
+    }
+    if (params->thumbnailKind == 0 &&
+        (static_cast<int64_t>(params->thumbnailWidth) * params->thumbnailHeight > kMaxUncompressedThumbPixels ||
+         params->thumbnailWidth > 255 || params->thumbnailHeight > 255)) {
+        return kJpegBadSize;
+    }
+    if (params->thumbnailWidth > params->width) {
+        params->thumbnailWidth = params->width;
+    }
+    if (params->thumbnailHeight > params->height) {
+        params->thumbnailHeight = params->height;
+    }
+    // The box scaler needs at least two columns and rows to average.
+    if (params->thumbnailWidth < 4 || params->thumbnailHeight < 4) {
+        return kJpegBadSize;
+    }
+    return kJpegOk;
+}
+
+// What the encoder keeps of the caller's parameters.
+void TakeParams(JpegEncoderImpl* e, JpegEncodeParams* params)
+{
+    e->width = params->width;
+    e->height = params->height;
+    e->quality = params->quality;
+    e->codingMode = params->codingMode;
+    e->inputFormat = params->inputFormat;
+    e->currentFormat = params->inputFormat;
+    e->activityClassing = params->activityClassing == 1 ? 1 : 0;
+    e->thumbnailOn = params->thumbnailOn == 1 ? 1 : 0;
+    e->thumbnailKind = params->thumbnailKind;
+    e->thumbnailWidth = params->thumbnailWidth;
+    e->thumbnailHeight = params->thumbnailHeight;
+    e->outputMode = params->outputMode;
+    e->stripeRows = params->stripeRows;
+    if (params->headerKind != 0 && params->headerKind != 1) {
+        params->headerKind = 0;
+    }
+    e->headerKind = params->headerKind;
+    e->exif = &params->exif;
+    e->newFrame = 1;
+    e->mcuRow = -1;
+}
+
+// The rate control's tables and the caller's own quantisation tables.
+int32_t SetUpTables(JpegEncoderImpl* e, const JpegEncodeParams* params)
+{
+    e->rate.blockStats = static_cast<uint32_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint32_t)));
+    e->ownLuma = static_cast<uint16_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint16_t)));
+    e->ownChroma = static_cast<uint16_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint16_t)));
+    e->rate.rateLuma = static_cast<uint16_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint16_t)));
+    e->rate.rateChroma = static_cast<uint16_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint16_t)));
+    if (e->rate.blockStats == nullptr || e->ownLuma == nullptr || e->ownChroma == nullptr || e->rate.rateLuma == nullptr ||
+        e->rate.rateChroma == nullptr) {
+        return kJpegNoMemory;
+    }
+    if (params->useLumaTable == 1) {
+        if (params->lumaTable == nullptr) {
+            return kJpegBadParameter;
+        }
+        std::memcpy(e->ownLuma, params->lumaTable, 64 * sizeof(uint16_t));
+        e->useOwnLuma = 1;
+    }
+    if (params->useChromaTable == 1) {
+        if (params->chromaTable == nullptr) {
+            return kJpegBadParameter;
+        }
+        std::memcpy(e->ownChroma, params->chromaTable, 64 * sizeof(uint16_t));
+        e->useOwnChroma = 1;
+    }
+    if (e->quality < 1 || e->quality > 100) {
+        e->quality = 50;
+    }
+    return kJpegOk;
+}
+
+// The padded size of the input's layout, checked with the output mode.
+int32_t SetUpGeometry(JpegEncoderImpl* e)
+{
+    const JpegInputLayout* layout = JpegInputLayoutFor(e->inputFormat);
+    if (layout == nullptr) {
+        return kJpegUnknownFormat;
+    }
+    if ((layout->mcuWidth == 16 && (e->width & 1) != 0) || (layout->mcuHeight == 16 && (e->height & 1) != 0)) {
+        return kJpegBadSize;
+    }
+    // SOF carries 16-bit sizes; this also keeps every size product in range.
+    if (e->width < 1 || e->width > 65535 || e->height < 1 || e->height > 65535) {
+        return kJpegBadSize;
+    }
+    e->paddedWidth = (e->width + layout->mcuWidth - 1) / layout->mcuWidth * layout->mcuWidth;
+    e->paddedHeight = (e->height + layout->mcuHeight - 1) / layout->mcuHeight * layout->mcuHeight;
+    e->frameWidth = e->width;
+    e->frameHeight = e->height;
+
+    int32_t mcuRows = e->paddedHeight / layout->mcuHeight;
+    if (e->outputMode < 0 || e->outputMode > 2) {
+        return kJpegBadParameter;
+    }
+    if (e->outputMode == 2 &&
+        (e->thumbnailOn || e->codingMode != 1 || e->stripeRows <= 0 || e->stripeRows > mcuRows)) {
+        return kJpegBadParameter;
+    }
+    if (e->codingMode != 1 && e->codingMode != 2) {
+        return kJpegBadParameter;
+    }
+    // The components are coded as they are under APP14: no EXIF block to carry IFD1.
+    if (e->inputFormat == kJpegInterleaved444 && e->headerKind == 1 && e->thumbnailOn) {
+        return kJpegBadParameter;
+    }
+    return kJpegOk;
+}
+
+// The block, edge and scan buffers, and the planes the coding mode needs.
+int32_t AllocateWork(JpegEncoderImpl* e)
+{
+    e->blocks = static_cast<int16_t*>(JpegTrackedAlloc(e, kMaxBlocksPerMcu * 64 * sizeof(int16_t)));
+    e->edge = static_cast<uint8_t*>(JpegTrackedAlloc(e, kEdgeBytes));
+    e->entropy.scan = static_cast<ScanBitBuffer*>(JpegTrackedAlloc(e, sizeof(ScanBitBuffer)));
+    e->writer->spill = static_cast<uint8_t*>(JpegTrackedAlloc(e, kSpillBytes));
+    e->writer->spillCapacity = kSpillBytes;
+    if (e->blocks == nullptr || e->edge == nullptr || e->entropy.scan == nullptr || e->writer->spill == nullptr) {
+        return kJpegNoMemory;
+    }
+
+    JpegSetupSampling(e);
+    if (JpegNeedsWorkPlanes(e)) {
+        e->workPlanes = static_cast<uint8_t*>(
+            JpegTrackedAlloc(e, JpegWorkPlaneBytes(e->inputFormat, e->paddedWidth, e->paddedHeight)));
+        if (e->workPlanes == nullptr) {
+            return kJpegNoMemory;
+        }
+    }
+    if (e->codingMode == 2) {
+        // Every block's coefficients, then its non-zero mask.
+        size_t samples = JpegWorkPlaneBytes(e->inputFormat, e->paddedWidth, e->paddedHeight);
+        e->progressive.coefficients =
+            static_cast<int16_t*>(JpegTrackedAlloc(e, samples * sizeof(int16_t) + samples / 64 * sizeof(uint64_t)));
+        if (e->progressive.coefficients == nullptr) {
+            return kJpegNoMemory;
+        }
+        e->progressive.acMasks = reinterpret_cast<uint64_t*>(e->progressive.coefficients + samples);
+    }
+    return kJpegOk;
+}
+
+// The thumbnail's planes at its rounded size.
+int32_t AllocateThumbnail(JpegEncoderImpl* e)
+{
+    int32_t align = (e->inputFormat == kJpegGrey || e->inputFormat == kJpegInterleaved444) ? 8 : 16;
+    bool jpegThumb = e->thumbnailKind == 1;
+    int32_t rw = jpegThumb ? (e->thumbnailWidth + align - 1) / align * align : e->thumbnailWidth;
+    int32_t rh = jpegThumb ? (e->thumbnailHeight + align - 1) / align * align : e->thumbnailHeight;
+    e->thumbnailWidthRounded = rw;
+    e->thumbnailHeightRounded = rh;
+    // Plane 0 at full size; planes 1 and 2 as the picture samples them, or
+    // quarter size for a JPEG thumbnail (coded 4:2:0) unless the components
+    // are coded as they are (format 10).
+    int32_t format = e->inputFormat;
+    bool quarter = jpegThumb && format != kJpegInterleaved444;
+    bool halfW = quarter || format == kJpegYuv420 || format == kJpegYuv422 ||
+                 (format >= kJpegRgbPlanar && format <= kJpegYuyv) || format == kJpegNv12;
+    bool halfH = quarter || format == kJpegYuv420 || (format >= kJpegRgbPlanar && format <= kJpegYuyvAs420) ||
+                 format == kJpegNv12;
+    e->thumb.thumbStride[0] = rw;
+    e->thumb.thumbRows[0] = rh;
+    for (int p = 1; p < 3; ++p) {
+        e->thumb.thumbStride[p] = halfW ? (quarter ? ((rw / 2) + 7) / 8 * 8 : (rw + 1) / 2) : rw;
+        e->thumb.thumbRows[p] = halfH ? (quarter ? ((rh / 2) + 7) / 8 * 8 : (rh + 1) / 2) : rh;
+    }
+    size_t bytes = static_cast<size_t>(rw) * rh;
+    if (format != kJpegGrey) {
+        bytes += 2 * static_cast<size_t>(e->thumb.thumbStride[1]) * e->thumb.thumbRows[1];
+    }
+    uint8_t* buffer = static_cast<uint8_t*>(JpegTrackedAlloc(e, bytes));
+    e->thumb.thumbColumnSums = static_cast<uint32_t*>(JpegTrackedAlloc(e, static_cast<size_t>(e->width) * sizeof(uint32_t)));
+    if (buffer == nullptr || e->thumb.thumbColumnSums == nullptr) {
+        return kJpegNoMemory;
+    }
+    e->thumb.thumbPlane[0] = buffer;
+    if (format != kJpegGrey) {
+        e->thumb.thumbPlane[1] = buffer + static_cast<size_t>(rw) * rh;
+        e->thumb.thumbPlane[2] = e->thumb.thumbPlane[1] + static_cast<size_t>(e->thumb.thumbStride[1]) * e->thumb.thumbRows[1];
+    }
+    return kJpegOk;
+}
+
+}  // namespace
+
 int32_t gCreateJpegImageEncoder(JpegEncoder** encoder, JpegEncodeParams* params)
 {
     if (encoder == nullptr || params == nullptr) {
         return kJpegNullArgument;
     }
     if (params->thumbnailOn == 1) {
-        if (params->thumbnailKind != 0 && params->thumbnailKind != 1) {
-            return kJpegBadParameter;
-        }
-        if ((params->thumbnailWidth & 1) != 0 || (params->thumbnailHeight & 1) != 0) {
-            return kJpegBadSize;
-        }
-        if (params->thumbnailKind == 0 &&
-            (static_cast<int64_t>(params->thumbnailWidth) * params->thumbnailHeight > kMaxUncompressedThumbPixels ||
-             params->thumbnailWidth > 255 || params->thumbnailHeight > 255)) {
-            return kJpegBadSize;
-        }
-        if (params->thumbnailWidth > params->width) {
-            params->thumbnailWidth = params->width;
-        }
-        if (params->thumbnailHeight > params->height) {
-            params->thumbnailHeight = params->height;
-        }
-        // The box scaler needs at least two columns and rows to average.
-        if (params->thumbnailWidth < 4 || params->thumbnailHeight < 4) {
-            return kJpegBadSize;
+        int32_t checked = CheckThumbnail(params);
+        if (checked != kJpegOk) {
+            return checked;
         }
     }
 
@@ -397,150 +579,22 @@ int32_t gCreateJpegImageEncoder(JpegEncoder** encoder, JpegEncodeParams* params)
     }
     *e->writer = JpegBitWriter{};
 
-    e->width = params->width;
-    e->height = params->height;
-    e->quality = params->quality;
-    e->codingMode = params->codingMode;
-    e->inputFormat = params->inputFormat;
-    e->currentFormat = params->inputFormat;
-    e->activityClassing = params->activityClassing == 1 ? 1 : 0;
-    e->thumbnailOn = params->thumbnailOn == 1 ? 1 : 0;
-    e->thumbnailKind = params->thumbnailKind;
-    e->thumbnailWidth = params->thumbnailWidth;
-    e->thumbnailHeight = params->thumbnailHeight;
-    e->outputMode = params->outputMode;
-    e->stripeRows = params->stripeRows;
-    if (params->headerKind != 0 && params->headerKind != 1) {
-        params->headerKind = 0;
-    }
-    e->headerKind = params->headerKind;
-    e->exif = &params->exif;
-    e->newFrame = 1;
-    e->mcuRow = -1;
+    TakeParams(e, params);
 
-    e->rate.blockStats = static_cast<uint32_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint32_t)));
-    e->ownLuma = static_cast<uint16_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint16_t)));
-    e->ownChroma = static_cast<uint16_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint16_t)));
-    e->rate.rateLuma = static_cast<uint16_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint16_t)));
-    e->rate.rateChroma = static_cast<uint16_t*>(JpegTrackedAlloc(e, 64 * sizeof(uint16_t)));
-    if (e->rate.blockStats == nullptr || e->ownLuma == nullptr || e->ownChroma == nullptr || e->rate.rateLuma == nullptr ||
-        e->rate.rateChroma == nullptr) {
-        return Fail(e, kJpegNoMemory);
+    int32_t code = SetUpTables(e, params);
+    if (code == kJpegOk) {
+        code = SetUpGeometry(e);
     }
-    if (params->useLumaTable == 1) {
-        if (params->lumaTable == nullptr) {
-            return Fail(e, kJpegBadParameter);
-        }
-        std::memcpy(e->ownLuma, params->lumaTable, 64 * sizeof(uint16_t));
-        e->useOwnLuma = 1;
+    if (code == kJpegOk) {
+        code = AllocateWork(e);
     }
-    if (params->useChromaTable == 1) {
-        if (params->chromaTable == nullptr) {
-            return Fail(e, kJpegBadParameter);
-        }
-        std::memcpy(e->ownChroma, params->chromaTable, 64 * sizeof(uint16_t));
-        e->useOwnChroma = 1;
+    if (code == kJpegOk && e->thumbnailOn) {
+        code = AllocateThumbnail(e);
     }
-    if (e->quality < 1 || e->quality > 100) {
-        e->quality = 50;
+    if (code != kJpegOk) {
+        return Fail(e, code);
     }
 
-    const JpegInputLayout* layout = JpegInputLayoutFor(e->inputFormat);
-    if (layout == nullptr) {
-        return Fail(e, kJpegUnknownFormat);
-    }
-    if ((layout->mcuWidth == 16 && (e->width & 1) != 0) || (layout->mcuHeight == 16 && (e->height & 1) != 0)) {
-        return Fail(e, kJpegBadSize);
-    }
-    // SOF carries 16-bit sizes; this also keeps every size product in range.
-    if (e->width < 1 || e->width > 65535 || e->height < 1 || e->height > 65535) {
-        return Fail(e, kJpegBadSize);
-    }
-    e->paddedWidth = (e->width + layout->mcuWidth - 1) / layout->mcuWidth * layout->mcuWidth;
-    e->paddedHeight = (e->height + layout->mcuHeight - 1) / layout->mcuHeight * layout->mcuHeight;
-    e->frameWidth = e->width;
-    e->frameHeight = e->height;
-
-    int32_t mcuRows = e->paddedHeight / layout->mcuHeight;
-    if (e->outputMode < 0 || e->outputMode > 2) {
-        return Fail(e, kJpegBadParameter);
-    }
-    if (e->outputMode == 2 &&
-        (e->thumbnailOn || e->codingMode != 1 || e->stripeRows <= 0 || e->stripeRows > mcuRows)) {
-        return Fail(e, kJpegBadParameter);
-    }
-    if (e->codingMode != 1 && e->codingMode != 2) {
-        return Fail(e, kJpegBadParameter);
-    }
-    // The components are coded as they are under APP14: no EXIF block to carry IFD1.
-    if (e->inputFormat == kJpegInterleaved444 && e->headerKind == 1 && e->thumbnailOn) {
-        return Fail(e, kJpegBadParameter);
-    }
-
-    e->blocks = static_cast<int16_t*>(JpegTrackedAlloc(e, kMaxBlocksPerMcu * 64 * sizeof(int16_t)));
-    e->edge = static_cast<uint8_t*>(JpegTrackedAlloc(e, kEdgeBytes));
-    e->entropy.scan = static_cast<ScanBitBuffer*>(JpegTrackedAlloc(e, sizeof(ScanBitBuffer)));
-    e->writer->spill = static_cast<uint8_t*>(JpegTrackedAlloc(e, kSpillBytes));
-    e->writer->spillCapacity = kSpillBytes;
-    if (e->blocks == nullptr || e->edge == nullptr || e->entropy.scan == nullptr || e->writer->spill == nullptr) {
-        return Fail(e, kJpegNoMemory);
-    }
-
-    JpegSetupSampling(e);
-    if (JpegNeedsWorkPlanes(e)) {
-        e->workPlanes = static_cast<uint8_t*>(
-            JpegTrackedAlloc(e, JpegWorkPlaneBytes(e->inputFormat, e->paddedWidth, e->paddedHeight)));
-        if (e->workPlanes == nullptr) {
-            return Fail(e, kJpegNoMemory);
-        }
-    }
-    if (e->codingMode == 2) {
-        // Every block's coefficients, then its non-zero mask.
-        size_t samples = JpegWorkPlaneBytes(e->inputFormat, e->paddedWidth, e->paddedHeight);
-        e->progressive.coefficients =
-            static_cast<int16_t*>(JpegTrackedAlloc(e, samples * sizeof(int16_t) + samples / 64 * sizeof(uint64_t)));
-        if (e->progressive.coefficients == nullptr) {
-            return Fail(e, kJpegNoMemory);
-        }
-        e->progressive.acMasks = reinterpret_cast<uint64_t*>(e->progressive.coefficients + samples);
-    }
-    if (e->thumbnailOn) {
-        int32_t align = (e->inputFormat == kJpegGrey || e->inputFormat == kJpegInterleaved444) ? 8 : 16;
-        bool jpegThumb = e->thumbnailKind == 1;
-        int32_t rw = jpegThumb ? (e->thumbnailWidth + align - 1) / align * align : e->thumbnailWidth;
-        int32_t rh = jpegThumb ? (e->thumbnailHeight + align - 1) / align * align : e->thumbnailHeight;
-        e->thumbnailWidthRounded = rw;
-        e->thumbnailHeightRounded = rh;
-        // Plane 0 at full size; planes 1 and 2 as the picture samples them, or
-        // quarter size for a JPEG thumbnail (coded 4:2:0) unless the components
-        // are coded as they are (format 10).
-        int32_t format = e->inputFormat;
-        bool quarter = jpegThumb && format != kJpegInterleaved444;
-        bool halfW = quarter || format == kJpegYuv420 || format == kJpegYuv422 ||
-                     (format >= kJpegRgbPlanar && format <= kJpegYuyv) || format == kJpegNv12;
-        bool halfH = quarter || format == kJpegYuv420 || (format >= kJpegRgbPlanar && format <= kJpegYuyvAs420) ||
-                     format == kJpegNv12;
-        e->thumb.thumbStride[0] = rw;
-        e->thumb.thumbRows[0] = rh;
-        for (int p = 1; p < 3; ++p) {
-            e->thumb.thumbStride[p] = halfW ? (quarter ? ((rw / 2) + 7) / 8 * 8 : (rw + 1) / 2) : rw;
-            e->thumb.thumbRows[p] = halfH ? (quarter ? ((rh / 2) + 7) / 8 * 8 : (rh + 1) / 2) : rh;
-        }
-        size_t bytes = static_cast<size_t>(rw) * rh;
-        if (format != kJpegGrey) {
-            bytes += 2 * static_cast<size_t>(e->thumb.thumbStride[1]) * e->thumb.thumbRows[1];
-        }
-        uint8_t* buffer = static_cast<uint8_t*>(JpegTrackedAlloc(e, bytes));
-        e->thumb.thumbColumnSums = static_cast<uint32_t*>(JpegTrackedAlloc(e, static_cast<size_t>(e->width) * sizeof(uint32_t)));
-        if (buffer == nullptr || e->thumb.thumbColumnSums == nullptr) {
-            return Fail(e, kJpegNoMemory);
-        }
-        e->thumb.thumbPlane[0] = buffer;
-        if (format != kJpegGrey) {
-            e->thumb.thumbPlane[1] = buffer + static_cast<size_t>(rw) * rh;
-            e->thumb.thumbPlane[2] = e->thumb.thumbPlane[1] + static_cast<size_t>(e->thumb.thumbStride[1]) * e->thumb.thumbRows[1];
-        }
-    }
     e->progressive.progressiveScan = -1;
     e->rate.outputSizeFigure = ComputeOutputSizeFigure(e);
 

@@ -88,11 +88,6 @@ void PairsFrom(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int fr
 
 }  // namespace
 
-void PairsToRgb16Scalar(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int count, int format,
-                        uint16_t* out) {
-    PairsFrom(luma, cb, cr, 0, count, BitsOf(format), out);
-}
-
 void PairsToRgb16(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int count, int format, uint16_t* out) {
     int done = 0;
 #if defined(__SSE2__)

@@ -10,7 +10,5 @@ namespace pixels {
 // for each pixel pair, the YCbCrToRgbScaled conversion and its reduction.
 // The vector form gives the scalar words; the vector kernels' switch picks.
 void PairsToRgb16(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int count, int format, uint16_t* out);
-void PairsToRgb16Scalar(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int count, int format,
-                        uint16_t* out);
 
 }  // namespace pixels
