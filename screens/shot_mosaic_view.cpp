@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ImagePack.h"
 #include "ImageUtil.h"
 #include "camera_control.h"
+#include "ce_control.h"
 #include "draw_context.h"
 #include "draw_event.h"
 #include "gui_screens.h"
@@ -111,7 +111,7 @@ int CShotMosaicView::Setup(int kind, const RECT& area, int composedWidth, int co
     m_rcArea = area;
     m_composed = SIZE{composedWidth, composedHeight};
     m_nIndex = 0;
-    m_spEmpty = CeImagePack::GetInstance()->GetImage(0);
+    m_spEmpty = CeLoadImage(0);
     m_layoutTiles = GuideGrid(kind, a, b);
     m_thumbTiles = EvenGrid(kind, kMosaicThumbWidth, kMosaicThumbHeight);
     m_areaTiles = EvenGrid(kind, a, b);

@@ -1,10 +1,9 @@
 #include "ImagePack.h"
 
+#include <cwchar>
 #include <mutex>
 
-#include "ImageUtil.h"
 #include "ImagingInternal.h"
-#include "system.h"
 
 namespace {
 
@@ -28,46 +27,30 @@ void CeImagePack::DeleteInstance()
     g_pack = nullptr;
 }
 
-CRotBitmap* CeImagePack::GetImage(UINT id)
+CeRefCount* CeImagePack::GetImage(UINT id, Maker make)
 {
     int at = LowerBound(id);
     if (at < GetCount() && items_[static_cast<size_t>(at)]->GetUserData() == id)
-        return static_cast<CRotBitmap*>(items_[static_cast<size_t>(at)]);
-    return AddImage(id);
+        return items_[static_cast<size_t>(at)];
+    return AddImage(id, make);
 }
 
-CRotBitmap* CeImagePack::AddImage(UINT id)
+CeRefCount* CeImagePack::AddImage(UINT id, Maker make)
 {
     int at = LowerBound(id);
     if (at < GetCount() && items_[static_cast<size_t>(at)]->GetUserData() == id)
-        return static_cast<CRotBitmap*>(items_[static_cast<size_t>(at)]);
-    CeRefPtr<CRotBitmap> element;
-    CRotBitmap::CreateInstance(element, true);
-    if (!element)
-        return nullptr;
-    if (id == 0) {
-        // The blank screen: one colour, at the screen's size of this moment.
-        CSystem* system = CSystem::GetInstance();
-        HBITMAP blank = CImageUtil::CreateDIB(system->ScreenWidth(), system->ScreenHeight(), 16, nullptr, TRUE);
-        if (!blank || !element->Attach(blank, TRUE) || !element->Handle())
-            return nullptr;
-        BITMAP bm{};
-        GetObjectW(element->Handle(), sizeof bm, &bm);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, element->Handle());
-        HBRUSH brush = CreateSolidBrush(0x0000FFFF);
-        RECT all{0, 0, bm.bmWidth, bm.bmHeight};
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-    } else if (!element->LoadBitmap(id)) {
-        WCHAR text[64];
-        std::swprintf(text, 64, L"Failed to LoadBitmap(resourceid=%d)\r\n", static_cast<int>(id));
-        LogFailure(__LINE__, L"CeImagePack::AddImage", text, L"CeImagePack");
+        return items_[static_cast<size_t>(at)];
+    CeRefPtr<CeRefCount> element = make(id);
+    if (!element) {
+        // The blank screen (id 0) is no resource: it fails without a word
+        // before the screen's size is known.
+        if (id != 0) {
+            WCHAR text[64];
+            std::swprintf(text, 64, L"Failed to LoadBitmap(resourceid=%d)\r\n", static_cast<int>(id));
+            LogFailure(__LINE__, L"CeImagePack::AddImage", text, L"CeImagePack");
+        }
         return nullptr;
     }
-    element->SetUserData(id);
     Add(element.get());
     return element.get();
 }

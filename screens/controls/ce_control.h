@@ -35,8 +35,8 @@ inline constexpr int CE_MAX_ATTRIBUTES = 20;
 // The toolkit's error frame: the two-call line with line, function and source.
 void CeLogError(int line, LPCWSTR function, LPCWSTR source, LPCWSTR format, ...);
 
-// A picture of the program by resource id from the image pack; null when it
-// cannot be loaded.
+// A picture of the program by resource id from the image pack, which loads
+// it once; id 0 is the blank screen. Null when it cannot be loaded.
 CeRefPtr<CRotBitmap> CeLoadImage(UINT resourceId);
 
 // The language library's text of a string id ("" when unknown).

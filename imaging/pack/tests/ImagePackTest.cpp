@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <string>
+#include <vector>
 
 #include "CePtrList.h"
 #include "ImagePack.h"
-#include "bitmap_probe.h"
-#include "lumtest/tempdir.h"
-#include "picture_files.h"
-#include "plat/device.h"
-#include "system.h"
+#include "plat/debug.h"
 
 namespace {
 
@@ -38,25 +34,21 @@ public:
     SortedList() { sorted_ = true; }
 };
 
+// The pack's maker: items counted as they are made; ids from 900 on cannot be had.
+int g_made = 0;
+int g_deleted = 0;
+CeRefPtr<CeRefCount> MakeItem(UINT id)
+{
+    if (id >= 900)
+        return {};
+    ++g_made;
+    return CeRefPtr<CeRefCount>(new Item(id, &g_deleted));
+}
+
 class ImagePack : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        plat::SetDeviceRoot(root.path());
-        setenv("LUMOCR_IMAGE_DIR", images.path().c_str(), 1);
-        for (int id : {101, 102, 103}) {
-            auto png = picturetest::Png(picturetest::HalfRedHalfBlue(8, 6));
-            std::ofstream(images.path() / (std::to_string(id) + ".png"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        }
-    }
-    void TearDown() override
-    {
-        CeImagePack::DeleteInstance();
-        CSystem::ReleaseInstance();
-        unsetenv("LUMOCR_IMAGE_DIR");
-    }
-    lumtest::TempDir root, images;
+    void SetUp() override { g_made = g_deleted = 0; }
+    void TearDown() override { CeImagePack::DeleteInstance(); }
 };
 
 }  // namespace
@@ -113,41 +105,43 @@ TEST(CePtrList, SortedListKeepsIdsAscendingAndTheFirstOfEachId)
     EXPECT_EQ(list.SetAt(0, otherTwo.get()), 0);
 }
 
-TEST_F(ImagePack, ImagesAreLoadedOnceAndKeptInIdOrder)
+TEST_F(ImagePack, ImagesAreMadeOnceAndKeptInIdOrder)
 {
     CeImagePack* pack = CeImagePack::GetInstance();
-    CRotBitmap* c = pack->GetImage(103);
-    CRotBitmap* b = pack->GetImage(102);
-    CRotBitmap* a = pack->GetImage(101);
+    CeRefCount* c = pack->GetImage(103, MakeItem);
+    CeRefCount* b = pack->GetImage(102, MakeItem);
+    CeRefCount* a = pack->GetImage(101, MakeItem);
     ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(pack->GetImage(102), b);
-    EXPECT_EQ(pack->AddImage(102), b);  // a held id gives the held element
+    EXPECT_EQ(pack->GetImage(102, MakeItem), b);
+    EXPECT_EQ(pack->AddImage(102, MakeItem), b);  // a held id gives the held element
+    EXPECT_EQ(g_made, 3);
     EXPECT_EQ(Ids(*pack), (std::vector<DWORD>{101, 102, 103}));
-    SIZE s = b->GetSize();
-    EXPECT_EQ(s.cx, 8);
-    EXPECT_EQ(s.cy, 6);
-    EXPECT_EQ(pack->GetImage(999), nullptr);
-    EXPECT_EQ(pack->GetImage(999), nullptr);  // tried again, not cached
-    EXPECT_EQ(pack->GetCount(), 3);
+    EXPECT_EQ(b->GetRefCount(), 1);  // the pack's own reference only
 
-    CeRefPtr<CRotBitmap> kept(b);
+    CeRefPtr<CeRefCount> kept(b);
     pack->PurgeUnused();
     EXPECT_EQ(Ids(*pack), (std::vector<DWORD>{102}));
+    EXPECT_EQ(g_deleted, 2);
+    CeImagePack::DeleteInstance();
+    EXPECT_EQ(kept->GetRefCount(), 1);  // the caller's reference outlives the pack
 }
 
-TEST_F(ImagePack, IdZeroIsTheBlankScreen)
+TEST_F(ImagePack, WhatCannotBeMadeIsLoggedAndAskedForAgain)
 {
-    // Before the start-up has read the display there is no screen size.
-    EXPECT_EQ(CeImagePack::GetInstance()->GetImage(0), nullptr);
-    DEVMODEW mode{};
-    CSystem::GetInstance()->GetDisplayOrientation(mode);
-    CRotBitmap* blank = CeImagePack::GetInstance()->GetImage(0);
-    ASSERT_TRUE(blank);
-    SIZE s = blank->GetSize();
-    EXPECT_EQ(s.cx, CSystem::GetInstance()->ScreenWidth());
-    EXPECT_EQ(s.cy, CSystem::GetInstance()->ScreenHeight());
-    BITMAP bm{};
-    GetObjectW(blank->Handle(), sizeof bm, &bm);
-    EXPECT_EQ(probe::PixelAt(blank->Handle(), 0, 0), RGB(255, 255, 0));
-    EXPECT_EQ(probe::PixelAt(blank->Handle(), bm.bmWidth - 1, bm.bmHeight - 1), RGB(255, 255, 0));
+    plat::DebugCapture log;
+    CeImagePack* pack = CeImagePack::GetInstance();
+    EXPECT_EQ(pack->GetImage(999, MakeItem), nullptr);
+    EXPECT_EQ(pack->GetImage(999, MakeItem), nullptr);
+    EXPECT_EQ(pack->GetCount(), 0);
+    std::wstring text = log.Text();
+    const std::wstring line = L"Failed to LoadBitmap(resourceid=999)\r\n";
+    size_t first = text.find(line);
+    ASSERT_NE(first, std::wstring::npos);
+    EXPECT_NE(text.find(line, first + 1), std::wstring::npos);  // each time
+    EXPECT_NE(text.find(L"CeImagePack::AddImage"), std::wstring::npos);
+
+    // The blank screen is made by the caller without a resource: no such line.
+    log.Clear();
+    EXPECT_EQ(pack->GetImage(0, [](UINT) { return CeRefPtr<CeRefCount>(); }), nullptr);
+    EXPECT_EQ(log.Text(), L"");
 }
