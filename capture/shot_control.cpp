@@ -5,10 +5,12 @@
 #include <mutex>
 
 #include "ImageUtil.h"
+#include "acs_control.h"
 #include "app_messages.h"
 #include "camera_control.h"
 #include "capture_host.h"
 #include "file_control.h"
+#include "gps_control.h"
 #include "keypad_state.h"
 #include "rot_bitmap.h"
 #include "settings.h"
@@ -24,7 +26,35 @@ std::mutex& ListLock()
     return lock;
 }
 
+// A picture the program encodes itself: the camera's values and the
+// quality the user chose.
+ExifValues EncodedPictureValues()
+{
+    const int quality = CCameraControl::GetInstance()->GetCaptureOption();
+    ExifValues values = CameraExifValues();
+    values.quality = quality;
+    return values;
+}
+
 }  // namespace
+
+ExifValues CameraExifValues()
+{
+    ExifValues values;
+    values.make = kCameraMake;
+    values.model = kCameraModel;
+    values.orientation = CACSControl::GetInstance()->GetACSOrientation();
+    // The position goes in only while the GPS is on and its last record has a
+    // fix: an older position would put the picture somewhere it was not taken.
+    CGPSControl* gps = CGPSControl::GetInstance();
+    if (CSettings::GetInstance()->IsGPSOn() && gps->HasFix()) {
+        values.hasPosition = true;
+        values.latitude = gps->GetLatitude();
+        values.longitude = gps->GetLongitude();
+        values.altitude = gps->GetAltitude();
+    }
+    return values;
+}
 
 CShot::CShot()
 {
@@ -114,11 +144,13 @@ bool CShot::Save()
         DIBSECTION dib = {};
         if (GetObjectW(m_hSource, sizeof dib, &dib) == sizeof dib && dib.dsBm.bmBits)
             written = SUCCEEDED(CImageUtil::SaveJpegFromBuffer(m_szPath, static_cast<const BYTE*>(dib.dsBm.bmBits),
-                                                               m_nWidth, m_nHeight, 1));
+                                                               m_nWidth, m_nHeight, 1, EncodedPictureValues()));
     } else if (m_nKind != SHOT_KIND_STILL && !m_pFrame.empty()) {
-        written = SUCCEEDED(CImageUtil::SaveJpegFromBuffer(m_szPath, m_pFrame.data(), m_nWidth, m_nHeight, 0));
+        written = SUCCEEDED(
+            CImageUtil::SaveJpegFromBuffer(m_szPath, m_pFrame.data(), m_nWidth, m_nHeight, 0, EncodedPictureValues()));
     } else if (m_nKind == SHOT_KIND_STILL && !m_pFrame.empty()) {
-        written = CImageUtil::SaveJpegWithThumbnail(m_szPath, m_pFrame.data(), m_nLength, 1) >= 0;
+        // The still keeps the camera's own compression.
+        written = CImageUtil::SaveJpegWithThumbnail(m_szPath, m_pFrame.data(), m_nLength, 1, CameraExifValues()) >= 0;
         CCaptureHost& host = CaptureHost();
         if (!written) {
             // Nothing to read: no recognition, and no part of a picture left

@@ -12,6 +12,21 @@ struct RGB565BITMAPINFO {
     DWORD bmiColors[3];
 };
 
+// What a saved picture's EXIF block tells of the camera that took it. The
+// savers read no device and no setting themselves: their caller fills this
+// from the camera, the accelerometer, the GPS and the settings.
+struct ExifValues {
+    const char* make = "";
+    const char* model = "";
+    int quality = 0;           // the camera's quality setting: 0 (the best) to 3
+    int whiteBalance = 0;      // the camera's white balance: 0 automatic, 1 to 4 fixed
+    int orientation = 1;       // EXIF orientation: 1, 3, 6 or 8
+    bool hasPosition = false;  // the GPS is on and has a fix: the position goes in
+    double latitude = 0;       // degrees, south negative
+    double longitude = 0;      // degrees, west negative
+    float altitude = 0;        // metres above sea level
+};
+
 class CImageUtil {
 public:
     // Zeroes the description and sets the RGB565 masks; the header is the
@@ -63,17 +78,23 @@ public:
     // The JPEG savers. Results are 0 on success or negative: an encoder
     // code, E_FAIL or E_OUTOFMEMORY. Files are written under a temporary
     // name and moved into place once complete.
-    // Input mode 0: a camera 4:2:0 frame; 1: RGB565 pixels.
-    static HRESULT SaveJpegFromBuffer(LPCWSTR path, const BYTE* pixels, int width, int height, int mode);
-    // Into memory: the bytes written, 0 on failure or past the capacity.
+    // Input mode 0: a camera 4:2:0 frame; 1: RGB565 pixels. The EXIF block
+    // takes the make, model, orientation and position of the values, the
+    // JPEG quality follows their quality setting.
+    static HRESULT SaveJpegFromBuffer(LPCWSTR path, const BYTE* pixels, int width, int height, int mode,
+                                      const ExifValues& exif);
+    // Into memory: the bytes written, 0 on failure or past the capacity. Of
+    // the values it takes the make, model, quality and white balance.
     static DWORD SaveJpegFromBuffer(BYTE* out, DWORD capacity, const BYTE* pixels, int width, int height,
-                                    int mode);
+                                    int mode, const ExifValues& exif);
     // A 320 x 240 camera frame with the overlay drawn over it (magenta is
-    // transparent); the save's result.
-    static HRESULT SaveJpegWithFrame(LPCWSTR path, const BYTE* frame, HBITMAP overlay);
+    // transparent), saved as the file saver saves; its result.
+    static HRESULT SaveJpegWithFrame(LPCWSTR path, const BYTE* frame, HBITMAP overlay, const ExifValues& exif);
     // The still buffer: the camera's JPEG stream, then the 320 x 240 4:2:2
-    // frame of kStillFrameBytes that becomes the thumbnail. The flag is not used.
-    static HRESULT SaveJpegWithThumbnail(LPCWSTR path, const BYTE* still, DWORD length, int flag = 0);
+    // frame of kStillFrameBytes that becomes the thumbnail. The flag is not
+    // used. The make, model, orientation and position of the values go in.
+    static HRESULT SaveJpegWithThumbnail(LPCWSTR path, const BYTE* still, DWORD length, int flag,
+                                         const ExifValues& exif);
 
     static constexpr DWORD kStillFrameBytes = 320 * 240 * 2;
     static constexpr DWORD kMaxStillStream = 1280 * 960 * 3 / 2;

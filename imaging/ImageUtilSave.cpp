@@ -1,6 +1,6 @@
 // The JPEG savers of CImageUtil: camera frames and bitmaps through the
-// program's encoder, with the EXIF values of the camera, the accelerometer
-// and the GPS.
+// program's encoder, with the EXIF values their caller read of the camera,
+// the accelerometer and the GPS.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,25 +9,16 @@
 
 #include "ImageUtil.h"
 #include "ImagingInternal.h"
-#include "acs_control.h"
-#include "camera_control.h"
-#include "common_control.h"
-#include "gps_control.h"
 #include "jpeg/JpegEncoder.h"
-#include "settings.h"
 
 namespace {
 
 constexpr int kFileQuality[4] = {95, 80, 65, 50};
 constexpr int kMemoryQuality[4] = {85, 70, 55, 40};
 
-int QualitySetting()
-{
-    int q = CCameraControl::GetInstance()->GetCaptureOption();
-    return q < 0 || q > 3 ? 0 : q;
-}
+int QualitySetting(const ExifValues& values) { return values.quality < 0 || values.quality > 3 ? 0 : values.quality; }
 
-void CopyText(char* field, size_t size, const char* text) { std::snprintf(field, size, "%s", text); }
+void CopyText(char* field, size_t size, const char* text) { std::snprintf(field, size, "%s", text ? text : ""); }
 
 // The local time as EXIF writes it.
 void StampNow(ExifInfo* exif)
@@ -39,29 +30,16 @@ void StampNow(ExifInfo* exif)
                   t.wSecond % 100u);
 }
 
-// The position goes in only while the GPS is on and its last record has a
-// fix: an older position would put the picture somewhere it was not taken.
-void FillGps(ExifInfo* exif)
-{
-    CGPSControl* gps = CGPSControl::GetInstance();
-    if (!CSettings::GetInstance()->IsGPSOn() || !gps->HasFix())
-        return;
-    exif->GpsLatitude = gps->GetLatitude();
-    exif->GpsLongitude = gps->GetLongitude();
-    exif->GpsAltitude = gps->GetAltitude();
-    exif->GpsHasFix = 1;
-}
-
 // The camera's own picture: make, model, date, orientation and position.
-void FillCameraExif(ExifInfo* exif, uint32_t width, uint32_t height)
+void FillCameraExif(ExifInfo* exif, uint32_t width, uint32_t height, const ExifValues& values)
 {
     CopyText(exif->ExifVersion, sizeof exif->ExifVersion, "0220");
-    CopyText(exif->Make, sizeof exif->Make, "VELMORA");
-    CopyText(exif->Model, sizeof exif->Model, "VMX-k410");
+    CopyText(exif->Make, sizeof exif->Make, values.make);
+    CopyText(exif->Model, sizeof exif->Model, values.model);
     StampNow(exif);
     exif->PixelXDimension = width;
     exif->PixelYDimension = height;
-    exif->Orientation = static_cast<uint32_t>(CACSControl::GetInstance()->GetACSOrientation());
+    exif->Orientation = static_cast<uint32_t>(values.orientation);
     // Zero is no valid colour space or resolution: readers reject the file's
     // tags. 72 dots an inch and sRGB are what every viewer assumes anyway.
     exif->XResolution = {72, 1};
@@ -69,7 +47,12 @@ void FillCameraExif(ExifInfo* exif, uint32_t width, uint32_t height)
     exif->ResolutionUnit = 2;
     exif->FocalPlaneResolutionUnit = 2;
     exif->ColorSpace = 1;
-    FillGps(exif);
+    if (values.hasPosition) {
+        exif->GpsLatitude = values.latitude;
+        exif->GpsLongitude = values.longitude;
+        exif->GpsAltitude = values.altitude;
+        exif->GpsHasFix = 1;
+    }
 }
 
 struct EncoderDeleter {
@@ -150,14 +133,15 @@ void FillFromBufferParams(JpegEncodeParams* p, int width, int height, int mode)
 
 }  // namespace
 
-HRESULT CImageUtil::SaveJpegFromBuffer(LPCWSTR path, const BYTE* pixels, int width, int height, int mode)
+HRESULT CImageUtil::SaveJpegFromBuffer(LPCWSTR path, const BYTE* pixels, int width, int height, int mode,
+                                       const ExifValues& values)
 {
     static constexpr LPCWSTR kWhere = L"CImageUtil::SaveJpegFromBuffer";
     if (!path || !pixels)
         return E_FAIL;
     JpegEncodeParams params{};
     FillFromBufferParams(&params, width, height, mode);
-    params.quality = kFileQuality[QualitySetting()];
+    params.quality = kFileQuality[QualitySetting(values)];
     params.thumbnailOn = 1;
     params.thumbnailWidth = 320;
     params.thumbnailHeight = 240;
@@ -165,7 +149,7 @@ HRESULT CImageUtil::SaveJpegFromBuffer(LPCWSTR path, const BYTE* pixels, int wid
         params.thumbnailWidth = width, params.thumbnailHeight = 192;
     else if (width == 272)
         params.thumbnailWidth = 272, params.thumbnailHeight = height;
-    FillCameraExif(&params.exif, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    FillCameraExif(&params.exif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), values);
     CopyText(params.exif.Software, sizeof params.exif.Software, "Orva Camera");
 
     JpegEncoder* raw = nullptr;
@@ -194,20 +178,20 @@ HRESULT CImageUtil::SaveJpegFromBuffer(LPCWSTR path, const BYTE* pixels, int wid
 }
 
 DWORD CImageUtil::SaveJpegFromBuffer(BYTE* out, DWORD capacity, const BYTE* pixels, int width, int height,
-                                     int mode)
+                                     int mode, const ExifValues& values)
 {
     static constexpr LPCWSTR kWhere = L"CImageUtil::SaveJpegFromBuffer";
     if (!out || !pixels)
         return 0;
     JpegEncodeParams params{};
     FillFromBufferParams(&params, width, height, mode);
-    params.quality = kMemoryQuality[QualitySetting()];
+    params.quality = kMemoryQuality[QualitySetting(values)];
     params.thumbnailWidth = 102;
     params.thumbnailHeight = 88;
     ExifInfo& e = params.exif;
     CopyText(e.ExifVersion, sizeof e.ExifVersion, "0220");
-    CopyText(e.Make, sizeof e.Make, "VELMORA Electronics");
-    CopyText(e.Model, sizeof e.Model, "Norvale VMX-k250");
+    CopyText(e.Make, sizeof e.Make, values.make);
+    CopyText(e.Model, sizeof e.Model, values.model);
     CopyText(e.Software, sizeof e.Software, "Exif Software Version 1.00a");
     StampNow(&e);
     e.PixelXDimension = static_cast<uint32_t>(width);
@@ -219,7 +203,7 @@ DWORD CImageUtil::SaveJpegFromBuffer(BYTE* out, DWORD capacity, const BYTE* pixe
     e.FNumber = {234, 100};
     e.SubjectDistance = {43, 34};
     e.ExposureBiasValue = {10, 10};
-    e.WhiteBalance = CCommonControl::GetInstance()->GetWhiteBalance() != 0 ? 1 : 0;
+    e.WhiteBalance = values.whiteBalance != 0 ? 1 : 0;
     e.ExposureProgram = 2;
     e.FocalPlaneXResolution = {221, 100};
     e.FocalPlaneYResolution = {12, 2};
@@ -260,7 +244,7 @@ DWORD CImageUtil::SaveJpegFromBuffer(BYTE* out, DWORD capacity, const BYTE* pixe
     }
 }
 
-HRESULT CImageUtil::SaveJpegWithFrame(LPCWSTR path, const BYTE* frame, HBITMAP overlay)
+HRESULT CImageUtil::SaveJpegWithFrame(LPCWSTR path, const BYTE* frame, HBITMAP overlay, const ExifValues& values)
 {
     void* bits = nullptr;
     HBITMAP picture = CreateRGB565DIBTopDown(320, 240, &bits);
@@ -277,14 +261,15 @@ HRESULT CImageUtil::SaveJpegWithFrame(LPCWSTR path, const BYTE* frame, HBITMAP o
         DeleteDC(dc);
     }
     if (hr == S_OK)
-        hr = SaveJpegFromBuffer(path, static_cast<const BYTE*>(bits), 320, 240, 1);
+        hr = SaveJpegFromBuffer(path, static_cast<const BYTE*>(bits), 320, 240, 1, values);
     if (hr != S_OK)
         LogFailure(__LINE__, L"CImageUtil::SaveJpegWithFrame", L"SaveJpegFromBuffer FAILED !!!\r\n");
     DeleteObject(picture);
     return hr;
 }
 
-HRESULT CImageUtil::SaveJpegWithThumbnail(LPCWSTR path, const BYTE* still, DWORD length, int)
+HRESULT CImageUtil::SaveJpegWithThumbnail(LPCWSTR path, const BYTE* still, DWORD length, int,
+                                          const ExifValues& values)
 {
     static constexpr LPCWSTR kWhere = L"CImageUtil::SaveJpegWithThumbnail";
     // Sizes are checked before the file is made.
@@ -313,7 +298,7 @@ HRESULT CImageUtil::SaveJpegWithThumbnail(LPCWSTR path, const BYTE* still, DWORD
     int w = 0, h = 0;
     if (!ReadJpegSize(still, streamLength, &w, &h))
         return E_FAIL;
-    FillCameraExif(&params.exif, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    FillCameraExif(&params.exif, static_cast<uint32_t>(w), static_cast<uint32_t>(h), values);
 
     JpegEncoder* raw = nullptr;
     int32_t created = gCreateJpegImageEncoder(&raw, &params);

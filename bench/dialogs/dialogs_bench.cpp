@@ -32,6 +32,7 @@
 #include "lum_image_item_list.h"
 #include "plat/device.h"
 #include "plat/windows.h"
+#include "shot_control.h"
 #include "thumbnail_grid.h"
 
 // The popups' touch feedback: nothing to feel here.
@@ -125,12 +126,16 @@ bool MakePictures()
         CreateDirectoryW(L"\\Plain", nullptr);
         std::mt19937 random(7);
         std::vector<WORD> pixels(1280 * 960);
+        ExifValues camera;  // upright, no GPS, the best quality
+        camera.make = kCameraMake;
+        camera.model = kCameraModel;
         for (int i = 1; i <= kPictures; ++i) {
             for (WORD& p : pixels)
                 p = static_cast<WORD>(random());
             WCHAR name[64];
             std::swprintf(name, 64, L"\\Thumbs\\D%09d.jpg", i);
-            if (CImageUtil::SaveJpegFromBuffer(name, reinterpret_cast<const BYTE*>(pixels.data()), 1280, 960, 1) != S_OK)
+            if (CImageUtil::SaveJpegFromBuffer(name, reinterpret_cast<const BYTE*>(pixels.data()), 1280, 960, 1,
+                                               camera) != S_OK)
                 return false;
             char plain[32];
             std::snprintf(plain, sizeof plain, "D%09d.jpg", i);

@@ -10,6 +10,16 @@
 #include "singleton.h"
 
 class CRotBitmap;
+struct ExifValues;
+
+// The camera's name in the EXIF block of its pictures.
+inline constexpr char kCameraMake[] = "VELMORA";
+inline constexpr char kCameraModel[] = "VMX-k410";
+
+// The EXIF values of a picture saved now: the camera's name, the
+// accelerometer's orientation and, while the GPS is on and has a fix, its
+// position.
+ExifValues CameraExifValues();
 
 // Frame kinds.
 inline constexpr DWORD SHOT_KIND_PREVIEW = 0;  // YUV 4:2:0 frame (or a bitmap)

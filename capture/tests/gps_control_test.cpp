@@ -7,11 +7,15 @@
 #include <functional>
 #include <thread>
 
+#include "ImageUtil.h"
+#include "acs_control.h"
 #include "gps_control.h"
 #include "lumtest/tempdir.h"
 #include "plat/clock.h"
 #include "plat/device.h"
 #include "plat/registry.h"
+#include "settings.h"
+#include "shot_control.h"
 
 namespace {
 
@@ -25,6 +29,8 @@ protected:
     }
     void TearDown() override
     {
+        CSettings::ReleaseInstance();
+        CACSControl::ReleaseInstance();
         CGPSControl::ReleaseInstance();
         plat::UseRealClock();
         plat::CloseRegistry();
@@ -120,6 +126,39 @@ TEST_F(Gps, ATrackThatIsAFolderGivesNoFix)
     ASSERT_EQ(gps->Init(), S_OK);
     ASSERT_TRUE(Eventually([&] { return gps->GetGPSState() == 2; }));
     EXPECT_FALSE(gps->HasFix());
+}
+
+// What the camera's pictures say in their EXIF block: the camera's name, the
+// accelerometer's turn and, only while the GPS is on and has a fix, its position.
+TEST_F(Gps, APictureCarriesThePositionOnlyWhileTheGpsIsOnAndHasAFix)
+{
+    CACSControl::GetInstance()->SetAxes(30, 0, 0);
+    CSettings* settings = CSettings::GetInstance();
+    Set(L"Source", L"nofix");
+    settings->SetUseGPS(TRUE);
+    // The indicator says "position available" but the record has none: the record decides.
+    settings->SetGPSState(1);
+    ExifValues nofix = CameraExifValues();
+    EXPECT_STREQ(nofix.make, "VELMORA");
+    EXPECT_STREQ(nofix.model, "VMX-k410");
+    EXPECT_EQ(nofix.orientation, 6);
+    EXPECT_FALSE(nofix.hasPosition);
+    settings->SetUseGPS(FALSE);
+
+    Set(L"Source", L"fixed");
+    Set(L"Position", L"37.5,-122.25,12.5");
+    settings->SetUseGPS(TRUE);
+    CGPSControl* gps = CGPSControl::GetInstance();
+    ASSERT_TRUE(Eventually([&] { return gps->HasFix(); }));
+    ExifValues on = CameraExifValues();
+    EXPECT_TRUE(on.hasPosition);
+    EXPECT_EQ(on.latitude, 37.5);
+    EXPECT_EQ(on.longitude, -122.25);
+    EXPECT_EQ(on.altitude, 12.5f);
+
+    settings->SetUseGPS(FALSE);
+    ASSERT_TRUE(gps->HasFix());                     // the last record stays
+    EXPECT_FALSE(CameraExifValues().hasPosition);  // but the user switched the GPS off
 }
 
 TEST(GpsDriver, ChecksVersionAndSize)

@@ -9,15 +9,11 @@
 
 #include "ImageDecoder.h"
 #include "ImageUtil.h"
-#include "acs_control.h"
 #include "bitmap_probe.h"
-#include "capture_values_double.h"
 #include "lumtest/tempdir.h"
-#include "neighbour_doubles.h"
 #include "picture_files.h"
 #include "plat/device.h"
 #include "saver_test_support.h"
-#include "settings.h"
 
 namespace fs = std::filesystem;
 
@@ -31,14 +27,7 @@ protected:
     void SetUp() override
     {
         plat::SetDeviceRoot(root.path());
-        capture_values::Reset();
         RegisterPictureDecoders();
-    }
-    void TearDown() override
-    {
-        CSettings::ReleaseInstance();
-        CACSControl::ReleaseInstance();
-        doubles::ReleaseAll();
     }
     void Put(const std::string& name, const std::vector<uint8_t>& bytes)
     {
@@ -104,7 +93,9 @@ TEST(ImageDecoder, FlipRowsTurnsTheBufferUpsideDown)
 TEST_F(ImageDecoderFiles, ThumbnailsOfSavedStills)
 {
     auto still = savertest::StillBuffer(savertest::CameraStream(640, 480));
-    ASSERT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\B1.jpg", still.data(), static_cast<DWORD>(still.size())), S_OK);
+    ASSERT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\B1.jpg", still.data(), static_cast<DWORD>(still.size()), 0,
+                                                savertest::Camera()),
+              S_OK);
     BYTE* grey = CImageDecoder::GetInstance()->DecodeJpegThumbnailToGray(L"\\B1.jpg");
     ASSERT_TRUE(grey);
     // The frame's luma is a diagonal ramp: dark top-left, light bottom-right.
@@ -125,7 +116,7 @@ TEST_F(ImageDecoderFiles, SmallThumbnailsStillGiveTheFullGreyPicture)
 {
     // A 256 x 192 picture carries a thumbnail of its own size.
     std::vector<uint8_t> px(256 * 192 * 2, 0xFF);
-    ASSERT_EQ(CImageUtil::SaveJpegFromBuffer(L"\\small.jpg", px.data(), 256, 192, 1), S_OK);
+    ASSERT_EQ(CImageUtil::SaveJpegFromBuffer(L"\\small.jpg", px.data(), 256, 192, 1, savertest::Camera()), S_OK);
     BYTE* grey = CImageDecoder::GetInstance()->DecodeJpegThumbnailToGray(L"\\small.jpg");
     ASSERT_TRUE(grey);
     EXPECT_NEAR(grey[320 * 240 - 1], 250, 3);  // the last of 320 x 240 bytes is there

@@ -15,13 +15,9 @@
 #include "ImageDecoder.h"
 #include "ImageUtil.h"
 #include "JpegDecoderTestSupport.h"
-#include "acs_control.h"
-#include "capture_values_double.h"
 #include "lumtest/tempdir.h"
-#include "neighbour_doubles.h"
 #include "plat/device.h"
 #include "saver_test_support.h"
-#include "settings.h"
 
 namespace fs = std::filesystem;
 
@@ -56,28 +52,22 @@ protected:
     void SetUp() override
     {
         plat::SetDeviceRoot(root.path());
-        capture_values::Reset();
         RegisterPictureDecoders();
         stream = savertest::CameraStream(1280, 960);
         auto still = savertest::StillBuffer(stream);
-        capture_values::Current().orientation = 8;
-        capture_values::Current().latitude = 37.5;
-        capture_values::Current().longitude = -122.25;
-        capture_values::Current().altitude = 12.5f;
-        CSettings::GetInstance()->SetUseGPS(TRUE);
-        ASSERT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\nofix.jpg", still.data(), static_cast<DWORD>(still.size())),
+        ExifValues values = savertest::Camera();
+        values.orientation = 8;
+        values.latitude = 37.5;
+        values.longitude = -122.25;
+        values.altitude = 12.5f;
+        ASSERT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\nofix.jpg", still.data(), static_cast<DWORD>(still.size()), 0,
+                                                    values),
                   S_OK);
-        capture_values::Current().fix = true;
+        values.hasPosition = true;
         ASSERT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\B261211001.jpg", still.data(),
-                                                    static_cast<DWORD>(still.size())),
+                                                    static_cast<DWORD>(still.size()), 0, values),
                   S_OK);
         file = root.path() / "B261211001.jpg";
-    }
-    void TearDown() override
-    {
-        CSettings::ReleaseInstance();
-        CACSControl::ReleaseInstance();
-        doubles::ReleaseAll();
     }
     static std::string Quoted(const fs::path& p)
     {

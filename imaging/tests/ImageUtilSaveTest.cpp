@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "ImageUtil.h"
-#include "acs_control.h"
-#include "capture_values_double.h"
 #include "lumtest/tempdir.h"
-#include "neighbour_doubles.h"
 #include "plat/device.h"
 #include "saver_test_support.h"
-#include "settings.h"
 
 namespace fs = std::filesystem;
 
@@ -22,17 +18,7 @@ namespace {
 
 class ImageUtilSave : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        plat::SetDeviceRoot(root.path());
-        capture_values::Reset();
-    }
-    void TearDown() override
-    {
-        CSettings::ReleaseInstance();
-        CACSControl::ReleaseInstance();
-        doubles::ReleaseAll();
-    }
+    void SetUp() override { plat::SetDeviceRoot(root.path()); }
 
     fs::path Host(const std::wstring& device) const { return *plat::MapDevicePath(device.c_str()); }
 
@@ -63,6 +49,7 @@ protected:
     }
 
     lumtest::TempDir root;
+    const ExifValues camera = savertest::Camera();
 };
 
 }  // namespace
@@ -74,7 +61,7 @@ TEST_F(ImageUtilSave, ThumbnailSizeFollowsThePictureSize)
     } cases[] = {{256, 192, 256, 192}, {272, 204, 272, 204}, {1280, 960, 320, 240}, {640, 480, 320, 240}};
     for (const Case& c : cases) {
         auto px = Rgb565Pattern(c.w, c.h);
-        ASSERT_EQ(CImageUtil::SaveJpegFromBuffer(L"\\pic.jpg", px.data(), c.w, c.h, 1), S_OK) << c.w;
+        ASSERT_EQ(CImageUtil::SaveJpegFromBuffer(L"\\pic.jpg", px.data(), c.w, c.h, 1, camera), S_OK) << c.w;
         savertest::Reading r = savertest::Read(ReadDevice(L"\\pic.jpg"));
         ASSERT_TRUE(r.ok) << c.w;
         EXPECT_EQ(r.width, c.w);
@@ -92,14 +79,15 @@ TEST_F(ImageUtilSave, QualityFollowsTheCameraSetting)
         int setting, fileQuality, memoryQuality;
     } cases[] = {{0, 95, 85}, {1, 80, 70}, {3, 50, 40}};
     for (const Case& c : cases) {
-        capture_values::Current().quality = c.setting;
-        ASSERT_EQ(CImageUtil::SaveJpegFromBuffer(L"\\q.jpg", px.data(), 64, 48, 1), S_OK);
+        ExifValues values = camera;
+        values.quality = c.setting;
+        ASSERT_EQ(CImageUtil::SaveJpegFromBuffer(L"\\q.jpg", px.data(), 64, 48, 1, values), S_OK);
         EXPECT_EQ(savertest::MainQuantTables(ReadDevice(L"\\q.jpg")),
                   savertest::MainQuantTables(savertest::ReferenceJpeg(px.data(), 64, 48, 7, c.fileQuality)))
             << c.setting;
         std::vector<uint8_t> memory(1 << 20);
         DWORD n = CImageUtil::SaveJpegFromBuffer(memory.data(), static_cast<DWORD>(memory.size()), px.data(), 64,
-                                                 48, 1);
+                                                 48, 1, values);
         ASSERT_GT(n, 0u);
         memory.resize(n);
         EXPECT_EQ(savertest::MainQuantTables(memory),
@@ -110,10 +98,15 @@ TEST_F(ImageUtilSave, QualityFollowsTheCameraSetting)
 
 TEST_F(ImageUtilSave, MemorySaverStopsAtItsCapacity)
 {
-    capture_values::Current().whiteBalance = 3;
+    ExifValues values;
+    values.make = "VELMORA Electronics";
+    values.model = "Norvale VMX-k250";
+    values.whiteBalance = 3;
+    values.orientation = 6;  // memory pictures stand upright whatever the camera says
     auto px = Rgb565Pattern(64, 48);
     std::vector<uint8_t> out(1 << 20);
-    DWORD n = CImageUtil::SaveJpegFromBuffer(out.data(), static_cast<DWORD>(out.size()), px.data(), 64, 48, 1);
+    DWORD n =
+        CImageUtil::SaveJpegFromBuffer(out.data(), static_cast<DWORD>(out.size()), px.data(), 64, 48, 1, values);
     ASSERT_GT(n, 100u);
     out.resize(n);
     // The stream ends with EOI and the encoder's zero padding to a word.
@@ -122,31 +115,30 @@ TEST_F(ImageUtilSave, MemorySaverStopsAtItsCapacity)
     savertest::Reading r = savertest::Read(out);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.make, "VELMORA Electronics");
+    EXPECT_EQ(r.model, "Norvale VMX-k250");
     EXPECT_EQ(r.whiteBalance, 1);
+    EXPECT_EQ(r.orientation, 1);
     EXPECT_EQ(r.thumbWidth, 0);
     std::vector<uint8_t> small(n - 1);
-    EXPECT_EQ(CImageUtil::SaveJpegFromBuffer(small.data(), n - 1, px.data(), 64, 48, 1), 0u);
+    EXPECT_EQ(CImageUtil::SaveJpegFromBuffer(small.data(), n - 1, px.data(), 64, 48, 1, values), 0u);
 }
 
 TEST_F(ImageUtilSave, StillKeepsTheStreamAndCarriesTheCameraValues)
 {
     auto stream = savertest::CameraStream(640, 480);
     auto still = savertest::StillBuffer(stream);
-    capture_values::Current().orientation = 6;
-    capture_values::Current().latitude = 37.5;
-    capture_values::Current().longitude = 127.25;
-    // The indicator word says "position available" but the record has none:
-    // the record decides.
-    CSettings::GetInstance()->SetUseGPS(TRUE);
-    CSettings::GetInstance()->SetGPSState(1);
-    ASSERT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\nofix.jpg", still.data(), static_cast<DWORD>(still.size()), 0),
+    ExifValues values = camera;
+    values.orientation = 6;
+    values.latitude = 37.5;
+    values.longitude = 127.25;
+    values.quality = 3;  // the still keeps the camera's stream: no quality of ours
+    ASSERT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\nofix.jpg", still.data(), static_cast<DWORD>(still.size()), 0,
+                                                values),
               S_OK);
-    capture_values::Current().fix = true;
-    ASSERT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\fix.jpg", still.data(), static_cast<DWORD>(still.size()), 0),
-              S_OK);
-    CSettings::GetInstance()->SetUseGPS(FALSE);  // a fix, but the user switched the GPS off
-    ASSERT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\off.jpg", still.data(), static_cast<DWORD>(still.size()), 0),
-              S_OK);
+    values.hasPosition = true;
+    ASSERT_EQ(
+        CImageUtil::SaveJpegWithThumbnail(L"\\fix.jpg", still.data(), static_cast<DWORD>(still.size()), 0, values),
+        S_OK);
 
     savertest::Reading fix = savertest::Read(ReadDevice(L"\\fix.jpg"));
     ASSERT_TRUE(fix.ok);
@@ -161,7 +153,6 @@ TEST_F(ImageUtilSave, StillKeepsTheStreamAndCarriesTheCameraValues)
     EXPECT_EQ(fix.dateTimeOriginal.substr(0, 10), Today());
     EXPECT_EQ(fix.gpsLatitudeDegrees, 37u);
     EXPECT_EQ(savertest::Read(ReadDevice(L"\\nofix.jpg")).gpsLatitudeDegrees, 0u);
-    EXPECT_EQ(savertest::Read(ReadDevice(L"\\off.jpg")).gpsLatitudeDegrees, 0u);
 }
 
 TEST_F(ImageUtilSave, StillSizesAreCheckedBeforeTheFileIsMade)
@@ -171,17 +162,19 @@ TEST_F(ImageUtilSave, StillSizesAreCheckedBeforeTheFileIsMade)
     std::vector<uint8_t> largest = stream;
     largest.resize(CImageUtil::kMaxStillStream, 0);
     auto still = savertest::StillBuffer(largest);
-    EXPECT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\max.jpg", still.data(), static_cast<DWORD>(still.size())),
+    EXPECT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\max.jpg", still.data(), static_cast<DWORD>(still.size()), 0,
+                                                camera),
               S_OK);
     EXPECT_TRUE(fs::exists(Host(L"\\max.jpg")));
 
     largest.push_back(0);
     still = savertest::StillBuffer(largest);
-    EXPECT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\over.jpg", still.data(), static_cast<DWORD>(still.size())),
+    EXPECT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\over.jpg", still.data(), static_cast<DWORD>(still.size()), 0,
+                                                camera),
               E_FAIL);
     auto frameOnly = savertest::ThumbnailFrame();
     EXPECT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\short.jpg", frameOnly.data(),
-                                                static_cast<DWORD>(frameOnly.size())),
+                                                static_cast<DWORD>(frameOnly.size()), 0, camera),
               E_FAIL);
     for (const fs::directory_entry& e : fs::directory_iterator(root.path()))
         EXPECT_NE(e.path().filename().string().substr(0, 4), "over") << e.path();
@@ -194,15 +187,15 @@ TEST_F(ImageUtilSave, FailuresLeaveNoPartialPicture)
     // Where the temporary file would go stands a folder: nothing can be written.
     fs::create_directory(root.path() / "keep.jpg.part");
     auto px = Rgb565Pattern(64, 48);
-    EXPECT_EQ(CImageUtil::SaveJpegFromBuffer(L"\\keep.jpg", px.data(), 64, 48, 1), E_FAIL);
+    EXPECT_EQ(CImageUtil::SaveJpegFromBuffer(L"\\keep.jpg", px.data(), 64, 48, 1, camera), E_FAIL);
     EXPECT_EQ(ReadDevice(L"\\keep.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 
     auto still = savertest::StillBuffer(savertest::CameraStream(64, 48));
     EXPECT_EQ(CImageUtil::SaveJpegWithThumbnail(L"\\no folder\\a.jpg", still.data(),
-                                                static_cast<DWORD>(still.size())),
+                                                static_cast<DWORD>(still.size()), 0, camera),
               E_FAIL);
     // An encoder refusal comes back as its own code, before any file.
-    HRESULT bad = CImageUtil::SaveJpegFromBuffer(L"\\bad.jpg", px.data(), 0, 48, 1);
+    HRESULT bad = CImageUtil::SaveJpegFromBuffer(L"\\bad.jpg", px.data(), 0, 48, 1, camera);
     EXPECT_LT(bad, 0);
     EXPECT_NE(bad, E_FAIL);
     EXPECT_FALSE(fs::exists(Host(L"\\bad.jpg")));
@@ -223,7 +216,7 @@ TEST_F(ImageUtilSave, FrameWithOverlayIsSavedAsRgb)
     DeleteDC(dc);
     DeleteObject(key);
     DeleteObject(red);
-    EXPECT_EQ(CImageUtil::SaveJpegWithFrame(L"\\framed.jpg", frame.data(), overlay), S_OK);
+    EXPECT_EQ(CImageUtil::SaveJpegWithFrame(L"\\framed.jpg", frame.data(), overlay, camera), S_OK);
     savertest::Reading r = savertest::Read(ReadDevice(L"\\framed.jpg"));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.width, 320);

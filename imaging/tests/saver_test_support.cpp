@@ -2,10 +2,19 @@
 
 #include <string>
 
+#include "ImageUtil.h"
 #include "JpegDecoderTestSupport.h"
 #include "jpeg/JpegDecoder.h"
 
 namespace savertest {
+
+ExifValues Camera()
+{
+    ExifValues values;
+    values.make = "VELMORA";
+    values.model = "VMX-k410";
+    return values;
+}
 
 std::vector<uint8_t> CameraStream(int width, int height)
 {

@@ -6,7 +6,12 @@
 #include <filesystem>
 #include <vector>
 
+struct ExifValues;
+
 namespace savertest {
+
+// What the camera's pictures say: its name, upright, no GPS, the best quality.
+ExifValues Camera();
 
 // A baseline 4:2:0 stream without APP0 or APP1, as the camera delivers it.
 std::vector<uint8_t> CameraStream(int width, int height);

@@ -20,10 +20,19 @@
 #include "plat/startup.h"
 #include "plat/utf.h"
 #include "plat/windows.h"
-
-extern int g_imgtoolQuality;
+#include "shot_control.h"
 
 namespace {
+
+// The pictures say what a camera at rest says: its name, upright, no GPS.
+ExifValues CameraAtRest(int quality)
+{
+    ExifValues values;
+    values.make = kCameraMake;
+    values.model = kCameraModel;
+    values.quality = quality;
+    return values;
+}
 
 struct Image {
     int width = 0, height = 0, channels = 3;
@@ -188,7 +197,8 @@ int Still(const std::vector<std::string>& a)
         return Fail("the 320 x 240 4:2:2 frame", E_INVALIDARG);
     stream.insert(stream.end(), frame.begin(), frame.end());
     std::wstring path = plat::FromUtf8(a[2]);
-    HRESULT hr = CImageUtil::SaveJpegWithThumbnail(path.c_str(), stream.data(), static_cast<DWORD>(stream.size()));
+    HRESULT hr = CImageUtil::SaveJpegWithThumbnail(path.c_str(), stream.data(), static_cast<DWORD>(stream.size()), 0,
+                                                   CameraAtRest(0));
     return hr < 0 ? Fail("still", hr) : 0;
 }
 
@@ -218,12 +228,13 @@ int Save(const std::vector<std::string>& a)
     if (a.size() < 2)
         return Usage();
     bool yuv = false;
+    int quality = 0;
     for (size_t i = 2; i < a.size(); ++i) {
         if (a[i] == "--yuv")
             yuv = true;
         else if (a[i] == "--quality" && i + 1 < a.size() && a[i + 1].size() == 1 && a[i + 1][0] >= '0' &&
                  a[i + 1][0] <= '3')
-            g_imgtoolQuality = a[++i][0] - '0';
+            quality = a[++i][0] - '0';
         else
             return Usage();
     }
@@ -246,7 +257,7 @@ int Save(const std::vector<std::string>& a)
         }
     }
     std::wstring path = plat::FromUtf8(a[1]);
-    HRESULT hr = CImageUtil::SaveJpegFromBuffer(path.c_str(), pixels.data(), w, h, yuv ? 0 : 1);
+    HRESULT hr = CImageUtil::SaveJpegFromBuffer(path.c_str(), pixels.data(), w, h, yuv ? 0 : 1, CameraAtRest(quality));
     return hr < 0 ? Fail("save", hr) : 0;
 }
 
