@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <thread>
 
 #include "lumtest/tempdir.h"
+#include "plat/clock.h"
 #include "plat/debug.h"
 #include "plat/device.h"
 #include "plat/registry.h"
@@ -241,6 +243,37 @@ TEST_F(ScenarioDevice, WaitLogFindsEachPrintOnce)
     EXPECT_EQ(line, 2) << "the one print satisfies only the first step";
     EXPECT_NE(failure.find("l.scn:2: wait-log \"POPUP MAKE END\" 100: not printed after 100 ms"), std::string::npos)
         << failure;
+}
+
+// On the idle clock a thread at work holds the clock; a wait step still looks
+// again in real time and sees what that thread printed while it works on.
+TEST_F(ScenarioDevice, OnTheIdleClockAWaitStepSeesAThreadAtWork)
+{
+    plat::DebugCapture quiet;
+    std::string error, failure;
+    auto s = plat::Scenario::Parse("wait-log \"RECOGNIZING\" 1000\n", "i.scn", &error);
+    ASSERT_TRUE(s) << error;
+    plat::WatchDebugText();
+    plat::UseVirtualClock(5000);
+    plat::StartIdleClock();
+    std::atomic<bool> replayOver{false};
+    std::thread worker([&] {
+        while (plat::PendingVirtualWaits() == 0 && !replayOver) {
+        }
+        plat::DebugLine(L"RECOGNIZING\n");
+        // Bounded, so that a replay that never looks fails instead of hanging.
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !replayOver && std::chrono::steady_clock::now() < until;) {
+        }
+    });
+    const int line = s->Run(&failure);
+    const std::uint64_t seenAt = plat::NowMs();
+    replayOver = true;
+    worker.join();
+    plat::StopIdleClock();
+    plat::UseRealClock();
+    EXPECT_EQ(line, 0) << failure;
+    EXPECT_EQ(seenAt, 5000u) << "the line was seen only once the worker had stopped";
 }
 
 // Another program posts to a window by its class: only a shown one gets it,
