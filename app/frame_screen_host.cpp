@@ -172,9 +172,4 @@ void CFrameScreenHost::ActOnPopupButton(int button)
     }
 }
 
-void CFrameScreenHost::LockResults() { EnterCriticalSection(&Frame()->m_cs); }
-void CFrameScreenHost::UnlockResults() { LeaveCriticalSection(&Frame()->m_cs); }
-ResultSlot* CFrameScreenHost::ResultSlots() { return Frame()->m_slots; }
-LPCWSTR CFrameScreenHost::PictureFolder() const { return Frame()->m_szPictureFolder; }
-void CFrameScreenHost::FreeSlot(int slot) { Frame()->FreeSlot(slot); }
-int CFrameScreenHost::PictureCount() const { return Frame()->GetPictureCount(); }
+CResultStore& CFrameScreenHost::Results() { return Frame()->m_results; }

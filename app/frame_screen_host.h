@@ -53,12 +53,7 @@ public:
     void SetPopupButtonPressed(int button, bool pressed) override;
     void ActOnPopupButton(int button) override;
 
-    void LockResults() override;
-    void UnlockResults() override;
-    ResultSlot* ResultSlots() override;
-    LPCWSTR PictureFolder() const override;
-    void FreeSlot(int slot) override;
-    int PictureCount() const override;
+    CResultStore& Results() override;
 };
 
 // The program's one host, installed by the frame.

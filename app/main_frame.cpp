@@ -4,7 +4,6 @@
 #include "main_frame.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <mutex>
 
@@ -59,7 +58,6 @@ using namespace mainframe;
 
 CMainFrame::CMainFrame()
 {
-    InitializeCriticalSection(&m_cs);
     g_bCancelOnSwitch = 0;
     InstallProgramResources();
     DebugPrint(L"[LumOCR] Surface Draw Blocked End [%ls][%d]", kSource, 2060);
@@ -74,7 +72,6 @@ CMainFrame::~CMainFrame()
         CloseHandle(m_hRotationMutex);
     if (m_hInstanceMutex)
         CloseHandle(m_hInstanceMutex);
-    DeleteCriticalSection(&m_cs);
 }
 
 std::wstring CMainFrame::GetWndClassName() const
@@ -105,42 +102,12 @@ void CMainFrame::SetSurfaceDrawBlocked(int value)
     m_bSurfaceDrawBlocked = value;
 }
 
-int CMainFrame::GetPictureCount() const
-{
-    auto* cs = const_cast<CRITICAL_SECTION*>(&m_cs);
-    EnterCriticalSection(cs);
-    int count = 0;
-    for (const ResultSlot& slot : m_slots)
-        count += slot.pictureName != nullptr;
-    LeaveCriticalSection(cs);
-    return count;
-}
-
-void CMainFrame::FreeSlot(int slot)
-{
-    if (slot < 0 || slot >= kResultSlots)
-        return;
-    EnterCriticalSection(&m_cs);
-    EmptySlot(m_slots[slot]);
-    LeaveCriticalSection(&m_cs);
-}
-
 void CMainFrame::SetOcrPicture(LPCWSTR folder, LPCWSTR name)
 {
-    EnterCriticalSection(&m_cs);
-    CopyText(m_szPictureFolder, folder, MAX_PATH);
-    if (m_nCurrentSlot >= 0 && m_nCurrentSlot < kResultSlots) {
-        ResultSlot& slot = m_slots[m_nCurrentSlot];
-        std::free(slot.pictureName);
-        slot.pictureName = nullptr;
-        if (name) {
-            std::size_t length = std::wcslen(name) + 1;
-            slot.pictureName = static_cast<LPWSTR>(std::malloc(length * sizeof(WCHAR)));
-            if (slot.pictureName)
-                std::wmemcpy(slot.pictureName, name, length);
-        }
-    }
-    LeaveCriticalSection(&m_cs);
+    CResultLock store(m_results);
+    store.Store().Folder() = std::wstring(folder ? folder : L"").substr(0, MAX_PATH - 1);
+    if (m_nCurrentSlot >= 0 && m_nCurrentSlot < kResultSlots)
+        store[m_nCurrentSlot].pictureName = name ? name : L"";
 }
 
 void CMainFrame::FillOutBlack()
@@ -277,14 +244,6 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     ::SetTimer(m_hWnd, TM_USER_ACTIVITY, 7000, nullptr);
     ::SetTimer(m_hWnd, TM_AUTO_OFF, 1000, nullptr);
     SetForegroundWindow(m_hWnd);
-    EnterCriticalSection(&m_cs);
-    for (ResultSlot& slot : m_slots) {
-        slot.items = nullptr;
-        slot.subItems = nullptr;
-        slot.text = nullptr;
-        slot.pictureName = nullptr;
-    }
-    LeaveCriticalSection(&m_cs);
     return 0;
 }
 

@@ -50,9 +50,10 @@ public:
 
     void SetSurfaceDrawBlocked(int value);
     int IsSurfaceDrawBlocked() const { return m_bSurfaceDrawBlocked.load(); }
-    int GetPictureCount() const;
-    // Frees the items, text, sub-items and picture name of one slot.
-    void FreeSlot(int slot);
+    // The per-picture results of the last recognition request.
+    CResultStore& Results() { return m_results; }
+    // The pictures the result store holds.
+    int GetPictureCount() const { return m_results.PictureCount(); }
     void FillOutBlack();
 
     // The ":::RotationWorking:::" guard around every screen rotation.
@@ -160,7 +161,6 @@ public:
     std::atomic<int> m_bRecognitionRunning{0};
     OcrOptions m_options;  // SINGLEMULTI_MODE, BCROCR_MODE, EnableAutoFocus, SelectedLanguage, EnableAutoSave
     DWORD m_nAutoOrientation = 0;
-    CRITICAL_SECTION m_cs;
     std::atomic<int> m_bRecognizing{0};
     std::atomic<int> m_bInputEnabled{0};
     std::atomic<int> m_nView{VIEW_STARTUP};
@@ -211,9 +211,8 @@ public:
     int m_nDialogDepth = 0;
     int m_bCloseAfterDialog = 0;
 
-    // The result store, guarded by m_cs while the recognition thread writes it.
-    WCHAR m_szPictureFolder[MAX_PATH] = {};
-    ResultSlot m_slots[kResultSlots];
+    // The result store: the recognition thread writes it under its lock.
+    CResultStore m_results;
     int m_nCurrentSlot = 0;
     int m_bKeepPictures = 0;
     std::atomic<int> m_bRecognitionFailed{0};

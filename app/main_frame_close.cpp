@@ -1,7 +1,6 @@
 // The main frame's shutdown: the phases of WM_CLOSE in their order.
 #include "main_frame.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "camcorder_control.h"
@@ -214,20 +213,14 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 
     DebugPrint(L"[TRAVEK] DELETE IMAGE... START[%d]\n", GetPictureCount());
     if (recognitionEnded) {
-        EnterCriticalSection(&m_cs);
+        CResultLock store(m_results);
         const bool keep = m_bKeepPictures || m_options.enableAutoSave;
-        for (ResultSlot& slot : m_slots) {
-            if (!slot.pictureName)
-                continue;
-            if (!keep) {
-                std::wstring path = std::wstring(m_szPictureFolder) + slot.pictureName;
-                DeleteFileW(path.c_str());
-            }
-            std::free(slot.pictureName);
-            slot.pictureName = nullptr;
+        for (int i = 0; i < kResultSlots; ++i) {
+            if (store[i].HasPicture() && !keep)
+                DeleteFileW(m_results.PicturePath(i).c_str());
+            store[i].pictureName.clear();
         }
         m_nCurrentSlot = 0;
-        LeaveCriticalSection(&m_cs);
     }
     DebugPrint(L"[TRAVEK] DELETE IMAGE... END\n");
     phases.End(L"Delete Image", __LINE__);
@@ -262,10 +255,8 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     if (recognitionEnded)
         ReleaseScreensAndDevices();
     DebugPrint(L"[TRAVEK] CMainFrame::OnClose4\n");
-    if (recognitionEnded) {
-        for (int slot = 0; slot < kResultSlots; ++slot)
-            FreeSlot(slot);
-    }
+    if (recognitionEnded)
+        m_results.ReleaseAll();
     phases.End(L"delete othersp", __LINE__);
     phases.End(L"delete ddraw", __LINE__);
     DebugPrint(L"[TRAVEK] CMainFrame::OnClose5\n");

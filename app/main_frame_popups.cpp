@@ -380,8 +380,9 @@ void CMainFrame::LoadPopupTexts(int type)
         if (m_nResultCount > 1) {
             // A series tells how many of its pictures were not read.
             int failed = 0;
+            CResultLock store(m_results);
             for (int i = 0; i < m_nResultCount && i < kResultSlots; ++i)
-                failed += m_slots[i].resultState == 0;
+                failed += store[i].resultState == 0;
             std::swprintf(m_szPopupText1, kPopupTextLength, L"%d/%d", failed, m_nResultCount);
         } else {
             line1(2);

@@ -1,7 +1,6 @@
 // The main frame's hand-offs to the recognition run, the result views, the
 // OCR settings dialog and the gallery, and the per-picture result store they
 // share.
-#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -121,31 +120,33 @@ INT_PTR CMainFrame::RunResultView()
     int directions[kResultSlots] = {};
     // The views read their first `count` entries: slots in use go first, in
     // order, so a gap in the store loses no picture.
-    EnterCriticalSection(&m_cs);
-    int used = 0;
-    for (const ResultSlot& slot : m_slots) {
-        if (!slot.pictureName)
-            continue;
-        items[used] = slot.items;
-        subItems[used] = slot.subItems;
-        texts[used] = slot.text;
-        names[used] = slot.pictureName;
-        directions[used] = slot.direction;
-        ++used;
+    {
+        CResultLock store(m_results);
+        int used = 0;
+        for (const ResultSlot& slot : store.Slots()) {
+            if (!slot.HasPicture())
+                continue;
+            items[used] = slot.items.get();
+            subItems[used] = slot.subItems.get();
+            texts[used] = slot.text ? slot.text->c_str() : nullptr;
+            names[used] = slot.pictureName.c_str();
+            directions[used] = slot.direction;
+            ++used;
+        }
     }
-    LeaveCriticalSection(&m_cs);
 
+    const std::wstring folder = m_results.Folder();
     HINSTANCE mui = CLayoutManager::GetInstance()->GetResource();
     if (card) {
         CLumResultBCRView resultView;
-        resultView.SetData(items, subItems, count, m_szPictureFolder, names, mui, m_hWnd, &CSettings::AutoOffSeconds(),
+        resultView.SetData(items, subItems, count, folder.c_str(), names, mui, m_hWnd, &CSettings::AutoOffSeconds(),
                            directions);
         return RunDialog(resultView);
     }
     CLumResultOCRView resultView;
     DebugPrint(L"[TRAVEK] Result View SetData START<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
     int smsSent = 0;
-    resultView.SetData(texts, count, m_szPictureFolder, names, mui, &CSettings::AutoOffSeconds(), &smsSent, m_hWnd);
+    resultView.SetData(texts, count, folder.c_str(), names, mui, &CSettings::AutoOffSeconds(), &smsSent, m_hWnd);
     DebugPrint(L"[TRAVEK] Result View SetData End DoModal START<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
     INT_PTR result = RunDialog(resultView);
     DebugPrint(L"[TRAVEK] Result View DoModal END<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
@@ -154,17 +155,15 @@ INT_PTR CMainFrame::RunResultView()
 
 void CMainFrame::ReleaseResultStore(bool deletePictures)
 {
-    EnterCriticalSection(&m_cs);
-    for (ResultSlot& slot : m_slots) {
-        if (deletePictures && slot.pictureName) {
-            std::wstring path = std::wstring(m_szPictureFolder) + slot.pictureName;
-            DeleteFileW(path.c_str());
-        }
+    {
+        CResultLock store(m_results);
+        for (int i = 0; i < kResultSlots && deletePictures; ++i)
+            if (store[i].HasPicture())
+                DeleteFileW(m_results.PicturePath(i).c_str());
+        // Every slot: a gap in the names must not leave records behind.
+        for (ResultSlot& slot : store.Slots())
+            slot.Release();
     }
-    LeaveCriticalSection(&m_cs);
-    // Every slot: a gap in the names must not leave records behind.
-    for (int i = 0; i < kResultSlots; ++i)
-        FreeSlot(i);
     // The next series starts again at its first slot.
     m_nCurrentSlot = 0;
     m_nShotCount = 0;
@@ -325,44 +324,19 @@ LRESULT CMainFrame::OnShowThumbnailView(UINT, WPARAM, LPARAM, BOOL&)
     PrepareGalleryList();
     LogView(VIEW_GALLERY);
 
-    // The store as the gallery's tables; what its run leaves there is the
-    // store's afterwards.
-    WCHAR* texts[kResultSlots];
-    ResultItem* items[kResultSlots];
-    ResultSubItem* subItems[kResultSlots];
-    WCHAR* names[kResultSlots];
-    std::int32_t directions[kResultSlots];
-    std::int32_t success[kResultSlots];
-    std::int32_t states[kResultSlots];
-    EnterCriticalSection(&m_cs);
-    for (int i = 0; i < kResultSlots; ++i) {
-        texts[i] = m_slots[i].text;
-        items[i] = m_slots[i].items;
-        subItems[i] = m_slots[i].subItems;
-        names[i] = m_slots[i].pictureName;
-        directions[i] = m_slots[i].direction;
-        success[i] = m_slots[i].success;
-        states[i] = m_slots[i].resultState;
-    }
-    LeaveCriticalSection(&m_cs);
-
     INT_PTR result;
     {
         ThumbNailDialog dialog;
         ThumbNailInput input;
         input.host = this;
         input.recognitionMode = static_cast<std::int32_t>(m_options.bcrOcrMode);
-        input.texts = texts;
-        input.items = items;
-        input.subItems = subItems;
-        input.folder = m_szPictureFolder;
-        input.names = names;
+        // The gallery's run fills the store itself: no other thread
+        // reaches it while the gallery runs.
+        input.results = &m_results.Slots();
+        input.folder = &m_results.Folder();
         input.language = static_cast<std::int32_t>(m_options.selectedLanguage);
         input.shellWindow = m_hWnd;
         input.inactivity = &CSettings::AutoOffSeconds();
-        input.directions = directions;
-        input.success = success;
-        input.resultStates = states;
         dialog.SetInput(input);
         DebugPrint(L"[TRAVEK] ThumbNail View SetData END SetOrientation START<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
         dialog.SetExtraParam(m_nGalleryExtra);
@@ -373,17 +347,6 @@ LRESULT CMainFrame::OnShowThumbnailView(UINT, WPARAM, LPARAM, BOOL&)
         HideTaskBar();
         g_pThumbNailDialog = nullptr;
     }
-    EnterCriticalSection(&m_cs);
-    for (int i = 0; i < kResultSlots; ++i) {
-        m_slots[i].text = texts[i];
-        m_slots[i].items = items[i];
-        m_slots[i].subItems = subItems[i];
-        m_slots[i].pictureName = names[i];
-        m_slots[i].direction = directions[i];
-        m_slots[i].success = success[i];
-        m_slots[i].resultState = states[i];
-    }
-    LeaveCriticalSection(&m_cs);
     if (EndingAfterDialog())
         return 0;
 

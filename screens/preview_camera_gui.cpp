@@ -258,7 +258,7 @@ void CPreviewCameraGUI::DeleteLastPicture()
     const int slot = current > 0 ? current - 1 : 0;
     {
         CResultAccess store(host);
-        if (store[slot].pictureName)
+        if (store[slot].HasPicture())
             DeleteFileW(store.PicturePath(slot).c_str());
         store.Free(slot);
     }

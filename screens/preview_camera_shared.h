@@ -35,7 +35,7 @@ inline CScreenHost& Host() { return ScreenHost(); }
 inline CCommonControl* Common() { return CCommonControl::GetInstance(); }
 
 inline bool SingleMode() { return Host().Options().singleMultiMode == 1; }
-inline bool SetHoldsAPicture() { return CResultAccess()[0].pictureName != nullptr; }
+inline bool SetHoldsAPicture() { return CResultAccess()[0].HasPicture(); }
 
 inline void RedrawNow() { CDrawEvent::SendMessage(L"PreviewCameraGUI", __LINE__); }
 inline void RedrawLater() { CDrawEvent::PostMessage(L"PreviewCameraGUI", __LINE__); }

@@ -170,7 +170,7 @@ void CPreviewGUI::DeleteSetPictures()
     {
         CResultAccess store(host);
         for (int slot = 0; slot <= last; ++slot) {
-            if (!store[slot].pictureName)
+            if (!store[slot].HasPicture())
                 continue;
             const std::wstring path = store.PicturePath(slot);
             DebugPrint(L"FilePath : %ls\n", path.c_str());

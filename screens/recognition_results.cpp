@@ -1,7 +1,7 @@
 // What a recognition run leaves in the main frame's result store: the card
 // records of one picture, and the two endings of a run on the GUI thread.
-#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app_messages.h"
 #include "common_control.h"
@@ -30,17 +30,12 @@ int CRecognitionRun::SendToResult(int cp1251)
         return 0;
     const int direction = CResultAccess()[slot].direction;
     CardResult card = BuildCardResult(cardFields_, direction, cp1251 != 0);
-    if (!card.items || !card.subItems) {
-        std::free(card.items);
-        std::free(card.subItems);
+    if (!card.items || !card.subItems)
         return 0;
-    }
     CResultAccess store;
     ResultSlot& target = store[slot];
-    std::free(target.items);
-    std::free(target.subItems);
-    target.items = card.items;
-    target.subItems = card.subItems;
+    target.items = std::move(card.items);
+    target.subItems = std::move(card.subItems);
     return card.categories;
 }
 
@@ -87,35 +82,10 @@ void CRecognitionRun::CloseUpGoodResults(int count)
     CResultAccess store;
     for (int i = count; i < kResultSlots; ++i)
         store[i].success = 0;
-    for (int i = 0; i < count; ++i) {
-        if (store[i].success)
-            continue;
-        if (store[i].pictureName)
+    for (int i = 0; i < count; ++i)
+        if (!store[i].success && store[i].HasPicture())
             DeletePicture(store, i);
-        store.Free(i);
-    }
-    int next = 0;
-    for (int i = 0; i < kResultSlots; ++i) {
-        ResultSlot& slot = store[i];
-        if (!slot.success)
-            continue;
-        if (i != next) {
-            ResultSlot& to = store[next];
-            to.success = 1;
-            to.items = slot.items;
-            to.subItems = slot.subItems;
-            to.text = slot.text;
-            to.pictureName = slot.pictureName;
-            to.direction = slot.direction;
-            slot.items = nullptr;
-            slot.subItems = nullptr;
-            slot.text = nullptr;
-            slot.pictureName = nullptr;
-            slot.success = 0;
-            slot.direction = 1;
-        }
-        ++next;
-    }
+    CloseUpKept(store.Slots(), count);
 }
 
 void CRecognitionRun::CleanUp()
@@ -126,7 +96,7 @@ void CRecognitionRun::CleanUp()
         CResultAccess store(host);
         // Every slot: a gap in the store must not keep a picture behind.
         for (int i = 0; i < kResultSlots; ++i) {
-            if (store[i].pictureName && !keepFiles)
+            if (store[i].HasPicture() && !keepFiles)
                 DeletePicture(store, i);
             store.Free(i);
         }

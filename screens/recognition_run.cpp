@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 
 #include "app_messages.h"
@@ -37,12 +38,8 @@ bool CancelSourceHolds(const CRecognitionRun& run, const CScreenHost& host)
 std::wstring PicturePath(int slot, bool* named)
 {
     CResultAccess store;
-    std::wstring path = store.Folder();
-    const WCHAR* name = store[slot].pictureName;
-    *named = name != nullptr;
-    if (name)
-        path += name;
-    return path;
+    *named = store[slot].HasPicture();
+    return store.Folder() + store[slot].pictureName;
 }
 
 bool FileOpens(const std::wstring& path)
@@ -154,7 +151,7 @@ CRecognitionRun::Step CRecognitionRun::RecognizeSlot(int i, int count, bool card
     return Settle(outcome, product, i, count, card);
 }
 
-CRecognitionRun::Step CRecognitionRun::Settle(PictureOutcome outcome, const PictureProduct& product, int i, int count,
+CRecognitionRun::Step CRecognitionRun::Settle(PictureOutcome outcome, PictureProduct& product, int i, int count,
                                               bool card)
 {
     CScreenHost& host = ScreenHost();
@@ -209,9 +206,7 @@ CRecognitionRun::Step CRecognitionRun::Settle(PictureOutcome outcome, const Pict
                 canceled = 1;
             }
         } else {
-            CResultAccess store(host);
-            std::free(store[i].text);
-            store[i].text = product.text;
+            CResultAccess(host)[i].text = std::move(product.text);
         }
     }
     return endLoop ? Step::END : Step::NEXT;
@@ -238,7 +233,7 @@ DWORD CRecognitionRun::Run(LPARAM target)
         CResultAccess store(host);
         for (ResultSlot& slot : store.Slots()) {
             slot.success = 1;
-            count += slot.pictureName != nullptr;
+            count += slot.HasPicture();
         }
     }
 

@@ -27,10 +27,8 @@ CScreenHost& ScreenHost()
 
 void SetScreenHost(CScreenHost* host) { Installed().store(host); }
 
-std::wstring CResultAccess::PicturePath(int slot) const
+CResultStore& CScreenHost::Results()
 {
-    const WCHAR* name = m_slots[slot].pictureName;
-    if (!name)
-        return {};
-    return std::wstring(m_host.PictureFolder()) + name;
+    static CResultStore none;
+    return none;
 }

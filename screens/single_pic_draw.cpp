@@ -239,7 +239,7 @@ void CSinglePicBaseGUI::DrawGuide(CDrawContext* dc)
 void CSinglePicBaseGUI::DrawProgress(CDrawContext* dc)
 {
     CRecognitionRun& run = Run();
-    if (Host().PictureCount() <= 0)
+    if (Host().Results().PictureCount() <= 0)
         return;
     Image(dc, kProgressPanel, 91, 45);
     if (!m_bProgressTold) {
@@ -309,7 +309,7 @@ void CSinglePicBaseGUI::DrawPopup(CDrawContext* dc)
     if (kind >= 1 && kind <= 3)
         Image(dc, kPopupIcon + static_cast<UINT>(kind - 1), 105, 51);
     Text(dc, face.title, 200, 56, 17, kBlack);
-    if (kind == POPUP_RECOG_FAIL && host.PictureCount() > 0) {
+    if (kind == POPUP_RECOG_FAIL && host.Results().PictureCount() > 0) {
         const CResultAccess store(host);
         for (int slot = 0; slot < kResultSlots; ++slot) {
             int state = store[slot].resultState;

@@ -324,7 +324,7 @@ int CSinglePicBaseGUI::OnCommand(DWORD command, DWORD)
         const int last = host.ShotCount();
         if (last > 0 && last < kResultSlots) {
             CResultAccess store(host);
-            if (store[last].pictureName)
+            if (store[last].HasPicture())
                 DeleteFileW(store.PicturePath(last).c_str());
             store.Free(last);
         }

@@ -143,7 +143,7 @@ TEST_F(MainFramePopups, RecognitionFailureCountsTheSeriesFailures)
         SCOPED_TRACE(c.name);
         frame->m_nResultCount = c.taken;
         for (int i = 0; i < kResultSlots; ++i)
-            frame->m_slots[i].resultState = i >= c.taken ? 2 : (c.failures >> i & 1) ? 0 : 1;
+            frame->Results().Slots()[static_cast<std::size_t>(i)].resultState = i >= c.taken ? 2 : (c.failures >> i & 1) ? 0 : 1;
         frame->ShowPopup(POPUP_RECOG_FAIL);
         EXPECT_STREQ(frame->m_szPopupTitle, L"Notice");
         EXPECT_STREQ(frame->m_szPopupText1, c.line1);

@@ -21,45 +21,37 @@ protected:
     {
         MainFrameFixture::SetUp();
         doubles::ResetDialogs();
-        std::wcscpy(frame->m_szPictureFolder, L"\\My Documents\\KVIM\\");
+        frame->Results().Folder() = L"\\My Documents\\KVIM\\";
     }
     void TearDown() override
     {
         if (frame)
-            for (int i = 0; i < kResultSlots; ++i)
-                frame->FreeSlot(i);
+            frame->Results().ReleaseAll();
         doubles::ResetDialogs();
         LumImageItemList::DestroyInstance();
         MainFrameFixture::TearDown();
     }
 
-    static WCHAR* Copy(const std::wstring& text)
-    {
-        auto* copy = static_cast<WCHAR*>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
-        std::wcscpy(copy, text.c_str());
-        return copy;
-    }
-
     // A recognised picture in a slot, its file in the picture folder.
-    void Fill(int slot, const std::wstring& name)
+    void Fill(ResultSlot& s, const std::wstring& name)
     {
-        Touch(std::wstring(frame->m_szPictureFolder) + name);
-        ResultSlot& s = frame->m_slots[slot];
-        s.pictureName = Copy(name);
-        s.text = Copy(L"text of " + name);
-        s.items = static_cast<ResultItem*>(std::calloc(7, sizeof(ResultItem)));
-        s.subItems = static_cast<ResultSubItem*>(std::calloc(7, sizeof(ResultSubItem)));
+        Touch(frame->Results().Folder() + name);
+        s.pictureName = name;
+        s.text = L"text of " + name;
+        s.items = std::make_unique<ResultItem[]>(kResultCategoryCount);
+        s.subItems = std::make_unique<ResultSubItem[]>(kResultCategoryCount);
     }
+    void Fill(int slot, const std::wstring& name) { Fill(frame->Results().Slots()[static_cast<std::size_t>(slot)], name); }
 
     bool Exists(const std::wstring& name) const
     {
-        return std::filesystem::exists(Host(std::wstring(frame->m_szPictureFolder) + name));
+        return std::filesystem::exists(Host(frame->Results().Folder() + name));
     }
 
     bool StoreEmpty() const
     {
-        for (const ResultSlot& s : frame->m_slots)
-            if (s.pictureName || s.text || s.items || s.subItems)
+        for (const ResultSlot& s : frame->Results().Slots())
+            if (s.HasPicture() || s.text || s.items || s.subItems)
                 return false;
         return true;
     }
@@ -210,9 +202,8 @@ TEST_F(ResultStore, CountWhileTheRecognitionWrites)
 {
     std::thread writer([this] {
         for (int i = kResultSlots - 1; i >= 0; --i) {
-            EnterCriticalSection(&frame->m_cs);
-            frame->m_slots[i].pictureName = Copy(L"B.jpg");
-            LeaveCriticalSection(&frame->m_cs);
+            CResultLock store(frame->Results());
+            store[i].pictureName = L"B.jpg";
         }
     });
     int last = 0;
@@ -309,15 +300,9 @@ TEST_F(Gallery, EndCodeAndNextAction)
         doubles::GalleryRun().modal = [this, &c](HWND) {
             EXPECT_EQ(g_pThumbNailDialog.load() != nullptr, true);
             doubles::GalleryInput().host->SetNextAction(c.next);
-            // The run recognised a stored picture into slot 0 of the lists it
-            // was handed; the frame takes them back into its store after.
-            Fill(0, L"B081020009.jpg");
-            ResultSlot& slot = frame->m_slots[0];
-            ThumbNailInput& input = doubles::GalleryInput();
-            input.names[0] = std::exchange(slot.pictureName, nullptr);
-            input.texts[0] = std::exchange(slot.text, nullptr);
-            input.items[0] = std::exchange(slot.items, nullptr);
-            input.subItems[0] = std::exchange(slot.subItems, nullptr);
+            // The run recognised a stored picture into slot 0 of the store it
+            // was handed; the result view shows it after.
+            Fill((*doubles::GalleryInput().results)[0], L"B081020009.jpg");
             return c.result;
         };
         SendMessageW(hwnd, WM_SHOW_THUMBNAIL_VIEW, 0, 0);
@@ -336,8 +321,7 @@ TEST_F(Gallery, EndCodeAndNextAction)
             EXPECT_EQ(frame->m_options.bcrOcrMode, outcome == "cards" ? 1u : 0u);
             EXPECT_EQ(frame->m_bFromResults, 1);
         }
-        for (int i = 0; i < kResultSlots; ++i)
-            frame->FreeSlot(i);
+        frame->Results().ReleaseAll();
         Pump();
     }
 }

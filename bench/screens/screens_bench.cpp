@@ -161,7 +161,7 @@ void SingleProgressPaint(benchmark::State& state)
     CLayoutManager::GetInstance()->SetResource(texts);
     screens_test::HostDouble* frame = &screens_test::Host();
     static WCHAR name[] = L"B261211001.jpg";
-    frame->m_slots[0].pictureName = name;
+    frame->Slot(0).pictureName = name;
     CRecognitionRun& run = CRecognitionRun::Instance();
     run.lastProgressPercent = 50;
     run.preparing = 0;
@@ -178,7 +178,7 @@ void SingleProgressPaint(benchmark::State& state)
             benchmark::DoNotOptimize(image.pixels.data());
         }
     }
-    frame->m_slots[0].pictureName = nullptr;
+    frame->Slot(0).pictureName.clear();
     CLayoutManager::GetInstance()->SetResource(nullptr);
     FreeLibrary(texts);
     CDisplay::DestroyInstance();

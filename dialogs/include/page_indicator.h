@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plat/framework.h"
+#include "result_store.h"
 
 class CPageIndicator : public CWindowImpl {
 public:
@@ -21,13 +22,9 @@ public:
 
     // Strings 3, 4, 5 and 15 come from resource; the slot cells load in mode 0.
     void Set(HINSTANCE resource, int mode, int secondCount, int reserved, HWND owner);
-    // The main frame's tables of 20 picture names (a slot is taken when its
-    // name is not null) and result states (0 failed, 1 recognised, 2 not taken).
-    void SetSlotTables(const WCHAR* const* names, const int* states)
-    {
-        m_names = names;
-        m_states = states;
-    }
+    // The result store's slots: a slot with a picture is taken; its result
+    // state is shown (0 failed, 1 recognised, 2 not taken).
+    void SetSlots(const ResultSlots* slots) { m_slots = slots; }
     void SetProgress(int percent);
 
     // Read by a running recognition as its keep-going word (1 go on).
@@ -62,8 +59,7 @@ private:
     HWND m_owner = nullptr;
     bool m_pressed = false;
     int m_lastOrientation = 0;  // 0 until the first progress
-    const WCHAR* const* m_names = nullptr;
-    const int* m_states = nullptr;
+    const ResultSlots* m_slots = nullptr;
     HBITMAP m_background = nullptr;
     HBITMAP m_track = nullptr;
     HBITMAP m_fill = nullptr;

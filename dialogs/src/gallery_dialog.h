@@ -142,6 +142,8 @@ private:
     void HandOver();
     void FreeRunEntries();
     bool KeepGoing() const;
+    // One slot of the caller's store (a run has one).
+    ResultSlot& Slot(int i) { return (*m_in.results)[static_cast<std::size_t>(i)]; }
 
     ThumbNailInput m_in;
     std::int32_t m_extra = 0;

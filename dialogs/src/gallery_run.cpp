@@ -2,8 +2,8 @@
 // worker thread, through the same per-picture code as the single-picture
 // screen's run. The worker only sends progress and, at its end, one message
 // with its outcome; the dialog hands the results over or frees them.
-#include <cstdlib>
-#include <cwchar>
+#include <string>
+#include <utility>
 
 #include "debug_print.h"
 #include "dialog_results.h"
@@ -39,12 +39,6 @@ void SendProgress(int percent)
                    reinterpret_cast<LPARAM>(indicator));
 }
 
-template <class T>
-void FreeEntry(T*& entry)
-{
-    std::free(entry);
-    entry = nullptr;
-}
 
 }  // namespace
 
@@ -82,28 +76,20 @@ void CGalleryDialog::StartRun()
     std::wstring folder = model->GetFolderPath();
     if (folder.empty() || folder.back() != L'\\')
         folder += L'\\';
-    if (m_in.folder) {
-        std::wcsncpy(m_in.folder, folder.c_str(), MAX_PATH - 1);
-        m_in.folder[MAX_PATH - 1] = 0;
-    }
+    if (m_in.folder)
+        *m_in.folder = folder.substr(0, MAX_PATH - 1);
     int count = 0;
-    for (int i = 0; i < model->GetVisibleCount() && count < kSlots && m_in.names; ++i) {
+    for (int i = 0; i < model->GetVisibleCount() && count < kSlots && m_in.results; ++i) {
         const ImageFileItem& item = model->GetItemAt(i);
         if (!item.IsMarked() || item.GetType() == ImageFileItem::TYPE_NONE)
             continue;
-        WCHAR*& name = m_in.names[count];
-        if (!name)
-            name = static_cast<WCHAR*>(std::calloc(MAX_PATH, sizeof(WCHAR)));
-        if (!name)
-            break;
-        std::wmemset(name, 0, MAX_PATH);
-        std::wcsncpy(name, item.GetName().c_str(), MAX_PATH - 1);
+        Slot(count).pictureName = item.GetName().substr(0, MAX_PATH - 1);
         ++count;
     }
-    if (m_in.host)
+    if (m_in.host) {
         m_in.host->SetLastPicture(0);
-    if (m_in.host)
         m_in.host->SetSingleResult(count <= 1);
+    }
     if (count == 0) {
         if (m_in.host)
             m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
@@ -115,10 +101,10 @@ void CGalleryDialog::StartRun()
     m_pictures = count;
     m_picture = 0;
     m_card = m_in.recognitionMode == 1;
-    if (m_in.host)
+    if (m_in.host) {
         m_in.host->NoteRunStarted();
-    if (m_in.host)
         m_in.host->SetRecognitionRunning(true);
+    }
     g_RecognitionProgress.lastPercent = 0;
     m_indicator.Set(m_resource, CPageIndicator::MODE_PROGRESS, 0, m_extra, m_hWnd);
     m_indicator.m_nItemIndex = 1;
@@ -154,9 +140,9 @@ void CGalleryDialog::Work()
     const int count = m_pictures.load();
     const bool card = m_card;
     const RecognitionLanguage language = RecognitionLanguageOf(m_in.language, card);
-    const std::wstring folder = m_in.folder ? m_in.folder : L"";
-    for (int i = 0; i < kSlots && m_in.success; ++i)
-        m_in.success[i] = 1;
+    const std::wstring folder = m_in.folder ? *m_in.folder : L"";
+    for (int i = 0; i < kSlots && m_in.results; ++i)
+        Slot(i).success = 1;
 
     RunOutcome outcome = RunOutcome::RECOGNISED;
     for (int i = 0; i < count; ++i) {
@@ -167,29 +153,23 @@ void CGalleryDialog::Work()
         g_RecognitionProgress.lastPercent = 0;
         m_picture = i + 1;
         SendProgress(0);
-        const std::wstring path = folder + m_in.names[i];
+        ResultSlot& slot = Slot(i);
+        const std::wstring path = folder + slot.pictureName;
 
         PictureHooks hooks;
         hooks.progress = &CGalleryDialog::ProgressCallback;
         hooks.direction = [&](std::int32_t direction) {
-            if (!m_in.directions)
-                return;
-            m_in.directions[i] = direction;
+            slot.direction = direction;
             for (int later = i + 1; later < kSlots; ++later)
-                m_in.directions[later] = 1;
+                Slot(later).direction = 1;
         };
         hooks.stopped = [this] { return !KeepGoing(); };
         hooks.keepCard = [&](OcrCardField* fields, std::int32_t direction, bool cp1251) {
             CardResult result = BuildCardResult(fields, direction, cp1251);
-            if (!result.items || !result.subItems || !m_in.items || !m_in.subItems) {
-                std::free(result.items);
-                std::free(result.subItems);
+            if (!result.items || !result.subItems)
                 return 0;
-            }
-            FreeEntry(m_in.items[i]);
-            FreeEntry(m_in.subItems[i]);
-            m_in.items[i] = result.items;
-            m_in.subItems[i] = result.subItems;
+            slot.items = std::move(result.items);
+            slot.subItems = std::move(result.subItems);
             return result.categories;
         };
         PictureProduct product;
@@ -206,15 +186,11 @@ void CGalleryDialog::Work()
         bool good = false;
         if (picture == PictureOutcome::READ && card) {
             good = product.categories >= kMinCardCategories;
-        } else if (picture == PictureOutcome::READ && m_in.texts) {
-            FreeEntry(m_in.texts[i]);
-            m_in.texts[i] = product.text;
-            good = product.text != nullptr;
-        } else {
-            std::free(product.text);
+        } else if (picture == PictureOutcome::READ) {
+            good = product.text.has_value();
+            slot.text = std::move(product.text);
         }
-        if (m_in.success)
-            m_in.success[i] = good ? 1 : 0;
+        slot.success = good ? 1 : 0;
         if (!KeepGoing()) {
             outcome = RunOutcome::CANCELED;
             break;
@@ -222,8 +198,8 @@ void CGalleryDialog::Work()
     }
     if (outcome == RunOutcome::RECOGNISED) {
         int kept = 0;
-        for (int i = 0; i < count && m_in.success; ++i)
-            kept += m_in.success[i] != 0;
+        for (int i = 0; i < count; ++i)
+            kept += Slot(i).success != 0;
         if (kept == 0)
             outcome = RunOutcome::FAILED;
     }
@@ -254,16 +230,8 @@ void CGalleryDialog::JoinWorker()
 void CGalleryDialog::FreeRunEntries()
 {
     const int count = m_pictures.load();
-    for (int i = 0; i < count && i < kSlots; ++i) {
-        if (m_in.names)
-            FreeEntry(m_in.names[i]);
-        if (m_in.items)
-            FreeEntry(m_in.items[i]);
-        if (m_in.texts)
-            FreeEntry(m_in.texts[i]);
-        if (m_in.subItems)
-            FreeEntry(m_in.subItems[i]);
-    }
+    for (int i = 0; i < count && i < kSlots && m_in.results; ++i)
+        Slot(i).Release();
     if (m_in.host)
         m_in.host->SetLastPicture(0);
 }
@@ -283,8 +251,8 @@ void CGalleryDialog::FinishRun(RunOutcome outcome)
     if (outcome == RunOutcome::RECOGNISED && shown) {
         DebugPrint(L"[RECOGNIZE SUCCESS]\r\n");
         const int count = m_pictures.load();
-        for (int i = count; i < kSlots && m_in.success; ++i)
-            m_in.success[i] = 0;
+        for (int i = count; i < kSlots && m_in.results; ++i)
+            Slot(i).success = 0;
         HandOver();
         return;
     }
@@ -304,10 +272,10 @@ void CGalleryDialog::HandOver()
         m_in.host->SetNextAction(card ? GALLERY_NEXT_CARDS : GALLERY_NEXT_DOCUMENTS);
     const int n = m_pictures.load();
     int kept = 0;
-    for (int i = 0; i < kSlots; ++i) {
-        const bool good = i < n && m_in.success && m_in.success[i];
-        if (m_in.resultStates)
-            m_in.resultStates[i] = i < n ? (good ? 1 : 0) : 2;
+    for (int i = 0; i < kSlots && m_in.results; ++i) {
+        ResultSlot& slot = Slot(i);
+        const bool good = i < n && slot.success;
+        slot.resultState = i < n ? (good ? 1 : 0) : 2;
         kept += good;
     }
     if (kept == n) {
@@ -315,46 +283,11 @@ void CGalleryDialog::HandOver()
         return;
     }
     // The failed pictures go; the kept ones close up in their order.
-    for (int i = 0; i < n; ++i) {
-        if (m_in.success[i])
-            continue;
-        if (m_in.items)
-            FreeEntry(m_in.items[i]);
-        if (m_in.subItems)
-            FreeEntry(m_in.subItems[i]);
-        if (m_in.texts)
-            FreeEntry(m_in.texts[i]);
-        if (m_in.names)
-            FreeEntry(m_in.names[i]);
-    }
-    int next = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!m_in.success[i])
-            continue;
-        if (i != next) {
-            auto move = [&](auto* table) {
-                if (table) {
-                    table[next] = table[i];
-                    table[i] = nullptr;
-                }
-            };
-            move(m_in.items);
-            move(m_in.subItems);
-            move(m_in.texts);
-            move(m_in.names);
-            if (m_in.directions) {
-                m_in.directions[next] = m_in.directions[i];
-                m_in.directions[i] = 1;
-            }
-            m_in.success[next] = 1;
-            m_in.success[i] = 0;
-        }
-        ++next;
-    }
+    CloseUpKept(*m_in.results, n);
     if (m_in.host)
         m_in.host->SetLastPicture(kept - 1);
     m_indicator.Set(m_resource, CPageIndicator::MODE_POSITION, n, m_extra, m_hWnd);
-    m_indicator.SetSlotTables(m_in.names, m_in.resultStates);
+    m_indicator.SetSlots(m_in.results);
     ::InvalidateRect(m_grid.m_hWnd, nullptr, FALSE);
     ShowNotice(NOTICE_SOME_FAILED, kSomeFailedMs);
 }

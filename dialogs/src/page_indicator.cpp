@@ -115,9 +115,9 @@ std::wstring CPageIndicator::String(UINT id) const
 int CPageIndicator::PictureCount() const
 {
     int count = 0;
-    if (m_names)
-        for (int k = 0; k < kSlots; ++k)
-            count += m_names[k] != nullptr;
+    if (m_slots)
+        for (const ResultSlot& slot : *m_slots)
+            count += slot.HasPicture();
     return count;
 }
 
@@ -164,7 +164,7 @@ void CPageIndicator::Draw(HDC dc) const
         return;
     }
     for (int k = 0; k < kSlots; ++k) {
-        int state = m_states ? m_states[k] : 0;
+        int state = m_slots ? (*m_slots)[static_cast<size_t>(k)].resultState : 0;
         state = state < 0 || state > 2 ? 0 : state;
         int x = 5 + 21 * (k % 10), y = k < 10 ? 47 : 73;
         skin::Draw(dc, m_cells[static_cast<size_t>(k + kSlots * state)], RECT{x, y, x + 19, y + 24}, true);

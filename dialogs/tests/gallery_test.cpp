@@ -98,27 +98,12 @@ protected:
                                                          {246, L"No"}});
         ASSERT_NE(module, nullptr);
         CLayoutManager::GetInstance()->SetResource(module);
-        for (int i = 0; i < 20; ++i) {
-            texts[i] = nullptr;
-            items[i] = nullptr;
-            subItems[i] = nullptr;
-            names[i] = nullptr;
-            directions[i] = 1;
-            success[i] = 0;
-            states[i] = 2;
-        }
         RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Phone", L"Status", 0);
     }
     void TearDown() override
     {
         view.reset();
         Pump();
-        for (int i = 0; i < 20; ++i) {
-            std::free(texts[i]);
-            std::free(items[i]);
-            std::free(subItems[i]);
-            std::free(names[i]);
-        }
         fake_engine::Uninstall();
         SetRecognitionAlloc(nullptr);
         LumImageItemList::GetInstance()->RemoveAll(FALSE);
@@ -150,16 +135,10 @@ protected:
         ThumbNailInput in;
         in.host = this;
         in.recognitionMode = 0;
-        in.texts = texts;
-        in.items = items;
-        in.subItems = subItems;
-        in.folder = folder_;
-        in.names = names;
+        in.results = &slots;
+        in.folder = &folder_;
         in.language = 0;
         in.inactivity = &inactivity;
-        in.directions = directions;
-        in.success = success;
-        in.resultStates = states;
         view->SetInput(in);
         view->SetResource(module);
         ASSERT_TRUE(view->Create(nullptr));
@@ -200,15 +179,15 @@ protected:
     std::vector<std::wstring> Names() const
     {
         std::vector<std::wstring> out;
-        for (const WCHAR* n : names)
-            out.push_back(n ? n : L"-");
+        for (const ResultSlot& slot : slots)
+            out.push_back(slot.HasPicture() ? slot.pictureName : L"-");
         out.resize(4);
         return out;
     }
     bool NothingLeft() const
     {
-        for (int i = 0; i < 20; ++i)
-            if (texts[i] || items[i] || subItems[i] || names[i])
+        for (const ResultSlot& slot : slots)
+            if (slot.text || slot.items || slot.subItems || slot.HasPicture())
                 return false;
         return true;
     }
@@ -226,12 +205,8 @@ protected:
     std::int32_t resultKind = -1, single = -1, pictureCount = -1, runStarted = 0;
     std::atomic<int> running{0};
     std::atomic<int> inactivity{0};
-    WCHAR folder_[MAX_PATH] = L"";
-    WCHAR* texts[20];
-    ResultItem* items[20];
-    ResultSubItem* subItems[20];
-    WCHAR* names[20];
-    std::int32_t directions[20], success[20], states[20];
+    std::wstring folder_;
+    ResultSlots slots;
 };
 
 TEST_F(GalleryTest, OpensBrowsingWithTheFoldersAndKinds)
@@ -304,12 +279,12 @@ TEST_F(GalleryTest, ARunWhereEveryPictureSucceedsEndsAtOnce)
     EXPECT_EQ(single, 0);
     EXPECT_EQ(runStarted, 1);
     EXPECT_EQ(running.load(), 0);
-    EXPECT_EQ(std::wstring(folder_), L"\\Pics\\");
+    EXPECT_EQ(folder_, L"\\Pics\\");
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"D000000001.jpg", L"D000000002.jpg", L"-", L"-"}));
-    ASSERT_TRUE(texts[0] && texts[1]);
-    EXPECT_EQ(std::wstring(texts[1]), L"second page");
-    EXPECT_EQ(states[0], 1);
-    EXPECT_EQ(states[2], 2);
+    ASSERT_TRUE(slots[0].text && slots[1].text);
+    EXPECT_EQ(*slots[1].text, L"second page");
+    EXPECT_EQ(slots[0].resultState, 1);
+    EXPECT_EQ(slots[2].resultState, 2);
     EXPECT_EQ(Recognizing(), 0u);
 }
 
@@ -325,9 +300,10 @@ TEST_F(GalleryTest, SomeFailuresKeepTheGoodPicturesInOrderBehindNotice7)
     EXPECT_TRUE(IsWindowVisible(view->Indicator()));
     EXPECT_EQ(view->Indicator().Title(), L"(2/4)");
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"D000000001.jpg", L"D000000004.jpg", L"-", L"-"}));
-    EXPECT_EQ(std::wstring(texts[1]), L"four");
-    EXPECT_EQ(texts[2], nullptr);
-    EXPECT_EQ((std::vector<int>{states[0], states[1], states[2], states[3], states[4]}),
+    EXPECT_EQ(slots[1].text, L"four");
+    EXPECT_FALSE(slots[2].text);
+    EXPECT_EQ((std::vector<int>{slots[0].resultState, slots[1].resultState, slots[2].resultState,
+                                slots[3].resultState, slots[4].resultState}),
               (std::vector<int>{1, 0, 0, 1, 2}));
     EXPECT_EQ(pictureCount, 1);
     NoticeTimesOut(kPopupCloseMs);  // the notice stays 3000 ms, not 2000
@@ -360,8 +336,8 @@ TEST_F(GalleryTest, CardsOfFewerThanThreeCategoriesFail)
     EXPECT_EQ(view->NoticeKind(), NOTICE_SOME_FAILED);
     EXPECT_EQ(resultKind, GALLERY_NEXT_CARDS);
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"B000000002.jpg", L"-", L"-", L"-"}));
-    EXPECT_NE(items[0], nullptr);
-    EXPECT_EQ(items[1], nullptr);
+    EXPECT_NE(slots[0].items, nullptr);
+    EXPECT_EQ(slots[1].items, nullptr);
 }
 
 TEST_F(GalleryTest, TheWaysOutOfARunFreeWhatTheyDoNotHandOver)
@@ -595,14 +571,8 @@ TEST_F(GalleryDialogLook, BrowsingListsDeleteModeRunAndNotice7InBothTurns)
         ASSERT_EQ(view->NoticeKind(), NOTICE_SOME_FAILED);
         Shoot("gallery-notice7", code);
         view.reset();
-        for (WCHAR*& text : texts) {
-            std::free(text);
-            text = nullptr;
-        }
-        for (WCHAR*& name : names) {
-            std::free(name);
-            name = nullptr;
-        }
+        for (ResultSlot& slot : slots)
+            slot.Release();
         CLayoutManager::GetInstance()->SetBusy(FALSE);
     }
 }

@@ -21,6 +21,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A result store's slots from tables of picture names (null: none) and states.
+ResultSlots SlotsOf(const WCHAR* const (&names)[20], const int (&states)[20])
+{
+    ResultSlots slots;
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        slots[k].pictureName = names[k] ? names[k] : L"";
+        slots[k].resultState = states[k];
+    }
+    return slots;
+}
+
 using dlgtest::Pump;
 using dlgtest::Turn;
 
@@ -110,7 +121,8 @@ TEST_F(LabelControlsTest, IndicatorTitleFollowsModeProgressAndCounts)
     };
     for (const Case& c : cases) {
         auto indicator = MakeIndicator(c.mode);
-        indicator->SetSlotTables(names, states);
+        const ResultSlots slots = SlotsOf(names, states);
+        indicator->SetSlots(&slots);
         indicator->m_nItemIndex = c.index;
         indicator->m_nItemCount = c.count;
         indicator->SetProgress(c.percent);
@@ -132,7 +144,8 @@ TEST_F(LabelControlsTest, IndicatorTextsLieInsideTheirPlaces)
         for (int mode : {CPageIndicator::MODE_POSITION, CPageIndicator::MODE_PROGRESS}) {
             auto indicator = MakeIndicator(mode);
             indicator->Set(texts, mode, 3, 0, parent);
-            indicator->SetSlotTables(names, states);
+            const ResultSlots slots = SlotsOf(names, states);
+            indicator->SetSlots(&slots);
             indicator->m_nItemIndex = 2;
             indicator->m_nItemCount = 3;
             indicator->SetProgress(mode == CPageIndicator::MODE_PROGRESS ? 100 : 0);
@@ -179,7 +192,8 @@ TEST_F(LabelControlsTest, SlotCellsShowEachSlotsState)
     int states[20] = {};
     states[0] = 1;
     states[11] = 2;
-    indicator->SetSlotTables(names, states);
+    const ResultSlots slots = SlotsOf(names, states);
+    indicator->SetSlots(&slots);
     Painted p = Paint(*indicator, CPageIndicator::kWidth, CPageIndicator::kHeight);
     // Cell k's face colour, sampled beside its number.
     auto face = [&](int k) { return p.at(5 + 21 * (k % 10) + 3, (k < 10 ? 47 : 73) + 4); };
@@ -405,7 +419,8 @@ TEST_F(IndicatorLook, ProgressAndSlotsInBothTurns)
             RECT r{x, y, x + CPageIndicator::kWidth, y + CPageIndicator::kHeight};
             indicator->Create(parent, &r, nullptr, WS_CHILD | WS_VISIBLE);
             indicator->Set(module, mode, 20, 0, parent);
-            indicator->SetSlotTables(names, states);
+            const ResultSlots slots = SlotsOf(names, states);
+            indicator->SetSlots(&slots);
             indicator->m_nItemIndex = 2;
             indicator->m_nItemCount = 5;
             indicator->SetProgress(mode == 1 ? 45 : 0);

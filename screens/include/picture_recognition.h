@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "LumOCREngine.h"
@@ -80,7 +81,7 @@ enum class PictureOutcome {
 
 struct PictureProduct {
     std::int32_t direction = 1;
-    WCHAR* text = nullptr;  // a page's text (malloc'd, the caller's); null when empty
+    std::optional<std::wstring> text;  // a page's text; none when empty
     int categories = 0;     // a card's categories that keepCard reported
 };
 

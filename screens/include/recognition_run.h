@@ -60,7 +60,7 @@ private:
     // the run, or the run failed.
     enum class Step { NEXT, END, FAIL };
     Step RecognizeSlot(int i, int count, bool card, RecognitionLanguage language);
-    Step Settle(PictureOutcome outcome, const PictureProduct& product, int i, int count, bool card);
+    Step Settle(PictureOutcome outcome, PictureProduct& product, int i, int count, bool card);
 
     // Marks the first `count` slots recognised or failed and the rest not
     // taken; true when none of the `count` failed.

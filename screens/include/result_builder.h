@@ -4,6 +4,7 @@
 
 #include "LumOCREngine.h"
 #include "result_records.h"
+#include "result_store.h"
 
 inline constexpr int kOcrCardFieldCount = 100;
 // Engine records moved, typed, then copied out as seven items and their
@@ -11,8 +12,8 @@ inline constexpr int kOcrCardFieldCount = 100;
 // whole picture by the stored text direction (non-zero: by (40, 140), zero:
 // by (140, 40)); their types become categories (7: unassigned).
 struct CardResult {
-    ResultItem* items = nullptr;        // seven, malloc'd; the store frees them with free
-    ResultSubItem* subItems = nullptr;  // seven, malloc'd
+    ResultItems items;        // seven
+    ResultSubItems subItems;  // seven
     int categories = 0;                 // how many categories got a record
 };
 // fields: kOcrCardFieldCount records, changed in place. cp1251 picks the

@@ -5,15 +5,11 @@
 // installs the frame's host; the screens' tests install a double.
 #pragma once
 
-#include <cstdlib>
-#include <span>
 #include <string>
 
 #include "plat/windows.h"
+#include "result_store.h"
 #include "settings.h"
-
-struct ResultItem;
-struct ResultSubItem;
 
 // The views of the main frame.
 inline constexpr int VIEW_STARTUP = 0;
@@ -53,34 +49,6 @@ struct PopupFace {
     const WCHAR* buttons[kPopupButtons] = {L"", L"", L""};  // by POPUP_BUTTON_*
     bool pressed[kPopupButtons] = {};
 };
-
-inline constexpr int kResultSlots = 20;
-
-// One picture of the result store. The recognition road allocates the
-// records and the texts with malloc; the store frees them with free.
-struct ResultSlot {
-    DWORD freeFlag = 1;
-    ResultSubItem* subItems = nullptr;  // 7 records, from the recognition road
-    ResultItem* items = nullptr;        // 7 records
-    LPWSTR text = nullptr;              // recognised document text (heap)
-    LPWSTR pictureName = nullptr;       // relative to the store's folder (heap)
-    int success = 0;
-    int direction = 1;                  // the text-direction check's answer
-    int resultState = 2;                // 0 failed, 1 recognised, 2 not taken
-};
-
-// Frees the slot's records, text and picture name; the other words stay.
-inline void EmptySlot(ResultSlot& slot)
-{
-    std::free(slot.items);
-    std::free(slot.text);
-    std::free(slot.subItems);
-    std::free(slot.pictureName);
-    slot.items = nullptr;
-    slot.text = nullptr;
-    slot.subItems = nullptr;
-    slot.pictureName = nullptr;
-}
 
 class CScreenHost {
 public:
@@ -159,18 +127,8 @@ public:
     virtual void ActOnPopupButton(int /*button*/) {}
 
     // ---- The result store (see CResultAccess) ----
-    virtual void LockResults() {}
-    virtual void UnlockResults() {}
-    // kResultSlots of them; without a frame, an empty store of its own.
-    virtual ResultSlot* ResultSlots()
-    {
-        static ResultSlot none[kResultSlots];
-        return none;
-    }
-    virtual LPCWSTR PictureFolder() const { return L""; }
-    // Frees the records, text and picture name of one slot.
-    virtual void FreeSlot(int /*slot*/) {}
-    virtual int PictureCount() const { return 0; }
+    // Without a frame, an empty store of its own.
+    virtual CResultStore& Results();
 };
 
 // The installed host, or a plain one without a frame. Install from the GUI
@@ -178,25 +136,13 @@ public:
 CScreenHost& ScreenHost();
 void SetScreenHost(CScreenHost* host);
 
-// The result store under its lock while this lives.
-class CResultAccess {
+// The host's result store under its lock while this lives.
+class CResultAccess : public CResultLock {
 public:
-    explicit CResultAccess(CScreenHost& host = ScreenHost()) : m_host(host), m_slots(host.ResultSlots())
-    {
-        m_host.LockResults();
-    }
-    ~CResultAccess() { m_host.UnlockResults(); }
-    CResultAccess(const CResultAccess&) = delete;
-    CResultAccess& operator=(const CResultAccess&) = delete;
+    explicit CResultAccess(CScreenHost& host = ScreenHost()) : CResultLock(host.Results()) {}
 
-    ResultSlot& operator[](int slot) const { return m_slots[slot]; }
-    std::span<ResultSlot, kResultSlots> Slots() const { return std::span<ResultSlot, kResultSlots>(m_slots, kResultSlots); }
-    LPCWSTR Folder() const { return m_host.PictureFolder(); }
+    const std::wstring& Folder() const { return Store().Folder(); }
     // The slot's picture in the store's folder; empty for a slot without one.
-    std::wstring PicturePath(int slot) const;
-    void Free(int slot) const { m_host.FreeSlot(slot); }
-
-private:
-    CScreenHost& m_host;
-    ResultSlot* m_slots;
+    std::wstring PicturePath(int slot) const { return Store().PicturePath(slot); }
+    void Free(int slot) const { Store().Release(slot); }
 };

@@ -246,6 +246,6 @@ PictureOutcome RecognizePicture(const std::wstring& path, bool card, const Recog
         return PictureOutcome::NO_MEMORY;
     }
     MultiByteToWideChar(language.codePage, 0, result->text, length, wide.get(), length);
-    product->text = wide.release();
+    product->text.emplace(wide.get());
     return PictureOutcome::READ;
 }

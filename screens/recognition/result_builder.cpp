@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "plat/codepage.h"
 
@@ -88,13 +90,10 @@ CardResult BuildCardResult(OcrCardField* fields, int direction, bool cp1251)
     }
     const int visited = records;  // the typed records; those after the end match nothing
 
-    auto* items = static_cast<ResultItem*>(std::calloc(kResultCategoryCount, sizeof(ResultItem)));
-    auto* subItems = static_cast<ResultSubItem*>(std::calloc(kResultCategoryCount, sizeof(ResultSubItem)));
-    if (!items || !subItems) {
-        std::free(items);
-        std::free(subItems);
+    ResultItems items(new (std::nothrow) ResultItem[kResultCategoryCount]());
+    ResultSubItems subItems(new (std::nothrow) ResultSubItem[kResultCategoryCount]());
+    if (!items || !subItems)
         return result;
-    }
 
     // 2. Items.
     for (int i = 0; i < kResultCategoryCount; ++i) {
@@ -128,8 +127,8 @@ CardResult BuildCardResult(OcrCardField* fields, int direction, bool cp1251)
         }
     }
 
-    result.items = items;
-    result.subItems = subItems;
+    result.items = std::move(items);
+    result.subItems = std::move(subItems);
     result.categories = count;
     return result;
 }

@@ -61,7 +61,7 @@ protected:
         CDrawEvent::Instance().SetHwnd(window);
         CDrawEvent::TakePending();
         frame = &screens_test::Host();
-        std::wcscpy(frame->m_szPictureFolder, kFolder);
+        frame->m_results.Folder() = kFolder;
         frame->m_options.bcrOcrMode = 1;
         frame->m_options.singleMultiMode = 1;
         frame->m_options.enableAutoFocus = 1;
@@ -112,8 +112,7 @@ protected:
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         CloseHandle(file);
-        frame->m_slots[slot].pictureName = static_cast<LPWSTR>(std::calloc(name.size() + 1, sizeof(WCHAR)));
-        std::wcscpy(frame->m_slots[slot].pictureName, name.c_str());
+        frame->Slot(slot).pictureName = name;
     }
     static bool Exists(const std::wstring& name)
     {
@@ -342,8 +341,8 @@ TEST_F(PreviewCameraTest, ModeSwitchesDeleteTheUnfinishedSetAndStartAtSlotZero)
         preview->OnCommand(command, 0);
         EXPECT_FALSE(Exists(L"B000000001.jpg"));
         EXPECT_FALSE(Exists(L"B000000002.jpg"));
-        EXPECT_EQ(frame->m_slots[0].pictureName, nullptr);
-        EXPECT_EQ(frame->m_slots[1].pictureName, nullptr);
+        EXPECT_FALSE(frame->Slot(0).HasPicture());
+        EXPECT_FALSE(frame->Slot(1).HasPicture());
         EXPECT_EQ(frame->m_nCurrentSlot, 0);
     }
 }
@@ -397,7 +396,7 @@ TEST_F(PreviewCameraTest, TouchBarSendsACommandOnlyForAReleaseOnThePressedButton
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frame->m_options.singleMultiMode = c.singleMulti;
-        frame->FreeSlot(0);
+        frame->m_results.Release(0);
         frame->m_nCurrentSlot = 0;
         if (c.picture) {
             Picture(0, L"B000000009.jpg");
@@ -438,8 +437,8 @@ TEST_F(PreviewCameraTest, TheSeriesDeleteButtonWorksOnlyOnceTheSetHoldsAPicture)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frame->m_options.singleMultiMode = 0;
-        frame->FreeSlot(0);
-        frame->FreeSlot(1);
+        frame->m_results.Release(0);
+        frame->m_results.Release(1);
         if (c.first)
             Picture(0, L"B000000001.jpg");
         Picture(1, L"B000000002.jpg");
@@ -448,7 +447,7 @@ TEST_F(PreviewCameraTest, TheSeriesDeleteButtonWorksOnlyOnceTheSetHoldsAPicture)
         preview->OnLButtonDown(POINT{380, 200}, 0);
         preview->OnLButtonUp(POINT{380, 200}, 0);
         EXPECT_EQ(!Exists(L"B000000002.jpg"), c.deleted);
-        EXPECT_EQ(frame->m_slots[1].pictureName == nullptr, c.deleted);
+        EXPECT_EQ(!frame->Slot(1).HasPicture(), c.deleted);
         EXPECT_EQ(frame->m_nCurrentSlot, c.deleted ? 1 : 2);
         EXPECT_TRUE(!c.first || Exists(L"B000000001.jpg")) << "the first picture stays";
     }

@@ -58,7 +58,7 @@ void RecognitionFixture::SetUp()
     ResetNeighbours();
     run.Reset();
     frame = &screens_test::Host();
-    std::wcscpy(frame->m_szPictureFolder, kFolder);
+    frame->m_results.Folder() = kFolder;
     frame->m_options.bcrOcrMode = 1;
     frame->m_options.singleMultiMode = 1;
     frame->m_bLayerDrawn = 1;
@@ -154,9 +154,7 @@ bool RecognitionFixture::Exists(const std::wstring& name)
 
 void RecognitionFixture::Name(int slot, const std::wstring& name)
 {
-    std::free(frame->m_slots[slot].pictureName);
-    frame->m_slots[slot].pictureName = static_cast<LPWSTR>(std::calloc(name.size() + 1, sizeof(WCHAR)));
-    std::wcscpy(frame->m_slots[slot].pictureName, name.c_str());
+    frame->Slot(slot).pictureName = name;
 }
 
 void RecognitionFixture::Final(DWORD command, LPARAM target)

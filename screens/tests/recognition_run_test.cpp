@@ -52,8 +52,8 @@ TEST_F(RecognitionRun, OneCardOfTwoCategoriesShowsPopup7AndLeavesNoPicture)
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_CLEANUP});
     EXPECT_TRUE(Called("ScreenHost::ShowPopup(7)"));
     EXPECT_FALSE(Exists(L"B1.jpg"));
-    EXPECT_EQ(frame->m_slots[0].pictureName, nullptr);
-    EXPECT_EQ(frame->m_slots[0].items, nullptr);
+    EXPECT_FALSE(frame->Slot(0).HasPicture());
+    EXPECT_EQ(frame->Slot(0).items, nullptr);
     EXPECT_EQ(resultMessages, 0);
     EXPECT_EQ(frame->m_bRecognitionRunning.load(), 0);
     EXPECT_EQ(RecognizingValue(), 0u);
@@ -71,15 +71,15 @@ TEST_F(RecognitionRun, OneCardOfThreeCategoriesGoesToTheResultWithItsRecords)
     EXPECT_TRUE(Called("ScreenHost::SetSurfaceDrawBlocked(1)"));
     EXPECT_FALSE(Called("ScreenHost::ShowPopup(7)"));
     EXPECT_TRUE(Exists(L"B1.jpg"));
-    const ResultSlot& slot = frame->m_slots[0];
-    EXPECT_EQ(ItemText(slot.items, RESULT_NAME), L"Anna Lind");
+    const ResultSlot& slot = frame->Slot(0);
+    EXPECT_EQ(ItemText(slot.items.get(), RESULT_NAME), L"Anna Lind");
     ASSERT_NE(slot.items, nullptr);
     EXPECT_EQ(slot.items[RESULT_NAME].box.left, 150);
     EXPECT_EQ(slot.items[RESULT_NAME].box.top, 60);
     EXPECT_NE(slot.subItems, nullptr);
     EXPECT_EQ(slot.direction, 0);
     EXPECT_EQ(slot.resultState, 1);
-    EXPECT_EQ(frame->m_slots[1].resultState, 2);
+    EXPECT_EQ(frame->Slot(1).resultState, 2);
     EXPECT_EQ(run.goToPreview.load(), 1);
     EXPECT_EQ(RecognizingValue(), 0u);
 }
@@ -101,16 +101,16 @@ TEST_F(RecognitionRun, ASeriesWithFailuresKeepsItsGoodPicturesInOrder)
     const int kept[] = {0, 2, 4};
     for (int i = 0; i < 3; ++i) {
         const std::wstring name = L"B" + std::to_wstring(kept[i]) + L".jpg";
-        ASSERT_NE(frame->m_slots[i].pictureName, nullptr) << i;
-        EXPECT_EQ(std::wstring(frame->m_slots[i].pictureName), name);
-        EXPECT_EQ(ItemText(frame->m_slots[i].items, RESULT_NAME), L"card " + std::to_wstring(kept[i]));
-        EXPECT_EQ(frame->m_slots[i].success, 1);
+        ASSERT_TRUE(frame->Slot(i).HasPicture()) << i;
+        EXPECT_EQ(frame->Slot(i).pictureName, name);
+        EXPECT_EQ(ItemText(frame->Slot(i).items.get(), RESULT_NAME), L"card " + std::to_wstring(kept[i]));
+        EXPECT_EQ(frame->Slot(i).success, 1);
         EXPECT_TRUE(Exists(name));
     }
     for (int i = 3; i < 5; ++i) {
-        EXPECT_EQ(frame->m_slots[i].pictureName, nullptr) << i;
-        EXPECT_EQ(frame->m_slots[i].items, nullptr) << i;
-        EXPECT_EQ(frame->m_slots[i].success, 0) << i;
+        EXPECT_FALSE(frame->Slot(i).HasPicture()) << i;
+        EXPECT_EQ(frame->Slot(i).items, nullptr) << i;
+        EXPECT_EQ(frame->Slot(i).success, 0) << i;
     }
     EXPECT_FALSE(Exists(L"B1.jpg"));
     EXPECT_FALSE(Exists(L"B3.jpg"));
@@ -258,7 +258,7 @@ TEST_F(RecognitionRun, AMissingPictureEndsTheRunBeforeTheEngine)
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_CLEANUP});
     EXPECT_TRUE(fake_engine::CallNames().empty());
     EXPECT_EQ(run.goToPreview.load(), 1);
-    EXPECT_EQ(frame->m_slots[0].pictureName, nullptr);
+    EXPECT_FALSE(frame->Slot(0).HasPicture());
 }
 
 TEST_F(RecognitionRun, AnUndecodablePictureIsAFailedPictureNamedInTheLog)
@@ -294,7 +294,7 @@ TEST_F(RecognitionRun, ACancelBetweenPicturesRecognisesNoFurther)
     EXPECT_FALSE(Called("ScreenHost::ShowPopup(7)"));
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(Exists(L"B" + std::to_wstring(i) + L".jpg")) << i;
-        EXPECT_EQ(frame->m_slots[i].items, nullptr) << i;
+        EXPECT_EQ(frame->Slot(i).items, nullptr) << i;
     }
 }
 
@@ -349,9 +349,9 @@ TEST_F(RecognitionRun, DocumentTextsAreConvertedAndTheirLengthIsNotTrusted)
         }
         EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_GO_RESULT});
         EXPECT_EQ(resultMessages, 1);
-        ASSERT_NE(frame->m_slots[0].text, nullptr);
-        EXPECT_EQ(std::wstring(frame->m_slots[0].text), c.expected);
-        frame->FreeSlot(0);
+        ASSERT_TRUE(frame->Slot(0).text.has_value());
+        EXPECT_EQ(*frame->Slot(0).text, c.expected);
+        frame->m_results.Release(0);
     }
 }
 

@@ -33,15 +33,6 @@ std::vector<OcrCardField> Records(const std::vector<Field>& fields)
 
 std::wstring Text(const WCHAR (&text)[kResultTextChars]) { return std::wstring(text, ResultTextLength(text)); }
 
-struct Freed {
-    CardResult r;
-    ~Freed()
-    {
-        std::free(r.items);
-        std::free(r.subItems);
-    }
-};
-
 TEST(ResultBuilder, CategoriesAndAlternatives)
 {
     struct Case {
@@ -77,16 +68,16 @@ TEST(ResultBuilder, CategoriesAndAlternatives)
     };
     for (const Case& c : cases) {
         auto records = Records(c.fields);
-        Freed out{BuildCardResult(records.data(), 1, false)};
-        ASSERT_NE(out.r.items, nullptr) << c.what;
-        EXPECT_EQ(out.r.categories, c.categories) << c.what;
+        const CardResult out = BuildCardResult(records.data(), 1, false);
+        ASSERT_NE(out.items, nullptr) << c.what;
+        EXPECT_EQ(out.categories, c.categories) << c.what;
         for (int i = 0; i < kResultCategoryCount; ++i) {
-            EXPECT_EQ(out.r.items[i].type, i);
-            EXPECT_EQ(Text(out.r.items[i].text), c.items[static_cast<size_t>(i)]) << c.what << " item " << i;
+            EXPECT_EQ(out.items[i].type, i);
+            EXPECT_EQ(Text(out.items[i].text), c.items[static_cast<size_t>(i)]) << c.what << " item " << i;
             const auto& want = c.alternatives[static_cast<size_t>(i)];
-            ASSERT_EQ(out.r.subItems[i].count, static_cast<int>(want.size())) << c.what << " sub " << i;
+            ASSERT_EQ(out.subItems[i].count, static_cast<int>(want.size())) << c.what << " sub " << i;
             for (size_t k = 0; k < want.size(); ++k)
-                EXPECT_EQ(Text(out.r.subItems[i].candidates[k].text), want[k]) << c.what << " sub " << i;
+                EXPECT_EQ(Text(out.subItems[i].candidates[k].text), want[k]) << c.what << " sub " << i;
         }
     }
 }
@@ -95,8 +86,8 @@ TEST(ResultBuilder, BoxesMoveByTheTextDirection)
 {
     for (int direction : {0, 1}) {
         auto records = Records({{0, "Ann", RECT{10, 20, 110, 60}}});
-        Freed out{BuildCardResult(records.data(), direction, false)};
-        const RECT& box = out.r.items[0].box;
+        const CardResult out = BuildCardResult(records.data(), direction, false);
+        const RECT& box = out.items[0].box;
         const RECT want = direction ? RECT{50, 160, 150, 200} : RECT{150, 60, 250, 100};
         EXPECT_EQ(box.left, want.left);
         EXPECT_EQ(box.top, want.top);
@@ -110,10 +101,10 @@ TEST(ResultBuilder, BoxesMoveByTheTextDirection)
 TEST(ResultBuilder, UntrustedTextsStayTerminatedAndCodePagesApply)
 {
     auto records = Records({{0, std::string(256, 'A'), RECT{}}, {9, "\xC8\xE2\xE0\xED", RECT{}}});
-    Freed out{BuildCardResult(records.data(), 1, true)};
-    EXPECT_EQ(Text(out.r.items[0].text), std::wstring(255, L'A'));
-    EXPECT_EQ(out.r.items[0].text[255], 0);
-    EXPECT_EQ(Text(out.r.items[1].text), L"\u0418\u0432\u0430\u043D");
+    const CardResult out = BuildCardResult(records.data(), 1, true);
+    EXPECT_EQ(Text(out.items[0].text), std::wstring(255, L'A'));
+    EXPECT_EQ(out.items[0].text[255], 0);
+    EXPECT_EQ(Text(out.items[1].text), L"\u0418\u0432\u0430\u043D");
 }
 
 }  // namespace

@@ -47,16 +47,12 @@ void ResetHost()
 
 HostDouble::HostDouble()
 {
-    InitializeCriticalSection(&m_cs);
     CDrawEvent::InstallGate(this);
 }
 
 HostDouble::~HostDouble()
 {
     CDrawEvent::InstallGate(nullptr);
-    for (int i = 0; i < kResultSlots; ++i)
-        FreeSlot(i);
-    DeleteCriticalSection(&m_cs);
 }
 
 DWORD HostDouble::SwitchCardDocument() { return m_options.bcrOcrMode = m_options.bcrOcrMode == 1 ? 0 : 1; }
@@ -139,20 +135,6 @@ int& HostDouble::PressedWord(int button)
     case POPUP_BUTTON_RIGHT: return m_bPopupRightPressed;
     default: return m_bPopupCenterPressed;
     }
-}
-
-void HostDouble::FreeSlot(int slot)
-{
-    if (slot >= 0 && slot < kResultSlots)
-        EmptySlot(m_slots[slot]);
-}
-
-int HostDouble::PictureCount() const
-{
-    int count = 0;
-    for (const ResultSlot& slot : m_slots)
-        count += slot.pictureName != nullptr;
-    return count;
 }
 
 }  // namespace screens_test

@@ -70,12 +70,8 @@ public:
     void SetPopupButtonPressed(int button, bool pressed) override { PressedWord(button) = pressed ? 1 : 0; }
     void ActOnPopupButton(int button) override;
 
-    void LockResults() override { EnterCriticalSection(&m_cs); }
-    void UnlockResults() override { LeaveCriticalSection(&m_cs); }
-    ResultSlot* ResultSlots() override { return m_slots; }
-    LPCWSTR PictureFolder() const override { return m_szPictureFolder; }
-    void FreeSlot(int slot) override;
-    int PictureCount() const override;
+    CResultStore& Results() override { return m_results; }
+    ResultSlot& Slot(int i) { return m_results.Slots()[static_cast<std::size_t>(i)]; }
 
     // The application object the program's end goes to (none: nothing ends).
     void SetApplication(CFrameApplication* app) { m_pApp = app; }
@@ -111,9 +107,7 @@ public:
     WCHAR m_szPopupText1[kDoublePopupTextLength] = {};
     WCHAR m_szPopupText2[kDoublePopupTextLength] = {};
     WCHAR m_szPopupButton[kPopupButtons][kDoublePopupTextLength] = {};  // by POPUP_BUTTON_*
-    CRITICAL_SECTION m_cs;
-    WCHAR m_szPictureFolder[MAX_PATH] = {};
-    ResultSlot m_slots[kResultSlots];
+    CResultStore m_results;
 
 private:
     int& PressedWord(int button);

@@ -65,8 +65,8 @@ TEST_F(SingleLook, SinglePopup7)
     frame->m_bPopupShown = 1;
     std::wcscpy(frame->m_szPopupTitle, L"Not recognised");
     std::wcscpy(frame->m_szPopupButton[0], L"OK");
-    frame->m_slots[0].resultState = 0;
-    frame->m_slots[1].resultState = 1;
+    frame->Slot(0).resultState = 0;
+    frame->Slot(1).resultState = 1;
     const look::Result r = Draw("single-popup7");
     ASSERT_GE(r.farPixels, 0);
     EXPECT_EQ(r.farPixels, 0);

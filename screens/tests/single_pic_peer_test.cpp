@@ -77,7 +77,7 @@ TEST_F(SinglePicturePeer, ACardgenCardGivesItsNameAndNumbersInTheirItems)
 
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_GO_RESULT});
     EXPECT_EQ(resultMessages, 1);
-    const ResultItem* items = frame->m_slots[0].items;
+    const ResultItem* items = frame->Slot(0).items.get();
     ASSERT_NE(items, nullptr);
     int filled = 0;
     for (int i = 0; i < kResultCategoryCount; ++i)

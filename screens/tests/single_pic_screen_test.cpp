@@ -73,7 +73,7 @@ TEST_F(SinglePicScreen, ARecognisedCardIsHandedToTheResultView)
     EXPECT_EQ(finalCommands, std::vector<DWORD>{CMD_STILL_GO_RESULT});
     EXPECT_EQ(resultMessages, 1);
     EXPECT_FALSE(Called("CCameraControl::ResetPreview(1)"));
-    EXPECT_NE(frame->m_slots[0].items, nullptr);
+    EXPECT_NE(frame->Slot(0).items, nullptr);
 }
 
 TEST_F(SinglePicScreen, CancelButtonReleasedOutsideLeavesTheRunGoing)
