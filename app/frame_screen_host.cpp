@@ -172,4 +172,4 @@ void CFrameScreenHost::ActOnPopupButton(int button)
     }
 }
 
-CResultStore& CFrameScreenHost::Results() { return Frame()->m_results; }
+CResultStore& CFrameScreenHost::Results() { return Frame()->Results(); }

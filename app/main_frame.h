@@ -154,9 +154,7 @@ public:
     LRESULT OnPopupRequest(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnEndRequest(UINT, WPARAM, LPARAM, BOOL&);
 
-    // ---- The state record other subsystems read and write. ----
-    HACCEL m_hAccel = nullptr;
-    HWND m_hWndCommandBar = nullptr;
+    // ---- The state the frame's hosts and its tests still read and write. ----
     std::atomic<int> m_bClosing{0};
     std::atomic<int> m_bRecognitionRunning{0};
     OcrOptions m_options;  // SINGLEMULTI_MODE, BCROCR_MODE, EnableAutoFocus, SelectedLanguage, EnableAutoSave
@@ -203,30 +201,16 @@ public:
     // Phone and shutdown words.
     std::atomic<int> m_bVideoCall{0};
     std::atomic<int> m_bNoDrawing{0};
-    std::atomic<int> m_bCallAnswered{0};
     std::atomic<int> m_bSendingResult{0};
-    int m_bClosingFocus = 0;
-    // The frame's dialogs running now, and a close that came while one ran:
-    // the dialog ends first, the shutdown follows once it is gone.
-    int m_nDialogDepth = 0;
-    int m_bCloseAfterDialog = 0;
 
-    // The result store: the recognition thread writes it under its lock.
-    CResultStore m_results;
+    // The slot the next shot is stored in, and the pictures kept after a view.
     int m_nCurrentSlot = 0;
     int m_bKeepPictures = 0;
-    std::atomic<int> m_bRecognitionFailed{0};
     DWORD m_nSavedShotMode = 0;
     HANDLE m_hRecognitionThread = nullptr;
-    DWORD m_dwRecognitionThreadId = 0;
 
-    // The gallery's words.
-    std::int32_t m_nNextAction = 0;      // 0 preview, 1 card results, 2 document results
-    int m_bFromResults = 0;              // the gallery opens again after a result view
-    std::int32_t m_bSingleResult = 0;
-    std::int32_t m_nGalleryLast = 0;     // index of the last picture of the gallery's run
-    std::int32_t m_bGalleryRunStarted = 0;
-    std::int32_t m_nGalleryExtra = 0;
+    // The gallery opens again after a result view.
+    int m_bFromResults = 0;
 
     ~CMainFrame() override;
 
@@ -295,6 +279,25 @@ private:
     CFrameApplication* m_pApp = nullptr;
     HANDLE m_hInstanceMutex = nullptr;
     HANDLE m_hRotationMutex = nullptr;
+
+    // ---- Words only the frame reads and writes. ----
+    HACCEL m_hAccel = nullptr;
+    HWND m_hWndCommandBar = nullptr;
+    std::atomic<int> m_bCallAnswered{0};
+    int m_bClosingFocus = 0;
+    // The frame's dialogs running now, and a close that came while one ran:
+    // the dialog ends first, the shutdown follows once it is gone.
+    int m_nDialogDepth = 0;
+    int m_bCloseAfterDialog = 0;
+    CResultStore m_results;
+    std::atomic<int> m_bRecognitionFailed{0};
+    DWORD m_dwRecognitionThreadId = 0;
+    // The gallery's words: what follows it, and its run's.
+    std::int32_t m_nNextAction = 0;  // 0 preview, 1 card results, 2 document results
+    std::int32_t m_bSingleResult = 0;
+    std::int32_t m_nGalleryLast = 0;  // index of the last picture of the gallery's run
+    std::int32_t m_bGalleryRunStarted = 0;
+    std::int32_t m_nGalleryExtra = 0;
 };
 
 extern HWND g_hMainWnd;
