@@ -15,7 +15,6 @@ struct JpegByteReader {
     JpegByteReader(const uint8_t* d, size_t n) : data(d), size(n) {}
 
     size_t Left() const { return pos < size ? size - pos : 0; }
-    bool AtEnd() const { return pos >= size; }
 
     uint8_t U8() {
         if (pos < size) {

@@ -70,6 +70,34 @@ TEST(ViewRect, EmptyPictureOrNoOutputLeavesTheOutputAlone)
     EXPECT_EQ(size.cy, 30);
 }
 
+TEST(ViewRect, FitSizeInRectFitsIntoTheRectanglesSize)
+{
+    struct Case {
+        RECT bounds;
+        SIZE size;
+        BOOL enlarge;
+        SIZE fitted;
+        double factor;
+    } cases[] = {
+        {{10, 20, 110, 70}, {400, 100}, FALSE, {100, 25}, 0.25},  // wider than the bounds: the width limits
+        {{10, 20, 110, 70}, {100, 200}, FALSE, {25, 50}, 0.25},   // taller: the height limits
+        {{10, 20, 110, 70}, {40, 10}, FALSE, {40, 10}, 1.0},      // smaller: kept
+        {{10, 20, 110, 70}, {40, 10}, TRUE, {100, 25}, 2.5},      // unless enlarged
+    };
+    CViewRect view(1, 1);
+    for (const Case& c : cases) {
+        SIZE size = c.size;
+        EXPECT_DOUBLE_EQ(view.FitSizeInRect(&c.bounds, &size, c.enlarge), c.factor) << c.size.cx;
+        EXPECT_EQ(size.cx, c.fitted.cx) << c.size.cx;
+        EXPECT_EQ(size.cy, c.fitted.cy) << c.size.cx;
+    }
+    SIZE size{40, 10};
+    EXPECT_DOUBLE_EQ(view.FitSizeInRect(nullptr, &size, TRUE), 1.0);
+    EXPECT_EQ(size.cx, 40);
+    RECT bounds{0, 0, 10, 10};
+    EXPECT_DOUBLE_EQ(view.FitSizeInRect(&bounds, nullptr, TRUE), 1.0);
+}
+
 TEST(ViewRect, CoverAndCropKeepTheFramesProportions)
 {
     CViewRect view(200, 100);
