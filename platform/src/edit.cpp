@@ -392,6 +392,151 @@ void Paint(HWND hwnd)
     EndPaint(hwnd, &ps);
 }
 
+// The messages that ask where lines and characters are, and scroll.
+LRESULT LineMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case EM_GETLINECOUNT:
+        return static_cast<LRESULT>(View(hwnd).lines.size());
+    case EM_GETFIRSTVISIBLELINE: {
+        View v(hwnd);
+        return v.multiline ? v.s.firstLine : static_cast<LRESULT>(v.CharAt(v.format.left, v.format.top));
+    }
+    case EM_LINEINDEX: {
+        View v(hwnd);
+        int line = static_cast<int>(wParam) < 0 ? LineOf(v.lines, v.s.caret) : static_cast<int>(wParam);
+        if (line >= static_cast<int>(v.lines.size()))
+            return -1;
+        return static_cast<LRESULT>(v.lines[static_cast<size_t>(line)].start);
+    }
+    case EM_LINEFROMCHAR: {
+        View v(hwnd);
+        size_t index = static_cast<long>(wParam) < 0 ? v.s.caret : static_cast<size_t>(wParam);
+        return LineOf(v.lines, std::min(index, v.text.size()));
+    }
+    case EM_LINELENGTH: {
+        View v(hwnd);
+        size_t index = static_cast<long>(wParam) < 0 ? v.s.caret : std::min<size_t>(wParam, v.text.size());
+        const Line& l = v.lines[static_cast<size_t>(LineOf(v.lines, index))];
+        return static_cast<LRESULT>(l.end - l.start);
+    }
+    case EM_LINESCROLL: {
+        View v(hwnd);
+        if (v.multiline)
+            ScrollTo(v, v.s.firstLine + static_cast<int>(lParam));
+        return TRUE;
+    }
+    case EM_SCROLL: {
+        View v(hwnd);
+        if (!v.multiline)
+            return FALSE;
+        int step = wParam == SB_LINEUP ? -1 : wParam == SB_LINEDOWN ? 1 : wParam == SB_PAGEUP ? -v.Visible()
+                                                                      : wParam == SB_PAGEDOWN ? v.Visible() : 0;
+        int before = v.s.firstLine;
+        ScrollTo(v, before + step);
+        return MAKELONG(static_cast<WORD>(static_cast<SHORT>(v.s.firstLine - before)), TRUE);
+    }
+    case EM_SCROLLCARET: {
+        View v(hwnd);
+        ShowCaret(v);
+        return TRUE;
+    }
+    case EM_POSFROMCHAR: {
+        View v(hwnd);
+        if (wParam >= v.text.size())
+            return -1;
+        POINT at = v.PosOf(wParam);
+        return MAKELONG(static_cast<WORD>(static_cast<SHORT>(at.x)), static_cast<WORD>(static_cast<SHORT>(at.y)));
+    }
+    case EM_CHARFROMPOS: {
+        View v(hwnd);
+        size_t at = v.CharAt(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+        return MAKELONG(static_cast<WORD>(std::min<size_t>(at, 0xFFFF)), static_cast<WORD>(LineOf(v.lines, at)));
+    }
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+// The messages that read and set the selection, the format rectangle,
+// the limit and the one level of undo; the rest go on to LineMessage.
+LRESULT EditMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case EM_GETSEL: {
+        EditState& s = StateOf(hwnd);
+        auto from = static_cast<DWORD>(std::min(s.anchor, s.caret)), to = static_cast<DWORD>(std::max(s.anchor, s.caret));
+        if (wParam)
+            *reinterpret_cast<DWORD*>(wParam) = from;
+        if (lParam)
+            *reinterpret_cast<DWORD*>(lParam) = to;
+        return MAKELONG(std::min<DWORD>(from, 0xFFFF), std::min<DWORD>(to, 0xFFFF));
+    }
+    case EM_SETSEL: {
+        auto start = static_cast<long>(wParam), end = static_cast<long>(lParam);
+        EditState& s = StateOf(hwnd);
+        if (start < 0) {
+            Select(hwnd, s.caret, s.caret);  // -1: no selection, the caret stays
+        } else {
+            size_t length = TextOf(hwnd).size();
+            size_t a = static_cast<size_t>(start), c = end < 0 ? length : static_cast<size_t>(end);
+            Select(hwnd, a, c);
+        }
+        return 0;
+    }
+    case EM_REPLACESEL:
+        if (lParam)
+            ReplaceSelection(hwnd, reinterpret_cast<LPCWSTR>(lParam));
+        return 0;
+    case EM_GETRECT:
+        if (lParam) {
+            EditState& s = StateOf(hwnd);
+            *reinterpret_cast<RECT*>(lParam) = FormatRect(hwnd, s);
+        }
+        return 0;
+    case EM_SETRECT: {
+        EditState& s = StateOf(hwnd);
+        s.formatSet = lParam != 0;
+        if (lParam)
+            s.format = *reinterpret_cast<const RECT*>(lParam);
+        View v(hwnd);
+        s.firstLine = std::min(s.firstLine, v.MaxFirst());
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    }
+    case EM_LIMITTEXT:
+        StateOf(hwnd).limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
+        return 0;
+    case EM_GETLIMITTEXT:
+        return static_cast<LRESULT>(StateOf(hwnd).limit);
+    case EM_CANUNDO:
+        return StateOf(hwnd).canUndo;
+    case EM_EMPTYUNDOBUFFER:
+        StateOf(hwnd).canUndo = false;
+        return 0;
+    case EM_UNDO:
+    case WM_UNDO: {
+        EditState& s = StateOf(hwnd);
+        if (!s.canUndo)
+            return FALSE;
+        // Undoing twice gives the change back, as one level does.
+        std::wstring now = TextOf(hwnd);
+        size_t anchor = s.anchor, caret = s.caret;
+        DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.undoText.c_str()));
+        s.anchor = s.undoAnchor;
+        s.caret = s.undoCaret;
+        s.undoText = now;
+        s.undoAnchor = anchor;
+        s.undoCaret = caret;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        Notify(hwnd, EN_CHANGE);
+        return TRUE;
+    }
+    default:
+        return LineMessage(hwnd, message, wParam, lParam);
+    }
+}
+
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -466,132 +611,6 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint(hwnd);
         return 0;
-    case EM_GETSEL: {
-        EditState& s = StateOf(hwnd);
-        auto from = static_cast<DWORD>(std::min(s.anchor, s.caret)), to = static_cast<DWORD>(std::max(s.anchor, s.caret));
-        if (wParam)
-            *reinterpret_cast<DWORD*>(wParam) = from;
-        if (lParam)
-            *reinterpret_cast<DWORD*>(lParam) = to;
-        return MAKELONG(std::min<DWORD>(from, 0xFFFF), std::min<DWORD>(to, 0xFFFF));
-    }
-    case EM_SETSEL: {
-        auto start = static_cast<long>(wParam), end = static_cast<long>(lParam);
-        EditState& s = StateOf(hwnd);
-        if (start < 0) {
-            Select(hwnd, s.caret, s.caret);  // -1: no selection, the caret stays
-        } else {
-            size_t length = TextOf(hwnd).size();
-            size_t a = static_cast<size_t>(start), c = end < 0 ? length : static_cast<size_t>(end);
-            Select(hwnd, a, c);
-        }
-        return 0;
-    }
-    case EM_REPLACESEL:
-        if (lParam)
-            ReplaceSelection(hwnd, reinterpret_cast<LPCWSTR>(lParam));
-        return 0;
-    case EM_GETRECT:
-        if (lParam) {
-            EditState& s = StateOf(hwnd);
-            *reinterpret_cast<RECT*>(lParam) = FormatRect(hwnd, s);
-        }
-        return 0;
-    case EM_SETRECT: {
-        EditState& s = StateOf(hwnd);
-        s.formatSet = lParam != 0;
-        if (lParam)
-            s.format = *reinterpret_cast<const RECT*>(lParam);
-        View v(hwnd);
-        s.firstLine = std::min(s.firstLine, v.MaxFirst());
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    }
-    case EM_GETLINECOUNT:
-        return static_cast<LRESULT>(View(hwnd).lines.size());
-    case EM_GETFIRSTVISIBLELINE: {
-        View v(hwnd);
-        return v.multiline ? v.s.firstLine : static_cast<LRESULT>(v.CharAt(v.format.left, v.format.top));
-    }
-    case EM_LINEINDEX: {
-        View v(hwnd);
-        int line = static_cast<int>(wParam) < 0 ? LineOf(v.lines, v.s.caret) : static_cast<int>(wParam);
-        if (line >= static_cast<int>(v.lines.size()))
-            return -1;
-        return static_cast<LRESULT>(v.lines[static_cast<size_t>(line)].start);
-    }
-    case EM_LINEFROMCHAR: {
-        View v(hwnd);
-        size_t index = static_cast<long>(wParam) < 0 ? v.s.caret : static_cast<size_t>(wParam);
-        return LineOf(v.lines, std::min(index, v.text.size()));
-    }
-    case EM_LINELENGTH: {
-        View v(hwnd);
-        size_t index = static_cast<long>(wParam) < 0 ? v.s.caret : std::min<size_t>(wParam, v.text.size());
-        const Line& l = v.lines[static_cast<size_t>(LineOf(v.lines, index))];
-        return static_cast<LRESULT>(l.end - l.start);
-    }
-    case EM_LINESCROLL: {
-        View v(hwnd);
-        if (v.multiline)
-            ScrollTo(v, v.s.firstLine + static_cast<int>(lParam));
-        return TRUE;
-    }
-    case EM_SCROLL: {
-        View v(hwnd);
-        if (!v.multiline)
-            return FALSE;
-        int step = wParam == SB_LINEUP ? -1 : wParam == SB_LINEDOWN ? 1 : wParam == SB_PAGEUP ? -v.Visible()
-                                                                      : wParam == SB_PAGEDOWN ? v.Visible() : 0;
-        int before = v.s.firstLine;
-        ScrollTo(v, before + step);
-        return MAKELONG(static_cast<WORD>(static_cast<SHORT>(v.s.firstLine - before)), TRUE);
-    }
-    case EM_SCROLLCARET: {
-        View v(hwnd);
-        ShowCaret(v);
-        return TRUE;
-    }
-    case EM_POSFROMCHAR: {
-        View v(hwnd);
-        if (wParam >= v.text.size())
-            return -1;
-        POINT at = v.PosOf(wParam);
-        return MAKELONG(static_cast<WORD>(static_cast<SHORT>(at.x)), static_cast<WORD>(static_cast<SHORT>(at.y)));
-    }
-    case EM_CHARFROMPOS: {
-        View v(hwnd);
-        size_t at = v.CharAt(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
-        return MAKELONG(static_cast<WORD>(std::min<size_t>(at, 0xFFFF)), static_cast<WORD>(LineOf(v.lines, at)));
-    }
-    case EM_LIMITTEXT:
-        StateOf(hwnd).limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
-        return 0;
-    case EM_GETLIMITTEXT:
-        return static_cast<LRESULT>(StateOf(hwnd).limit);
-    case EM_CANUNDO:
-        return StateOf(hwnd).canUndo;
-    case EM_EMPTYUNDOBUFFER:
-        StateOf(hwnd).canUndo = false;
-        return 0;
-    case EM_UNDO:
-    case WM_UNDO: {
-        EditState& s = StateOf(hwnd);
-        if (!s.canUndo)
-            return FALSE;
-        // Undoing twice gives the change back, as one level does.
-        std::wstring now = TextOf(hwnd);
-        size_t anchor = s.anchor, caret = s.caret;
-        DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.undoText.c_str()));
-        s.anchor = s.undoAnchor;
-        s.caret = s.undoCaret;
-        s.undoText = now;
-        s.undoAnchor = anchor;
-        s.undoCaret = caret;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_CHANGE);
-        return TRUE;
-    }
     case WM_COPY:
     case WM_CUT: {
         EditState& s = StateOf(hwnd);
@@ -612,7 +631,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             ReplaceSelection(hwnd, plat::ClipboardText());
         return 0;
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        return EditMessage(hwnd, message, wParam, lParam);
     }
 }
 

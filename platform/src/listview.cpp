@@ -295,46 +295,86 @@ UINT CopyText(const std::wstring& text, LVITEMW* item)
     return static_cast<UINT>(n);
 }
 
-LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+// Where rows lie on the screen, the scrolling and the column.
+LRESULT ViewMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_NCDESTROY: {
+    case LVM_GETITEMRECT: {
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        auto index = static_cast<int>(wParam);
+        if (!rect || index < 0 || index >= Count(hwnd))
+            return FALSE;
+        *rect = RowRect(hwnd, index, rect->left);
+        return TRUE;
+    }
+    case LVM_HITTEST: {
+        auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+        if (!info)
+            return -1;
+        info->iItem = HitTest(hwnd, info->pt);
+        info->iSubItem = 0;
+        info->flags = info->iItem >= 0 ? LVHT_ONITEM : LVHT_NOWHERE;
+        return info->iItem;
+    }
+    case LVM_ENSUREVISIBLE: {
+        auto index = static_cast<int>(wParam);
+        if (index < 0 || index >= Count(hwnd))
+            return FALSE;
+        EnsureVisible(hwnd, index);
+        return TRUE;
+    }
+    case LVM_SCROLL: {
+        int h = RowHeight(hwnd);
+        auto dy = static_cast<int>(lParam);
+        {
+            std::lock_guard lock(g_lock);
+            ListState& s = g_lists[hwnd];
+            s.top = std::clamp(s.top + dy / h, 0, std::max(0, static_cast<int>(s.rows.size()) - 1));
+        }
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    case LVM_REDRAWITEMS:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    case LVM_GETTOPINDEX: {
         std::lock_guard lock(g_lock);
-        g_lists.erase(hwnd);
+        return g_lists[hwnd].top;
+    }
+    case LVM_GETCOUNTPERPAGE:
+        return PerPage(hwnd);
+    case LVM_INSERTCOLUMNW: {
+        auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
+        if (column && (column->mask & LVCF_WIDTH)) {
+            std::lock_guard lock(g_lock);
+            g_lists[hwnd].columnWidth = std::max(0, column->cx);
+        }
+        return 0;  // the one column
+    }
+    case LVM_SETCOLUMNWIDTH: {
+        auto width = static_cast<int>(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))));
+        std::lock_guard lock(g_lock);
+        // Both automatic sizes fill the control.
+        g_lists[hwnd].columnWidth = width < 0 ? -1 : width;
+        return TRUE;
+    }
+    case LVM_GETCOLUMNWIDTH: {
+        std::lock_guard lock(g_lock);
+        int w = g_lists[hwnd].columnWidth;
+        return w >= 0 ? w : ClientWidth(hwnd);
+    }
+    case LVM_SETEXTENDEDLISTVIEWSTYLE:
+        return 0;
+    default:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    case WM_PAINT:
-        Paint(hwnd);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_KEYDOWN:
-        return KeyDown(hwnd, wParam);
-    case WM_LBUTTONDOWN: {
-        POINT pt{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
-                 static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
-        SetFocus(hwnd);
-        int index = HitTest(hwnd, pt);
-        if (index >= 0)
-            Select(hwnd, index);
-        NMHDR nm{};
-        Notify(hwnd, &nm, NM_CLICK);
-        return 0;
-    }
-    case WM_LBUTTONDBLCLK: {
-        NMHDR nm{};
-        Notify(hwnd, &nm, NM_DBLCLK);
-        return 0;
-    }
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        NMHDR nm{};
-        Notify(hwnd, &nm, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    }
+}
+
+// The rows: their count, insertion, removal, text, state and value; the
+// rest go on to ViewMessage.
+LRESULT ItemMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
     case LVM_GETITEMCOUNT:
         return Count(hwnd);
     case LVM_INSERTITEMW: {
@@ -444,74 +484,53 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             item->lParam = row.param;
         return TRUE;
     }
-    case LVM_GETITEMRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
-        auto index = static_cast<int>(wParam);
-        if (!rect || index < 0 || index >= Count(hwnd))
-            return FALSE;
-        *rect = RowRect(hwnd, index, rect->left);
-        return TRUE;
-    }
-    case LVM_HITTEST: {
-        auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
-        if (!info)
-            return -1;
-        info->iItem = HitTest(hwnd, info->pt);
-        info->iSubItem = 0;
-        info->flags = info->iItem >= 0 ? LVHT_ONITEM : LVHT_NOWHERE;
-        return info->iItem;
-    }
-    case LVM_ENSUREVISIBLE: {
-        auto index = static_cast<int>(wParam);
-        if (index < 0 || index >= Count(hwnd))
-            return FALSE;
-        EnsureVisible(hwnd, index);
-        return TRUE;
-    }
-    case LVM_SCROLL: {
-        int h = RowHeight(hwnd);
-        auto dy = static_cast<int>(lParam);
-        {
-            std::lock_guard lock(g_lock);
-            ListState& s = g_lists[hwnd];
-            s.top = std::clamp(s.top + dy / h, 0, std::max(0, static_cast<int>(s.rows.size()) - 1));
-        }
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    }
-    case LVM_REDRAWITEMS:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    case LVM_GETTOPINDEX: {
-        std::lock_guard lock(g_lock);
-        return g_lists[hwnd].top;
-    }
-    case LVM_GETCOUNTPERPAGE:
-        return PerPage(hwnd);
-    case LVM_INSERTCOLUMNW: {
-        auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
-        if (column && (column->mask & LVCF_WIDTH)) {
-            std::lock_guard lock(g_lock);
-            g_lists[hwnd].columnWidth = std::max(0, column->cx);
-        }
-        return 0;  // the one column
-    }
-    case LVM_SETCOLUMNWIDTH: {
-        auto width = static_cast<int>(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))));
-        std::lock_guard lock(g_lock);
-        // Both automatic sizes fill the control.
-        g_lists[hwnd].columnWidth = width < 0 ? -1 : width;
-        return TRUE;
-    }
-    case LVM_GETCOLUMNWIDTH: {
-        std::lock_guard lock(g_lock);
-        int w = g_lists[hwnd].columnWidth;
-        return w >= 0 ? w : ClientWidth(hwnd);
-    }
-    case LVM_SETEXTENDEDLISTVIEWSTYLE:
-        return 0;
     default:
+        return ViewMessage(hwnd, message, wParam, lParam);
+    }
+}
+
+LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_NCDESTROY: {
+        std::lock_guard lock(g_lock);
+        g_lists.erase(hwnd);
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    case WM_PAINT:
+        Paint(hwnd);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+        return KeyDown(hwnd, wParam);
+    case WM_LBUTTONDOWN: {
+        POINT pt{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                 static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
+        SetFocus(hwnd);
+        int index = HitTest(hwnd, pt);
+        if (index >= 0)
+            Select(hwnd, index);
+        NMHDR nm{};
+        Notify(hwnd, &nm, NM_CLICK);
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+        NMHDR nm{};
+        Notify(hwnd, &nm, NM_DBLCLK);
+        return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        NMHDR nm{};
+        Notify(hwnd, &nm, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    }
+    default:
+        return ItemMessage(hwnd, message, wParam, lParam);
     }
 }
 

@@ -125,231 +125,210 @@ bool KeyCode(const std::string& text, long long& vk)
     return ParseScenarioNumber(text, 1, 254, vk);
 }
 
-bool ParseStep(const std::vector<std::string>& t, ScenarioStep& step, std::string& error)
-{
-    const std::string& verb = t[0];
-    auto args = [&](size_t low, size_t high) {
-        if (t.size() - 1 < low || t.size() - 1 > high) {
-            error = verb + " takes " + (low == high ? std::to_string(low) : std::to_string(low) + " or " + std::to_string(high)) +
-                    " argument" + (high == 1 ? "" : "s");
-            return false;
-        }
-        return true;
-    };
-    auto numbers = [&](size_t from, size_t count, long long low, long long high, const char* what) {
+// One step's tokens as they are read: the verb, its arguments, the step they
+// fill and where the first fault is told.
+struct StepReader {
+    const std::vector<std::string>& t;
+    ScenarioStep& step;
+    std::string& error;
+
+    bool Fail(std::string text)
+    {
+        error = std::move(text);
+        return false;
+    }
+    bool Args(size_t low, size_t high)
+    {
+        if (t.size() - 1 >= low && t.size() - 1 <= high)
+            return true;
+        return Fail(t[0] + " takes " + (low == high ? std::to_string(low) : std::to_string(low) + " or " + std::to_string(high)) +
+                    " argument" + (high == 1 ? "" : "s"));
+    }
+    bool Numbers(size_t from, size_t count, long long low, long long high, const char* what)
+    {
         for (size_t i = from; i < from + count; ++i) {
             long long v;
-            if (!ParseScenarioNumber(t[i], low, high, v)) {
-                error = std::string("bad ") + what + " \"" + t[i] + "\"";
-                return false;
-            }
+            if (!ParseScenarioNumber(t[i], low, high, v))
+                return Fail(std::string("bad ") + what + " \"" + t[i] + "\"");
             step.numbers.push_back(v);
         }
         return true;
-    };
-    auto words = [&](size_t from, size_t count) {
+    }
+    void Words(size_t from, size_t count)
+    {
         for (size_t i = from; i < from + count; ++i)
             step.words.push_back(FromUtf8(t[i]));
-    };
-    if (verb == "key") {
-        step.kind = Kind::Key;
-        if (!args(1, 2))
+    }
+    // A step whose `count` arguments are all kept as words.
+    bool WordsOnly(size_t count)
+    {
+        if (!Args(count, count))
             return false;
-        long long vk;
-        if (!KeyCode(t[1], vk)) {
-            error = "unknown key \"" + t[1] + "\"";
-            return false;
-        }
-        step.numbers = {vk, 0};
-        if (t.size() == 3) {
-            if (t[2] != "down" && t[2] != "up") {
-                error = "key takes down or up, not \"" + t[2] + "\"";
-                return false;
-            }
-            step.numbers[1] = t[2] == "down" ? 1 : 2;
-        }
+        Words(1, count);
         return true;
     }
-    if (verb == "tap") {
-        step.kind = Kind::Tap;
-        return args(2, 2) && numbers(1, 2, 0, kMaxCoordinate, "coordinate");
-    }
-    if (verb == "drag") {
-        step.kind = Kind::Drag;
-        return args(5, 5) && numbers(1, 4, 0, kMaxCoordinate, "coordinate") && numbers(5, 1, 0, kMaxMs, "time");
-    }
-    if (verb == "text") {
-        step.kind = Kind::Text;
-        if (!args(1, 1))
-            return false;
-        words(1, 1);
-        return true;
-    }
-    if (verb == "wait") {
-        step.kind = Kind::Wait;
-        return args(1, 1) && numbers(1, 1, 0, kMaxMs, "time");
-    }
-    if (verb == "reg") {
-        step.kind = Kind::Reg;
-        if (!args(4, 4))
-            return false;
+    bool RegistryKey(size_t at)
+    {
         HKEY root;
         std::wstring sub;
-        if (!SplitRegistryPath(FromUtf8(t[1]), root, sub)) {
-            error = "bad registry key \"" + t[1] + "\"";
+        return SplitRegistryPath(FromUtf8(t[at]), root, sub) || Fail("bad registry key \"" + t[at] + "\"");
+    }
+    // A time in milliseconds at `at`.
+    bool Time(size_t at) { return Numbers(at, 1, 0, kMaxMs, "time"); }
+    // Words from 1 on, the first of them not empty.
+    bool Text(size_t count)
+    {
+        if (!WordsOnly(count))
             return false;
-        }
-        if (t[3] == "dword") {
-            words(1, 3);
-            return numbers(4, 1, 0, 0xFFFFFFFFLL, "dword");
-        }
-        if (t[3] == "sz") {
-            words(1, 4);
-            return true;
-        }
-        error = "reg takes dword or sz, not \"" + t[3] + "\"";
+        return !step.words[0].empty() || Fail(t[0] + " takes a text that is not empty");
+    }
+};
+
+bool ReadKey(StepReader& r)
+{
+    if (!r.Args(1, 2))
         return false;
+    long long vk;
+    if (!KeyCode(r.t[1], vk))
+        return r.Fail("unknown key \"" + r.t[1] + "\"");
+    r.step.numbers = {vk, 0};
+    if (r.t.size() == 3) {
+        if (r.t[2] != "down" && r.t[2] != "up")
+            return r.Fail("key takes down or up, not \"" + r.t[2] + "\"");
+        r.step.numbers[1] = r.t[2] == "down" ? 1 : 2;
     }
-    if (verb == "card") {
-        step.kind = Kind::Card;
-        if (!args(2, 2))
-            return false;
-        if (t[1] != "insert" && t[1] != "remove") {
-            error = "card takes insert or remove, not \"" + t[1] + "\"";
-            return false;
+    return true;
+}
+
+bool ReadReg(StepReader& r)
+{
+    if (!r.Args(4, 4) || !r.RegistryKey(1))
+        return false;
+    if (r.t[3] == "dword") {
+        r.Words(1, 3);
+        return r.Numbers(4, 1, 0, 0xFFFFFFFFLL, "dword");
+    }
+    if (r.t[3] == "sz") {
+        r.Words(1, 4);
+        return true;
+    }
+    return r.Fail("reg takes dword or sz, not \"" + r.t[3] + "\"");
+}
+
+bool ReadCard(StepReader& r)
+{
+    if (!r.Args(2, 2))
+        return false;
+    if (r.t[1] != "insert" && r.t[1] != "remove")
+        return r.Fail("card takes insert or remove, not \"" + r.t[1] + "\"");
+    if (r.t[2].empty() || r.t[2].find_first_of("\\/") != std::string::npos)
+        return r.Fail("bad card name \"" + r.t[2] + "\"");
+    r.step.numbers = {r.t[1] == "insert" ? 1 : 0};
+    r.Words(2, 1);
+    return true;
+}
+
+bool ReadTurn(StepReader& r)
+{
+    if (!r.Args(1, 1))
+        return false;
+    long long code;
+    // The user holds the handset upright (0) or on its side (4).
+    if (!ParseScenarioNumber(r.t[1], 0, 4, code) || (code != DMDO_0 && code != DMDO_270))
+        return r.Fail("turn takes 0 or 4, not \"" + r.t[1] + "\"");
+    r.step.numbers = {code};
+    return true;
+}
+
+// numbers: the time, then 1 when the step waits for the window to go.
+bool ReadWaitWindow(StepReader& r)
+{
+    if (!r.Args(2, 3))
+        return false;
+    r.Words(1, 1);
+    if (r.t.size() == 4 && r.t[3] != "gone")
+        return r.Fail("wait-window takes gone, not \"" + r.t[3] + "\"");
+    if (!r.Time(2))
+        return false;
+    r.step.numbers.push_back(r.t.size() == 4 ? 1 : 0);
+    return true;
+}
+
+// numbers: a wait-reg step's time.
+bool ReadRegExpectation(StepReader& r, bool wait)
+{
+    const size_t count = wait ? 4 : 3;
+    if (!r.Args(count, count) || (wait && !r.Time(4)) || !r.RegistryKey(1))
+        return false;
+    r.Words(1, 3);
+    return true;
+}
+
+// numbers: the message, wParam, lParam; words: the class.
+bool ReadPost(StepReader& r)
+{
+    if (!r.Args(4, 4))
+        return false;
+    if (r.t[1].empty())
+        return r.Fail("post takes a window class");
+    r.Words(1, 1);
+    return r.Numbers(2, 1, 0, 0xFFFFFFFFLL, "message") && r.Numbers(3, 1, 0, 0xFFFFFFFFLL, "wparam") &&
+           r.Numbers(4, 1, INT32_MIN, 0xFFFFFFFFLL, "lparam");
+}
+
+struct StepVerb {
+    const char* verb;
+    Kind kind;
+    bool (*read)(StepReader&);
+};
+
+const StepVerb kStepVerbs[] = {
+    {"key", Kind::Key, ReadKey},
+    {"tap", Kind::Tap, [](StepReader& r) { return r.Args(2, 2) && r.Numbers(1, 2, 0, kMaxCoordinate, "coordinate"); }},
+    {"drag", Kind::Drag,
+     [](StepReader& r) { return r.Args(5, 5) && r.Numbers(1, 4, 0, kMaxCoordinate, "coordinate") && r.Time(5); }},
+    {"text", Kind::Text, [](StepReader& r) { return r.WordsOnly(1); }},
+    {"wait", Kind::Wait, [](StepReader& r) { return r.Args(1, 1) && r.Time(1); }},
+    {"reg", Kind::Reg, ReadReg},
+    {"card", Kind::Card, ReadCard},
+    {"turn", Kind::Turn, ReadTurn},
+    {"expect-file", Kind::ExpectFile, [](StepReader& r) { return r.WordsOnly(1); }},
+    {"copy", Kind::Copy, [](StepReader& r) { return r.WordsOnly(2); }},
+    {"wait-file", Kind::WaitFile,
+     [](StepReader& r) {
+         if (!r.Args(2, 2))
+             return false;
+         r.Words(1, 1);
+         return r.Time(2);
+     }},
+    {"wait-log", Kind::WaitLog,
+     [](StepReader& r) {
+         if (!r.Args(2, 2))
+             return false;
+         r.Words(1, 1);
+         return (!r.step.words[0].empty() || r.Fail("wait-log takes a text that is not empty")) && r.Time(2);
+     }},
+    {"fail-log", Kind::FailLog, [](StepReader& r) { return r.Text(1); }},
+    {"wait-window", Kind::WaitWindow, ReadWaitWindow},
+    {"expect-reg", Kind::ExpectReg, [](StepReader& r) { return ReadRegExpectation(r, false); }},
+    {"wait-reg", Kind::WaitReg, [](StepReader& r) { return ReadRegExpectation(r, true); }},
+    {"screenshot", Kind::Screenshot, [](StepReader& r) { return r.WordsOnly(1); }},
+    {"say", Kind::Say, [](StepReader& r) { return r.WordsOnly(1); }},
+    {"post", Kind::Post, ReadPost},
+    {"counts", Kind::Counts, [](StepReader& r) { return r.Args(0, 0); }},
+    {"end", Kind::End, [](StepReader& r) { return r.Args(0, 0); }},
+};
+
+bool ParseStep(const std::vector<std::string>& t, ScenarioStep& step, std::string& error)
+{
+    for (const StepVerb& v : kStepVerbs) {
+        if (t[0] == v.verb) {
+            step.kind = v.kind;
+            StepReader reader{t, step, error};
+            return v.read(reader);
         }
-        if (t[2].empty() || t[2].find_first_of("\\/") != std::string::npos) {
-            error = "bad card name \"" + t[2] + "\"";
-            return false;
-        }
-        step.numbers = {t[1] == "insert" ? 1 : 0};
-        words(2, 1);
-        return true;
     }
-    if (verb == "turn") {
-        step.kind = Kind::Turn;
-        if (!args(1, 1))
-            return false;
-        long long code;
-        // The user holds the handset upright (0) or on its side (4).
-        if (!ParseScenarioNumber(t[1], 0, 4, code) || (code != DMDO_0 && code != DMDO_270)) {
-            error = "turn takes 0 or 4, not \"" + t[1] + "\"";
-            return false;
-        }
-        step.numbers = {code};
-        return true;
-    }
-    if (verb == "expect-file") {
-        step.kind = Kind::ExpectFile;
-        if (!args(1, 1))
-            return false;
-        words(1, 1);
-        return true;
-    }
-    if (verb == "copy") {
-        step.kind = Kind::Copy;
-        if (!args(2, 2))
-            return false;
-        words(1, 2);
-        return true;
-    }
-    if (verb == "wait-file") {
-        step.kind = Kind::WaitFile;
-        if (!args(2, 2))
-            return false;
-        words(1, 1);
-        return numbers(2, 1, 0, kMaxMs, "time");
-    }
-    if (verb == "wait-log") {
-        step.kind = Kind::WaitLog;
-        if (!args(2, 2))
-            return false;
-        words(1, 1);
-        if (step.words[0].empty()) {
-            error = "wait-log takes a text that is not empty";
-            return false;
-        }
-        return numbers(2, 1, 0, kMaxMs, "time");
-    }
-    if (verb == "fail-log") {
-        step.kind = Kind::FailLog;
-        if (!args(1, 1))
-            return false;
-        words(1, 1);
-        if (step.words[0].empty()) {
-            error = "fail-log takes a text that is not empty";
-            return false;
-        }
-        return true;
-    }
-    if (verb == "wait-window") {
-        // numbers: the time, then 1 when the step waits for the window to go.
-        step.kind = Kind::WaitWindow;
-        if (!args(2, 3))
-            return false;
-        words(1, 1);
-        if (t.size() == 4 && t[3] != "gone") {
-            error = "wait-window takes gone, not \"" + t[3] + "\"";
-            return false;
-        }
-        if (!numbers(2, 1, 0, kMaxMs, "time"))
-            return false;
-        step.numbers.push_back(t.size() == 4 ? 1 : 0);
-        return true;
-    }
-    if (verb == "expect-reg" || verb == "wait-reg") {
-        // numbers: a wait-reg step's time.
-        const bool wait = verb == "wait-reg";
-        step.kind = wait ? Kind::WaitReg : Kind::ExpectReg;
-        if (!args(wait ? 4 : 3, wait ? 4 : 3))
-            return false;
-        if (wait && !numbers(4, 1, 0, kMaxMs, "time"))
-            return false;
-        HKEY root;
-        std::wstring sub;
-        if (!SplitRegistryPath(FromUtf8(t[1]), root, sub)) {
-            error = "bad registry key \"" + t[1] + "\"";
-            return false;
-        }
-        words(1, 3);
-        return true;
-    }
-    if (verb == "screenshot") {
-        step.kind = Kind::Screenshot;
-        if (!args(1, 1))
-            return false;
-        words(1, 1);
-        return true;
-    }
-    if (verb == "say") {
-        step.kind = Kind::Say;
-        if (!args(1, 1))
-            return false;
-        words(1, 1);
-        return true;
-    }
-    if (verb == "post") {
-        // numbers: the message, wParam, lParam; words: the class.
-        step.kind = Kind::Post;
-        if (!args(4, 4))
-            return false;
-        if (t[1].empty()) {
-            error = "post takes a window class";
-            return false;
-        }
-        words(1, 1);
-        return numbers(2, 1, 0, 0xFFFFFFFFLL, "message") && numbers(3, 1, 0, 0xFFFFFFFFLL, "wparam") &&
-               numbers(4, 1, INT32_MIN, 0xFFFFFFFFLL, "lparam");
-    }
-    if (verb == "counts") {
-        step.kind = Kind::Counts;
-        return args(0, 0);
-    }
-    if (verb == "end") {
-        step.kind = Kind::End;
-        return args(0, 0);
-    }
-    error = "unknown step \"" + verb + "\"";
+    error = "unknown step \"" + t[0] + "\"";
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
 #include "plat/screen.h"
 #include "plat/windows.h"
 
@@ -25,217 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr COLORREF kKey = RGB(255, 0, 255);
-constexpr COLORREF kInk = RGB(32, 32, 40);
-constexpr COLORREF kPaper = RGB(240, 240, 236);
-constexpr COLORREF kBlue = RGB(24, 96, 176);
-constexpr COLORREF kDark = RGB(48, 56, 64);
-constexpr COLORREF kGrey = RGB(176, 184, 192);
-constexpr COLORREF kDisabled = RGB(208, 208, 208);
+using namespace imagegen;
 
-// Whether the probe squares are drawn (the look tests' build of the images).
-bool g_probes = false;
-
-// The flat 6 x 6 fill at the centre of a state image, one colour per image,
-// exact in 5-6-5 so a probe of the screen finds it again.
-COLORREF ProbeColour(unsigned id)
-{
-    return RGB(((id * 37) % 29 + 1) * 8, ((id * 53) % 61 + 2) * 4, ((id * 17) % 29 + 1) * 8);
-}
-
-// A part of an image drawn in its own colour, or in the probe colour in the
-// tests' build.
-COLORREF Marked(unsigned id, COLORREF design) { return g_probes ? ProbeColour(id) : design; }
-
-std::string ProbeWhat(unsigned id)
-{
-    if (!g_probes)
-        return {};
-    char text[32];
-    const COLORREF c = ProbeColour(id);
-    std::snprintf(text, sizeof text, ", centre %u,%u,%u", GetRValue(c), GetGValue(c), GetBValue(c));
-    return text;
-}
-
-// A 32-bit drawing surface for one image.
-class Canvas {
-public:
-    Canvas(int w, int h) : w_(w), h_(h)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-        dc_ = CreateCompatibleDC(nullptr);
-        old_ = SelectObject(dc_, bitmap_);
-        Fill(RECT{0, 0, w, h}, kKey);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        DeleteObject(bitmap_);
-    }
-    HDC dc() const { return dc_; }
-    int w() const { return w_; }
-    int h() const { return h_; }
-
-    void Fill(RECT r, COLORREF c)
-    {
-        HBRUSH b = CreateSolidBrush(c);
-        FillRect(dc_, &r, b);
-        DeleteObject(b);
-    }
-    void Frame(RECT r, int width, COLORREF c)
-    {
-        Fill(RECT{r.left, r.top, r.right, r.top + width}, c);
-        Fill(RECT{r.left, r.bottom - width, r.right, r.bottom}, c);
-        Fill(RECT{r.left, r.top, r.left + width, r.bottom}, c);
-        Fill(RECT{r.right - width, r.top, r.right, r.bottom}, c);
-    }
-    // A panel with its corners cut, so the key shows there.
-    void Panel(RECT r, COLORREF face, COLORREF border)
-    {
-        Fill(RECT{r.left + 2, r.top, r.right - 2, r.bottom}, face);
-        Fill(RECT{r.left, r.top + 2, r.right, r.bottom - 2}, face);
-        Frame(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, 1, border);
-    }
-    void Disc(int cx, int cy, int radius, COLORREF c)
-    {
-        for (int y = -radius; y <= radius; ++y)
-            for (int x = -radius; x <= radius; ++x)
-                if (x * x + y * y <= radius * radius)
-                    SetPixel(dc_, cx + x, cy + y, c);
-    }
-    void Ring(int cx, int cy, int radius, int width, COLORREF c)
-    {
-        for (int y = -radius; y <= radius; ++y)
-            for (int x = -radius; x <= radius; ++x) {
-                int d = x * x + y * y;
-                if (d <= radius * radius && d > (radius - width) * (radius - width))
-                    SetPixel(dc_, cx + x, cy + y, c);
-            }
-    }
-    // A filled triangle pointing left (dir -1) or right (1), up (-2) or down (2).
-    void Arrow(int cx, int cy, int size, int dir, COLORREF c)
-    {
-        for (int i = 0; i <= size; ++i) {
-            int half = i * size / (2 * size) + i / 2;
-            for (int j = -half; j <= half; ++j) {
-                int along = (dir > 0 ? i - size / 2 : size / 2 - i);
-                if (dir == 1 || dir == -1)
-                    SetPixel(dc_, cx + along, cy + j, c);
-                else
-                    SetPixel(dc_, cx + j, cy + (dir == 2 ? i - size / 2 : size / 2 - i), c);
-            }
-        }
-    }
-    void Text(const wchar_t* text, RECT r, int height, COLORREF c)
-    {
-        LOGFONTW lf{};
-        lf.lfHeight = height;
-        lf.lfWeight = FW_BOLD;
-        std::wcscpy(lf.lfFaceName, L"Tahoma");
-        HFONT font = CreateFontIndirectW(&lf);
-        HGDIOBJ old = SelectObject(dc_, font);
-        SetBkMode(dc_, TRANSPARENT);
-        SetTextColor(dc_, c);
-        DrawTextW(dc_, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc_, old);
-        DeleteObject(font);
-    }
-
-    // The probe square at the centre.
-    void Probe(unsigned id)
-    {
-        if (g_probes)
-            Fill(RECT{w_ / 2 - 3, h_ / 2 - 3, w_ / 2 + 3, h_ / 2 + 3}, ProbeColour(id));
-    }
-
-    plat::ScreenImage Image() const
-    {
-        plat::ScreenImage image{w_, h_, {}};
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x)
-                image.pixels.push_back(GetPixel(dc_, x, y));
-        return image;
-    }
-
-private:
-    int w_, h_;
-    HBITMAP bitmap_;
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
-// The icons of the touch bars, one shape each.
-void Icon(Canvas& c, int kind, COLORREF ink)
-{
-    int cx = c.w() / 2, cy = c.h() / 2;
-    switch (kind) {
-    case 0:  // camera
-        c.Fill(RECT{cx - 14, cy - 8, cx + 14, cy + 10}, ink);
-        c.Fill(RECT{cx - 5, cy - 12, cx + 5, cy - 8}, ink);
-        c.Ring(cx, cy + 1, 6, 2, kPaper);
-        break;
-    case 1:  // gallery: a picture with a hill
-        c.Frame(RECT{cx - 14, cy - 10, cx + 14, cy + 10}, 2, ink);
-        c.Arrow(cx - 3, cy + 3, 10, -2, ink);
-        c.Disc(cx + 7, cy - 4, 2, ink);
-        break;
-    case 2:  // settings: a wheel
-        c.Ring(cx, cy, 11, 4, ink);
-        c.Disc(cx, cy, 3, ink);
-        break;
-    case 3:  // back
-        c.Arrow(cx, cy, 16, -1, ink);
-        break;
-    case 4:  // forward
-        c.Arrow(cx, cy, 16, 1, ink);
-        break;
-    case 5:  // document: a page with lines
-        c.Fill(RECT{cx - 9, cy - 12, cx + 9, cy + 12}, ink);
-        for (int i = 0; i < 4; ++i)
-            c.Fill(RECT{cx - 6, cy - 8 + 5 * i, cx + 6, cy - 6 + 5 * i}, kPaper);
-        break;
-    case 6:  // card: a wide rectangle with a name line
-        c.Frame(RECT{cx - 15, cy - 9, cx + 15, cy + 9}, 2, ink);
-        c.Fill(RECT{cx - 10, cy - 4, cx + 4, cy - 1}, ink);
-        c.Fill(RECT{cx - 10, cy + 2, cx + 10, cy + 4}, ink);
-        break;
-    case 8:  // a series: three cards stacked
-        for (int i = 2; i >= 0; --i) {
-            c.Fill(RECT{cx - 12 + 4 * i, cy - 10 + 4 * i, cx + 8 + 4 * i, cy + 4 + 4 * i}, ink);
-            c.Fill(RECT{cx - 10 + 4 * i, cy - 8 + 4 * i, cx + 6 + 4 * i, cy + 2 + 4 * i}, kPaper);
-        }
-        break;
-    case 9:  // delete: a cross
-        for (int i = -10; i <= 10; ++i) {
-            c.Fill(RECT{cx + i - 2, cy + i - 2, cx + i + 2, cy + i + 2}, ink);
-            c.Fill(RECT{cx + i - 2, cy - i - 2, cx + i + 2, cy - i + 2}, ink);
-        }
-        break;
-    default:  // video
-        c.Fill(RECT{cx - 14, cy - 8, cx + 4, cy + 8}, ink);
-        c.Arrow(cx + 9, cy, 10, -1, ink);
-        break;
-    }
-}
-
-struct Description {
-    unsigned id;
-    int w, h;
-    std::string what;
-    std::function<void(Canvas&)> draw;
-};
-
-void PeripheryDescriptions(std::vector<Description>& d);
 void GalleryDescriptions(std::vector<Description>& d);
-void SettingMenuDescriptions(std::vector<Description>& d);
-void PanoramaDescriptions(std::vector<Description>& d);
 
-std::vector<Description> Descriptions()
+// The camera's touch bars, focus marks and the single picture's buttons.
+void CameraBarDescriptions(std::vector<Description>& d)
 {
-    std::vector<Description> d;
     // The single-shot touch bar: seven looks (leave, card, document, single,
     // series, gallery, settings), each normal, finger off and pressed.
     const int lookIcons[7] = {3, 6, 5, 0, 8, 1, 2};
@@ -301,6 +98,11 @@ std::vector<Description> Descriptions()
                          c.Probe(id);
                      }});
     }
+}
+
+// The recognition progress, the popups and the picture slots.
+void PopupDescriptions(std::vector<Description>& d)
+{
     // The recognition progress: panel, bar background, one fill column, cancel
     // button normal and pressed (the gallery's indicator shares the last three).
     d.push_back({10200, 219, 151, "recognition progress panel", [](Canvas& c) {
@@ -371,6 +173,11 @@ std::vector<Description> Descriptions()
                              std::wstring digits = std::to_wstring(k + 1);
                              c.Text(digits.c_str(), RECT{0, 0, 19, 24}, 12, s == 2 ? kInk : kPaper);
                          }});
+}
+
+// The business-card result view and the gallery's indicator.
+void ResultViewDescriptions(std::vector<Description>& d)
+{
     // The business-card result view. Each state keeps a flat centre.
     const COLORREF pressedFace = RGB(120, 168, 224);
     d.push_back({30005, 240, 42, "card view title band, portrait", [](Canvas& c) {
@@ -471,9 +278,11 @@ std::vector<Description> Descriptions()
                  }});
     d.push_back({1362, 7, 146, "skinned scroll track", [](Canvas& c) { c.Fill(RECT{0, 0, 7, 146}, RGB(208, 208, 208)); }});
     d.push_back({1375, 7, 20, "skinned scroll thumb", [](Canvas& c) { c.Fill(RECT{0, 0, 7, 20}, kDark); }});
-    PeripheryDescriptions(d);
-    SettingMenuDescriptions(d);
-    PanoramaDescriptions(d);
+}
+
+// The zoomable picture view.
+void PictureViewDescriptions(std::vector<Description>& d)
+{
     // The zoomable picture view: mark boxes, the side arrows, zoom-step dots.
     for (unsigned id : {1364u, 1367u}) {
         bool checked = id == 1364;
@@ -500,6 +309,18 @@ std::vector<Description> Descriptions()
                          c.Fill(RECT{2, 2, 7, 7}, Marked(id, current ? RGB(96, 176, 255) : kDark));
                      }});
     }
+}
+
+std::vector<Description> Descriptions()
+{
+    std::vector<Description> d;
+    CameraBarDescriptions(d);
+    PopupDescriptions(d);
+    ResultViewDescriptions(d);
+    PeripheryDescriptions(d);
+    SettingMenuDescriptions(d);
+    PanoramaDescriptions(d);
+    PictureViewDescriptions(d);
     GalleryDescriptions(d);
     return d;
 }
@@ -598,225 +419,6 @@ void GalleryDescriptions(std::vector<Description>& d)
         d.push_back({id, 61, 36, std::string("settings radio button, ") + radioWhat[i] + ProbeWhat(id),
                      probed(id, [fill = radio[i]](Canvas& c) { c.Panel(RECT{0, 0, 61, 36}, fill, kDark); })});
     }
-}
-
-// The camera's other screens (thumbnails, viewer, movie, camcorder,
-// settings menu), from 11000; each state has its own centre colour.
-void ViewerDescriptions(std::vector<Description>& d);
-
-void PeripheryDescriptions(std::vector<Description>& d)
-{
-    auto probed = [](unsigned id, std::function<void(Canvas&)> draw) {
-        return [id, draw](Canvas& c) {
-            draw(c);
-            c.Probe(id);
-        };
-    };
-    d.push_back({11000, 26, 26, "thumbnail mark box, not marked" + ProbeWhat(11000), probed(11000, [](Canvas& c) {
-                     c.Panel(RECT{0, 0, 26, 26}, kPaper, kDark);
-                 })});
-    d.push_back({11001, 26, 26, "thumbnail mark box, marked" + ProbeWhat(11001), probed(11001, [](Canvas& c) {
-                     c.Panel(RECT{0, 0, 26, 26}, RGB(0, 160, 64), kDark);
-                 })});
-    d.push_back({11002, 36, 27, "thumbnail video overlay: a film frame with a play arrow" + ProbeWhat(11002),
-                 probed(11002, [](Canvas& c) {
-                     c.Panel(RECT{0, 0, 36, 27}, kDark, kInk);
-                     c.Arrow(18, 13, 12, 1, kPaper);
-                 })});
-    const struct {
-        unsigned id;
-        int icon;
-        const char* what;
-    } sideButtons[] = {{11003, 9, "thumbnail delete button"}, {11005, 3, "thumbnail back button"}};
-    for (const auto& b : sideButtons)
-        for (unsigned pressed = 0; pressed < 2; ++pressed) {
-            const unsigned id = b.id + pressed;
-            d.push_back({id, 40, 60, std::string(b.what) + (pressed ? ", pressed" : ", normal") + ProbeWhat(id),
-                         probed(id, [pressed, icon = b.icon](Canvas& c) {
-                             c.Panel(RECT{0, 0, 40, 60}, pressed ? kBlue : kPaper, kDark);
-                             Icon(c, icon, pressed ? kPaper : kInk);
-                         })});
-        }
-    ViewerDescriptions(d);
-}
-
-// A side button of 40 x 48 in its normal and pressed look, from id.
-void SideButton(std::vector<Description>& d, unsigned id, const std::string& what,
-                const std::function<void(Canvas&, COLORREF)>& icon)
-{
-    for (unsigned pressed = 0; pressed < 2; ++pressed) {
-        const unsigned at = id + pressed;
-        d.push_back({at, 40, 48, what + (pressed ? ", pressed" : ", normal") + ProbeWhat(at),
-                     [at, pressed, icon](Canvas& c) {
-                         c.Panel(RECT{0, 0, 40, 48}, pressed ? kBlue : kPaper, kDark);
-                         icon(c, pressed ? kPaper : kInk);
-                         c.Probe(at);
-                     }});
-    }
-}
-
-void Bars(Canvas& c, COLORREF ink)
-{
-    c.Fill(RECT{12, 12, 18, 36}, ink);
-    c.Fill(RECT{22, 12, 28, 36}, ink);
-}
-
-// The viewer's and the movie screen's buttons and panel, the camcorder's
-// indicator, from 11010.
-void ViewerDescriptions(std::vector<Description>& d)
-{
-    SideButton(d, 11010, "viewer leave button", [](Canvas& c, COLORREF ink) { Icon(c, 3, ink); });
-    SideButton(d, 11012, "viewer file details button", [](Canvas& c, COLORREF ink) {
-        c.Ring(20, 24, 13, 2, ink);
-        c.Text(L"i", RECT{0, 0, 40, 48}, 20, ink);
-    });
-    SideButton(d, 11014, "viewer play button", [](Canvas& c, COLORREF ink) { c.Arrow(21, 24, 18, 1, ink); });
-    SideButton(d, 11016, "viewer pause button", Bars);
-    SideButton(d, 11018, "viewer previous button", [](Canvas& c, COLORREF ink) {
-        c.Arrow(22, 24, 14, -1, ink);
-        c.Fill(RECT{10, 16, 13, 32}, ink);
-    });
-    SideButton(d, 11020, "viewer next button", [](Canvas& c, COLORREF ink) {
-        c.Arrow(18, 24, 14, 1, ink);
-        c.Fill(RECT{27, 16, 30, 32}, ink);
-    });
-    // One flat colour, so that its blend over a picture is plain to check.
-    d.push_back({11022, 400, 240, "viewer file details panel, one flat colour" + ProbeWhat(11022),
-                 [](Canvas& c) { c.Fill(RECT{0, 0, 400, 240}, Marked(11022, RGB(24, 40, 72))); }});
-
-    SideButton(d, 11030, "movie play button", [](Canvas& c, COLORREF ink) { c.Arrow(21, 24, 18, 1, ink); });
-    SideButton(d, 11032, "movie button while played (pause)", Bars);
-    SideButton(d, 11034, "movie button once stopped (play again)", [](Canvas& c, COLORREF ink) {
-        c.Ring(20, 24, 12, 3, ink);
-        c.Arrow(20, 24, 10, 1, ink);
-    });
-    SideButton(d, 11036, "movie stop button (leave)", [](Canvas& c, COLORREF ink) {
-        c.Fill(RECT{11, 15, 29, 33}, ink);
-    });
-    for (unsigned disabled = 0; disabled < 2; ++disabled) {
-        const unsigned id = 11038 + disabled;
-        d.push_back({id, 40, 48,
-                     std::string("movie MMS mark, ") + (disabled ? "too large to send" : "fits a message") + ProbeWhat(id),
-                     [id, disabled](Canvas& c) {
-                         c.Panel(RECT{0, 0, 40, 48}, disabled ? kDisabled : kPaper, kDark);
-                         c.Text(L"MMS", RECT{0, 4, 40, 22}, 12, disabled ? kGrey : kBlue);
-                         c.Probe(id);
-                     }});
-    }
-
-    // The camcorder: the recording dot, the pause mark, its side buttons.
-    d.push_back({11040, 15, 15, "camcorder recording dot" + ProbeWhat(11040), [](Canvas& c) {
-                     c.Disc(7, 7, 7, RGB(224, 24, 24));
-                     c.Fill(RECT{5, 5, 10, 10}, Marked(11040, RGB(255, 96, 96)));
-                 }});
-    d.push_back({11041, 15, 15, "camcorder pause mark" + ProbeWhat(11041), [](Canvas& c) {
-                     c.Fill(RECT{2, 1, 6, 14}, kPaper);
-                     c.Fill(RECT{9, 1, 13, 14}, kPaper);
-                     if (g_probes)
-                         c.Fill(RECT{6, 5, 9, 10}, ProbeColour(11041));
-                 }});
-    SideButton(d, 11042, "camcorder size-mode menu button", [](Canvas& c, COLORREF ink) {
-        c.Text(L"MMS", RECT{0, 4, 40, 20}, 12, ink);
-        c.Frame(RECT{8, 28, 32, 44}, 2, ink);
-    });
-    SideButton(d, 11044, "camcorder video-size menu button", [](Canvas& c, COLORREF ink) {
-        c.Frame(RECT{6, 10, 34, 32}, 2, ink);
-        c.Frame(RECT{12, 16, 28, 26}, 2, ink);
-    });
-    SideButton(d, 11046, "camcorder stop button", [](Canvas& c, COLORREF ink) {
-        c.Fill(RECT{11, 15, 29, 33}, ink);
-        c.Disc(30, 12, 4, RGB(224, 24, 24));
-    });
-}
-
-// The camera settings menu, from 11060: the tabs (camera, camcorder,
-// general; normal and chosen), the title bar and its icon, the list
-// background, the chosen value's highlight and the scroll buttons.
-void SettingMenuDescriptions(std::vector<Description>& d)
-{
-    auto probed = [](unsigned id, std::function<void(Canvas&)> draw) {
-        return [id, draw](Canvas& c) {
-            draw(c);
-            c.Probe(id);
-        };
-    };
-    const struct {
-        int icon;
-        const char* what;
-    } tabs[] = {{0, "camera"}, {7, "camcorder"}, {2, "general"}};
-    for (unsigned tab = 0; tab < 3; ++tab)
-        for (unsigned chosen = 0; chosen < 2; ++chosen) {
-            const unsigned id = 11060 + 2 * tab + chosen;
-            d.push_back({id, 106, 30,
-                         std::string("settings menu tab, ") + tabs[tab].what + (chosen ? ", chosen" : ", normal") +
-                             ProbeWhat(id),
-                         probed(id, [chosen, icon = tabs[tab].icon](Canvas& c) {
-                             c.Panel(RECT{0, 0, 106, 30}, chosen ? kBlue : kPaper, kDark);
-                             Icon(c, icon, chosen ? kPaper : kInk);
-                         })});
-        }
-    d.push_back({11066, 320, 26, "settings menu title bar" + ProbeWhat(11066), probed(11066, [](Canvas& c) {
-                     c.Fill(RECT{0, 0, 320, 26}, kDark);
-                     c.Fill(RECT{0, 24, 320, 26}, kBlue);
-                 })});
-    d.push_back({11067, 24, 24, "settings menu title icon: a wheel" + ProbeWhat(11067), probed(11067, [](Canvas& c) {
-                     c.Ring(12, 12, 11, 4, kGrey);
-                 })});
-    d.push_back({11068, 320, 184, "settings menu list background: titles left, values right" + ProbeWhat(11068),
-                 probed(11068, [](Canvas& c) {
-                     c.Panel(RECT{0, 0, 320, 184}, kPaper, kDark);
-                     c.Fill(RECT{159, 4, 161, 148}, kGrey);
-                     c.Fill(RECT{4, 149, 316, 151}, kGrey);
-                 })});
-    d.push_back({11069, 148, 28, "settings menu chosen value highlight" + ProbeWhat(11069), probed(11069, [](Canvas& c) {
-                     c.Panel(RECT{0, 0, 148, 28}, RGB(248, 216, 112), kDark);
-                 })});
-    const struct {
-        unsigned id;
-        int dir;
-        const char* what;
-    } scrolls[] = {{11070, 2, "up"}, {11073, -2, "down"}};
-    const char* states[] = {"normal", "pressed", "disabled"};
-    for (const auto& s : scrolls)
-        for (unsigned state = 0; state < 3; ++state) {
-            const unsigned id = s.id + state;
-            d.push_back({id, 40, 28,
-                         std::string("settings menu scroll ") + s.what + " button, " + states[state] + ProbeWhat(id),
-                         probed(id, [state, dir = s.dir](Canvas& c) {
-                             const COLORREF face = state == 1 ? kBlue : state == 2 ? kDisabled : kPaper;
-                             c.Panel(RECT{0, 0, 40, 28}, face, kDark);
-                             c.Arrow(20, 14, 14, dir, state == 1 ? kPaper : state == 2 ? kGrey : kInk);
-                         })});
-        }
-}
-
-// The panorama's guide over the preview, from 11100: the frame the next shot
-// should fill, the arrows that say where to turn, the progress bar.
-void PanoramaDescriptions(std::vector<Description>& d)
-{
-    const COLORREF guide = RGB(255, 255, 255);
-    d.push_back({11100, 108, 79, "panorama guide frame: white corner marks" + ProbeWhat(11100), [guide](Canvas& c) {
-                     const int L = 16, T = 3;
-                     c.Fill(RECT{0, 0, L, T}, guide), c.Fill(RECT{0, 0, T, L}, guide);
-                     c.Fill(RECT{108 - L, 0, 108, T}, guide), c.Fill(RECT{108 - T, 0, 108, L}, guide);
-                     c.Fill(RECT{0, 79 - T, L, 79}, guide), c.Fill(RECT{0, 79 - L, T, 79}, guide);
-                     c.Fill(RECT{108 - L, 79 - T, 108, 79}, guide), c.Fill(RECT{108 - T, 79 - L, 108, 79}, guide);
-                     c.Probe(11100);
-                 }});
-    const struct {
-        unsigned id;
-        int w, h, dir;
-        const char* what;
-    } arrows[] = {{11101, 8, 13, -1, "left"}, {11102, 13, 8, -2, "up"}, {11103, 8, 13, 1, "right"}, {11104, 13, 8, 2, "down"}};
-    for (const auto& a : arrows)
-        d.push_back({a.id, a.w, a.h, std::string("panorama arrow pointing ") + a.what, [a](Canvas& c) {
-                         c.Arrow(a.w / 2, a.h / 2, a.w > a.h ? a.h - 1 : a.w - 1, a.dir, RGB(255, 208, 0));
-                     }});
-    d.push_back({11105, 234, 12, "panorama progress bar frame", [](Canvas& c) {
-                     c.Fill(RECT{0, 0, 234, 12}, kDark);
-                     c.Frame(RECT{0, 0, 234, 12}, 1, RGB(255, 255, 255));
-                 }});
-    d.push_back({11106, 1, 8, "panorama progress bar fill column", [](Canvas& c) { c.Fill(RECT{0, 0, 1, 8}, RGB(0, 160, 64)); }});
 }
 
 // A colour other than the key that the 5-6-5 display would show as the key.

@@ -217,133 +217,170 @@ int ParseExifOption(const std::vector<std::string>& args, size_t& i, ExifInfo& x
     return 1;
 }
 
-int Encode(const std::vector<std::string>& args)
-{
-    if (args.size() < 2) {
-        return EncodeUsage();
-    }
+// What the command line asks of the encoder.
+struct EncodeOptions {
     int quality = 75, format = 0, mode = 0, width = 0, height = 0, stripeRows = 1;
     int progressive = 0, thumbW = 0, thumbH = 0, thumbKind = 1, exifOn = 0, targetBytes = 0;
     ExifInfo exif{};
     bool exifGiven = false;
+};
+
+// The options after the two file names; false, having named it, on one it
+// does not take.
+bool ParseEncodeOptions(const std::vector<std::string>& args, EncodeOptions& o)
+{
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
         bool ok = hasValue;
-        int exifOption = ParseExifOption(args, i, exif);
+        int exifOption = ParseExifOption(args, i, o.exif);
         if (exifOption != 0) {
             ok = exifOption > 0;
-            exifGiven = true;
+            o.exifGiven = true;
         } else if (a == "--progressive") {
-            progressive = 1;
+            o.progressive = 1;
             ok = true;
         } else if (a == "--exif") {
-            exifOn = 1;
+            o.exifOn = 1;
             ok = true;
         } else if (a == "--rgb-thumbnail") {
-            thumbKind = 0;
+            o.thumbKind = 0;
             ok = true;
         } else if (a == "--thumbnail" && hasValue) {
-            ok = ParseSize(args[++i], thumbW, thumbH);
+            ok = ParseSize(args[++i], o.thumbW, o.thumbH);
         } else if (a == "--target-bytes" && hasValue) {
-            ok = ParseInt(args[++i], 1, 0x7FFFFFFF, targetBytes);
+            ok = ParseInt(args[++i], 1, 0x7FFFFFFF, o.targetBytes);
         } else if (a == "--quality" && hasValue) {
-            ok = ParseInt(args[++i], 1, 100, quality);
+            ok = ParseInt(args[++i], 1, 100, o.quality);
         } else if (a == "--format" && hasValue) {
-            ok = ParseInt(args[++i], 1, 11, format);
+            ok = ParseInt(args[++i], 1, 11, o.format);
         } else if (a == "--mode" && hasValue) {
-            ok = ParseInt(args[++i], 0, 2, mode);
+            ok = ParseInt(args[++i], 0, 2, o.mode);
         } else if (a == "--stripe-rows" && hasValue) {
-            ok = ParseInt(args[++i], 1, 65535, stripeRows);
+            ok = ParseInt(args[++i], 1, 65535, o.stripeRows);
         } else if (a == "--size" && hasValue) {
-            ok = ParseSize(args[++i], width, height);
+            ok = ParseSize(args[++i], o.width, o.height);
         } else {
             ok = false;
         }
         if (!ok) {
             std::fprintf(stderr, "jpegtool encode: bad option %s\n", a.c_str());
-            return EncodeUsage();
+            return false;
         }
     }
+    return true;
+}
 
+// The frame the encoder reads: the file's own samples where the format
+// takes them as they are, else a rearranged copy.
+struct EncodeFrame {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> rearranged;
+};
+
+// A PNM picture gives the frame, its size and (unless asked for) its format;
+// any other file is a raw frame of the format and size asked for. False,
+// having said why, when the two do not fit.
+bool LoadFrame(const InputFile& file, Picture& pic, EncodeOptions& o, EncodeFrame& frame)
+{
+    if (ParsePnm(file, pic)) {
+        if (pic.channels == 1) {
+            o.format = o.format == 0 ? kJpegGrey : o.format;
+            if (o.format != kJpegGrey) {
+                std::fprintf(stderr, "jpegtool encode: a PGM file is coded as format 4\n");
+                return false;
+            }
+            frame.data = pic.data;
+            frame.size = pic.bytes;
+        } else {
+            o.format = o.format == 0 ? kJpegRgb : o.format;
+            if (o.format != 5 && o.format != 6 && o.format != 7 && o.format != 10) {
+                std::fprintf(stderr, "jpegtool encode: a PPM file is coded as format 5, 6, 7 or 10\n");
+                return false;
+            }
+            if (o.format == 5 || o.format == 7) {
+                frame.rearranged = FromRgb(pic, o.format);
+                frame.data = frame.rearranged.data();
+                frame.size = frame.rearranged.size();
+            } else {
+                frame.data = pic.data;
+                frame.size = pic.bytes;
+            }
+        }
+        o.width = pic.width;
+        o.height = pic.height;
+        return true;
+    }
+    o.format = o.format == 0 ? kJpegYuv420 : o.format;
+    if (o.width == 0) {
+        std::fprintf(stderr, "jpegtool encode: a raw frame needs --size WxH\n");
+        return false;
+    }
+    frame.data = file.data();
+    frame.size = file.size();
+    return true;
+}
+
+JpegEncodeParams ParamsOf(const EncodeOptions& o)
+{
+    JpegEncodeParams params{};
+    params.width = o.width;
+    params.height = o.height;
+    params.bitsPerSample = 8;
+    params.inputFormat = o.format;
+    params.quality = o.quality;
+    params.codingMode = o.progressive ? 2 : 1;
+    params.outputMode = o.mode;
+    params.stripeRows = o.stripeRows;
+    params.thumbnailOn = o.thumbW > 0 ? 1 : 0;
+    params.thumbnailKind = o.thumbKind;
+    params.thumbnailWidth = o.thumbW;
+    params.thumbnailHeight = o.thumbH;
+    if (o.exifOn || o.exifGiven) {
+        FillExif(params.exif, o.exif, o.width, o.height);
+        params.headerKind = 1;
+    }
+    return params;
+}
+
+int Encode(const std::vector<std::string>& args)
+{
+    if (args.size() < 2) {
+        return EncodeUsage();
+    }
+    EncodeOptions o;
+    if (!ParseEncodeOptions(args, o)) {
+        return EncodeUsage();
+    }
     InputFile file;
     if (!file.Open(args[0])) {
         return 1;
     }
     Picture pic;
-    // The frame the encoder reads: the file's own samples where the format
-    // takes them as they are, else a rearranged copy.
-    const uint8_t* frame = nullptr;
-    size_t frameSize = 0;
-    std::vector<uint8_t> rearranged;
-    if (ParsePnm(file, pic)) {
-        if (pic.channels == 1) {
-            format = format == 0 ? kJpegGrey : format;
-            if (format != kJpegGrey) {
-                std::fprintf(stderr, "jpegtool encode: a PGM file is coded as format 4\n");
-                return 1;
-            }
-            frame = pic.data;
-            frameSize = pic.bytes;
-        } else {
-            format = format == 0 ? kJpegRgb : format;
-            if (format != 5 && format != 6 && format != 7 && format != 10) {
-                std::fprintf(stderr, "jpegtool encode: a PPM file is coded as format 5, 6, 7 or 10\n");
-                return 1;
-            }
-            if (format == 5 || format == 7) {
-                rearranged = FromRgb(pic, format);
-                frame = rearranged.data();
-                frameSize = rearranged.size();
-            } else {
-                frame = pic.data;
-                frameSize = pic.bytes;
-            }
-        }
-        width = pic.width;
-        height = pic.height;
-    } else {
-        format = format == 0 ? kJpegYuv420 : format;
-        if (width == 0) {
-            std::fprintf(stderr, "jpegtool encode: a raw frame needs --size WxH\n");
-            return 1;
-        }
-        frame = file.data();
-        frameSize = file.size();
+    EncodeFrame source;
+    if (!LoadFrame(file, pic, o, source)) {
+        return 1;
     }
+    const uint8_t* frame = source.data;
+    const int width = o.width, height = o.height, format = o.format, mode = o.mode;
     const JpegInputLayout* layout = JpegInputLayoutFor(format);
     std::vector<PlaneSpan> planes = FramePlanes(*layout, width, height);
     size_t frameBytes = planes.back().offset + planes.back().stride * planes.back().rows;
-    if (frameSize < frameBytes) {
+    if (source.size < frameBytes) {
         std::fprintf(stderr, "jpegtool encode: %s holds %zu bytes, format %d at %dx%d needs %zu\n", args[0].c_str(),
-                     frameSize, format, width, height, frameBytes);
+                     source.size, format, width, height, frameBytes);
         return 1;
     }
 
-    JpegEncodeParams params{};
-    params.width = width;
-    params.height = height;
-    params.bitsPerSample = 8;
-    params.inputFormat = format;
-    params.quality = quality;
-    params.codingMode = progressive ? 2 : 1;
-    params.outputMode = mode;
-    params.stripeRows = stripeRows;
-    params.thumbnailOn = thumbW > 0 ? 1 : 0;
-    params.thumbnailKind = thumbKind;
-    params.thumbnailWidth = thumbW;
-    params.thumbnailHeight = thumbH;
-    if (exifOn || exifGiven) {
-        FillExif(params.exif, exif, width, height);
-        params.headerKind = 1;
-    }
+    JpegEncodeParams params = ParamsOf(o);
     JpegEncoder* enc = nullptr;
     int32_t rc = gCreateJpegImageEncoder(&enc, &params);
     if (rc != kJpegOk) {
         std::fprintf(stderr, "jpegtool encode: cannot create the encoder (%d)\n", rc);
         return 1;
     }
-    if (targetBytes > 0 && (rc = enc->SetConfig(enc, kJpegConfigTargetBytes, targetBytes)) != kJpegOk) {
+    if (o.targetBytes > 0 && (rc = enc->SetConfig(enc, kJpegConfigTargetBytes, o.targetBytes)) != kJpegOk) {
         std::fprintf(stderr, "jpegtool encode: target refused (%d)\n", rc);
         enc->Release(enc);
         return 1;
@@ -359,7 +396,7 @@ int Encode(const std::vector<std::string>& args)
     }
 
     // Output mode 2 takes the frame in stripes, each laid out as planes of a full stripe.
-    int rowsPerStripe = stripeRows * layout->mcuHeight;
+    int rowsPerStripe = o.stripeRows * layout->mcuHeight;
     std::vector<uint8_t> stripe;
     int top = 0;
     auto makeStripe = [&]() {
@@ -398,7 +435,7 @@ int Encode(const std::vector<std::string>& args)
         return 1;
     }
     std::printf("%s: %dx%d format %d quality %d, %zu bytes in %d call(s)\n", args[1].c_str(), width, height, format,
-                quality, total, calls);
+                o.quality, total, calls);
     return 0;
 }
 
