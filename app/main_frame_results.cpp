@@ -326,7 +326,7 @@ LRESULT CMainFrame::OnShowThumbnailView(UINT, WPARAM, LPARAM, BOOL&)
 
     INT_PTR result;
     {
-        ThumbNailDialog dialog;
+        ThumbNailDialog dialog(*LumImageItemList::GetInstance());
         ThumbNailInput input;
         input.host = this;
         input.recognitionMode = static_cast<std::int32_t>(m_options.bcrOcrMode);

@@ -101,7 +101,7 @@ void SettingDialog::SetParams(HWND, HWND, HWND, std::atomic<int>* inactivity)
 INT_PTR SettingDialog::DoModal(HWND parent) { return doubles::Run(doubles::SettingRun(), parent, SETTING_DIALOG_BACK); }
 
 struct ThumbNailDialog::Impl {};
-ThumbNailDialog::ThumbNailDialog() = default;
+ThumbNailDialog::ThumbNailDialog(LumImageItemList&) {}
 ThumbNailDialog::~ThumbNailDialog() { ++doubles::GalleryRun().destroyed; }
 void ThumbNailDialog::SetInput(const ThumbNailInput& input) { doubles::GalleryInput() = input; }
 void ThumbNailDialog::SetExtraParam(std::int32_t value) { doubles::GalleryExtraParam() = value; }

@@ -12,6 +12,8 @@
 #include "plat/windows.h"
 #include "result_store.h"
 
+class LumImageItemList;
+
 // The caller's host and result store; a run fills and empties the store's
 // slots only.
 struct ThumbNailInput {
@@ -26,7 +28,8 @@ struct ThumbNailInput {
 
 class ThumbNailDialog {
 public:
-    ThumbNailDialog();
+    // The picture list it shows, marks and runs over.
+    explicit ThumbNailDialog(LumImageItemList& pictures);
     // Ends a running worker and finalises the engine.
     ~ThumbNailDialog();
     ThumbNailDialog(const ThumbNailDialog&) = delete;

@@ -62,7 +62,7 @@ UINT MenuBarOf(int state)
 
 }  // namespace
 
-CGalleryDialog::CGalleryDialog() : CDialogImpl(IDD_GALLERY)
+CGalleryDialog::CGalleryDialog(LumImageItemList& pictures) : CDialogImpl(IDD_GALLERY), m_list(pictures)
 {
     RegisterGalleryResources();
     CInfoPopup::ResetOrientation(CInfoPopup::VARIANT_B_GALLERY);
@@ -94,7 +94,7 @@ bool CGalleryDialog::Guarded() const { return CLayoutManager::GetInstance()->IsB
 
 bool CGalleryDialog::OnlyParentVisible() const
 {
-    LumImageItemList* model = LumImageItemList::GetInstance();
+    LumImageItemList* model = &m_list;
     return model->GetVisibleCount() == 1 && model->GetItemAt(0).GetType() == ImageFileItem::TYPE_NONE;
 }
 
@@ -138,7 +138,7 @@ LRESULT CGalleryDialog::OnInitDialog()
     SetMenuBar(MenuBarOf(m_openingState));
     EnableSoftKeys(true);
     m_grid.AttachScrollBar(&m_bar);
-    LumImageItemList* model = LumImageItemList::GetInstance();
+    LumImageItemList* model = &m_list;
     m_grid.SetFilter(model->GetFilterMode());
     m_grid.Load(model, true);
     if (model->FindCurrent() < 0)
@@ -227,7 +227,7 @@ void CGalleryDialog::EnableRecognizeMenu()
 void CGalleryDialog::FillFolders()
 {
     m_folders.DeleteAll();
-    std::wstring path = LumImageItemList::GetInstance()->GetFolderPath();
+    std::wstring path = m_list.GetFolderPath();
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(L'\\', start);
@@ -264,7 +264,7 @@ void CGalleryDialog::OnDropDownClosed(HWND button)
     RECT area{};
     if (CLayoutManager::GetInstance()->GetRect(kDropDownArea, &area))
         ::InvalidateRect(m_hWnd, &area, FALSE);
-    LumImageItemList* model = LumImageItemList::GetInstance();
+    LumImageItemList* model = &m_list;
     if (button == m_kinds.m_hWnd) {
         const int previous = m_grid.GetFilter();
         CLayoutManager* layout = CLayoutManager::GetInstance();
@@ -406,13 +406,13 @@ void CGalleryDialog::LeaveDeleteMode()
     if (m_in.host)
         m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
     SetState(GALLERY_BROWSE);
-    m_grid.Load(LumImageItemList::GetInstance(), true);
+    m_grid.Load(&m_list, true);
     Layout();
 }
 
 void CGalleryDialog::DeleteAll()
 {
-    LumImageItemList* model = LumImageItemList::GetInstance();
+    LumImageItemList* model = &m_list;
     if (std::wstring(model->GetFolderPath()) != L"\\\\" && OnlyParentVisible()) {
         ShowNotice(NOTICE_DELETE_ALL_REFUSED);
         return;
@@ -440,7 +440,7 @@ void CGalleryDialog::OnYesNo(bool yes)
     EnableCommand(CMD_GALLERY_RECOGNIZE, true);
     if (!yes)
         return;
-    LumImageItemList* model = LumImageItemList::GetInstance();
+    LumImageItemList* model = &m_list;
     model->RemoveVisible(TRUE);
     if (model->FindCurrent() < 0)
         model->SetCurrent(0);
@@ -523,7 +523,7 @@ void CGalleryDialog::OnCommand(WORD id, LPARAM lParam)
         if (m_in.host)
             m_in.host->SetNextAction(GALLERY_NEXT_PREVIEW);
         SetState(GALLERY_BROWSE);
-        m_grid.Load(LumImageItemList::GetInstance(), true);
+        m_grid.Load(&m_list, true);
         Layout();
         return;
     case CMD_GALLERY_EXPAND:
@@ -686,10 +686,11 @@ BOOL CGalleryDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPA
 // ---- the main frame's face ------------------------------------------------------
 
 struct ThumbNailDialog::Impl {
+    explicit Impl(LumImageItemList& pictures) : dialog(pictures) {}
     CGalleryDialog dialog;
 };
 
-ThumbNailDialog::ThumbNailDialog() : impl_(std::make_unique<Impl>()) {}
+ThumbNailDialog::ThumbNailDialog(LumImageItemList& pictures) : impl_(std::make_unique<Impl>(pictures)) {}
 ThumbNailDialog::~ThumbNailDialog() = default;
 void ThumbNailDialog::SetInput(const ThumbNailInput& input) { impl_->dialog.SetInput(input); }
 void ThumbNailDialog::SetExtraParam(std::int32_t value) { impl_->dialog.SetExtraParam(value); }

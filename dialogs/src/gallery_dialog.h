@@ -72,7 +72,8 @@ extern RecognitionProgress g_RecognitionProgress;
 
 class CGalleryDialog : public CDialogImpl {
 public:
-    CGalleryDialog();
+    // The picture list it shows, marks and runs over.
+    explicit CGalleryDialog(LumImageItemList& pictures);
     ~CGalleryDialog() override;
 
     void SetInput(const ThumbNailInput& input) { m_in = input; }
@@ -145,6 +146,7 @@ private:
     // One slot of the caller's store (a run has one).
     ResultSlot& Slot(int i) { return (*m_in.results)[static_cast<std::size_t>(i)]; }
 
+    LumImageItemList& m_list;
     ThumbNailInput m_in;
     std::int32_t m_extra = 0;
     HINSTANCE m_resource = nullptr;

@@ -71,7 +71,7 @@ std::int32_t CGalleryDialog::ProgressCallback(std::int32_t percent)
 
 void CGalleryDialog::StartRun()
 {
-    LumImageItemList* model = LumImageItemList::GetInstance();
+    LumImageItemList* model = &m_list;
     JoinWorker();  // a finished run's thread
     std::wstring folder = model->GetFolderPath();
     if (folder.empty() || folder.back() != L'\\')

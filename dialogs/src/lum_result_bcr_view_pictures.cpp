@@ -50,7 +50,7 @@ void CBcrViewDialog::OnPictureDialog(bool gallery)
     if (m_pictureRunner) {
         answer = m_pictureRunner(gallery);
     } else if (gallery) {
-        ThumbNailDialog thumbnails;
+        ThumbNailDialog thumbnails(*LumImageItemList::GetInstance());
         ThumbNailInput input;
         input.inactivity = m_inactivity;
         thumbnails.SetInput(input);

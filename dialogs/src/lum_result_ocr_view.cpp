@@ -514,7 +514,7 @@ void COcrViewDialog::OnExpandView(bool galleryFirst)
     auto gallery = [this] {
         if (m_galleryRunner)
             return m_galleryRunner();
-        ThumbNailDialog thumbnails;
+        ThumbNailDialog thumbnails(*LumImageItemList::GetInstance());
         ThumbNailInput input;
         input.inactivity = m_inactivity;
         thumbnails.SetInput(input);

@@ -131,7 +131,7 @@ protected:
         LumImageItemList* model = LumImageItemList::GetInstance();
         model->Rescan(folder.c_str());
         model->SetFilterMode(filter);
-        view = std::make_unique<CGalleryDialog>();
+        view = std::make_unique<CGalleryDialog>(*LumImageItemList::GetInstance());
         ThumbNailInput in;
         in.host = this;
         in.recognitionMode = 0;
@@ -464,7 +464,7 @@ TEST_F(GalleryTest, ResultAndExpandOnlyWithResultsAndTheEndKeyAlways)
     for (const Case& c : cases) {
         Open();
         view.reset();
-        view = std::make_unique<CGalleryDialog>();
+        view = std::make_unique<CGalleryDialog>(*LumImageItemList::GetInstance());
         view->SetOpeningState(GALLERY_RESULTS);
         view->SetInput(ThumbNailInput{});
         ASSERT_TRUE(view->Create(nullptr));
