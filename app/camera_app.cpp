@@ -170,7 +170,7 @@ void CCameraApp::LockMotionSensor(BOOL lock)
 {
     if (lock) {
         m_dwAutoOrientation = ReadDword(HKEY_CURRENT_USER, kMotionSensorKey, L"AutoOrientation");
-        CMainFrame::GetInstance()->m_nAutoOrientation = m_dwAutoOrientation;
+        CMainFrame::GetInstance()->SetAutoOrientation(m_dwAutoOrientation);
         if (m_dwAutoOrientation == 1) {
             RegistrySetDWORD(HKEY_CURRENT_USER, kMotionSensorKey, L"ForcedOrientation", 1);
             RegistrySetDWORD(HKEY_CURRENT_USER, kMotionSensorKey, L"AutoOrientation", 0);
@@ -190,9 +190,9 @@ void CCameraApp::RestoreOrientation()
     if (m_dwAutoOrientation == 0) {
         CMainFrame* frame = CMainFrame::GetInstance();
         frame->HoldRotationMutex(TRUE, 50);
-        plat::DebugLine(L"[TRAVEK] get first orientation [%d]<<<", static_cast<int>(frame->m_nFirstOrientation));
+        plat::DebugLine(L"[TRAVEK] get first orientation [%d]<<<", static_cast<int>(frame->FirstOrientation()));
         DEVMODEW mode{};
-        CSystem::GetInstance()->RotateScreen(mode, frame->m_nFirstOrientation);
+        CSystem::GetInstance()->RotateScreen(mode, frame->FirstOrientation());
         frame->HoldRotationMutex(FALSE, 0);
     }
 }
@@ -385,7 +385,7 @@ BOOL CCameraApp::IsRunnable(HINSTANCE)
         return FALSE;
     }
     CUtility::GetInstance()->CloseFrameApp();
-    DWORD first = CMainFrame::GetInstance()->m_nFirstOrientation;
+    DWORD first = CMainFrame::GetInstance()->FirstOrientation();
     if (first != DMDO_0 && first != DMDO_270) {
         RestoreOrientation();
         ShowRunMessage(259);
@@ -474,8 +474,8 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
 
     LockMotionSensor(TRUE);
     DEVMODEW mode{};
-    frame->m_nFirstOrientation = CSystem::GetInstance()->GetDisplayOrientation(mode);
-    plat::DebugLine(L"[TRAVEK] set first orientation [%d]<<<", static_cast<int>(frame->m_nFirstOrientation));
+    frame->SetFirstOrientation(CSystem::GetInstance()->GetDisplayOrientation(mode));
+    plat::DebugLine(L"[TRAVEK] set first orientation [%d]<<<", static_cast<int>(frame->FirstOrientation()));
     HideShellWindows();
 
     int result = 1;

@@ -54,6 +54,11 @@ public:
     CResultStore& Results() { return m_results; }
     // The pictures the result store holds.
     int GetPictureCount() const { return m_results.PictureCount(); }
+    // The display's orientation at start, given back at the end; and the
+    // user's automatic turning, which the end leaves alone when on.
+    void SetFirstOrientation(DWORD orientation) { m_nFirstOrientation = orientation; }
+    DWORD FirstOrientation() const { return m_nFirstOrientation; }
+    void SetAutoOrientation(DWORD value) { m_nAutoOrientation = value; }
     void FillOutBlack();
 
     // The ":::RotationWorking:::" guard around every screen rotation.
@@ -158,20 +163,17 @@ public:
     std::atomic<int> m_bClosing{0};
     std::atomic<int> m_bRecognitionRunning{0};
     OcrOptions m_options;  // SINGLEMULTI_MODE, BCROCR_MODE, EnableAutoFocus, SelectedLanguage, EnableAutoSave
-    DWORD m_nAutoOrientation = 0;
     std::atomic<int> m_bRecognizing{0};
     std::atomic<int> m_bInputEnabled{0};
     std::atomic<int> m_nView{VIEW_STARTUP};
     BYTE m_bWindowCreated = 0;
     std::atomic<int> m_bSurfaceDrawBlocked{0};
-    DWORD m_nFirstOrientation = 0;
 
     // Popups.
     std::atomic<int> m_bPopupShown{0};
     std::atomic<int> m_nPopupType{0};  // the shown one: the list's first entry
     int m_nPopupList[kPopupListSize] = {};
     int m_nPopupButtonStyle = 1;  // 1 one centre button, 2 two soft keys
-    int m_nPopupMultiLine = 0;    // 1: the first message holds lines split by "\n"
     int m_bPopupCenterPressed = 0;
     int m_bPopupLeftPressed = 0;
     int m_bPopupRightPressed = 0;
@@ -182,27 +184,7 @@ public:
 
     // Shots and the camera screens' words.
     int m_nShotCount = 0;
-    std::atomic<int> m_bSeriesComplete{0};  // the still thread sets it
-    std::atomic<int> m_bCancelRequested{0};
     int m_nResultCount = 0;
-    std::atomic<int> m_bLayerDrawn{0};  // the recognition thread reads it
-    int m_bCapturePending = 0;
-    int m_bShutterPressed = 0;
-    // The auto-shot worker reads these three while the GUI thread sets them.
-    std::atomic<int> m_nAutoShot1{0};
-    std::atomic<int> m_nAutoShot2{0};
-    std::atomic<int> m_bBusy{0};
-    int m_nFocusIndicator = 0;  // 0 none, 1 focusing, 2 focused, 3 failed
-    int m_nStillWidth = 0;
-    int m_nStillHeight = 0;
-    int m_bStorageFull = 0;
-    int m_bPreRecognition = 0;
-
-    // Phone and shutdown words.
-    std::atomic<int> m_bVideoCall{0};
-    std::atomic<int> m_bNoDrawing{0};
-    std::atomic<int> m_bSendingResult{0};
-
     // The slot the next shot is stored in, and the pictures kept after a view.
     int m_nCurrentSlot = 0;
     int m_bKeepPictures = 0;
@@ -216,6 +198,11 @@ public:
 
 private:
     friend class CSingleton<CMainFrame>;
+    // The frame's implementations of the screens', the capture's and the
+    // notifications' host interfaces.
+    friend class CFrameScreenHost;
+    friend class CFrameCaptureHost;
+    friend class CFrameNotificationSink;
     CMainFrame();
 
     // CGalleryHost: the gallery's words land in the frame's.
@@ -279,6 +266,30 @@ private:
     CFrameApplication* m_pApp = nullptr;
     HANDLE m_hInstanceMutex = nullptr;
     HANDLE m_hRotationMutex = nullptr;
+
+    // ---- Words the frame's own hosts read and write for the screens, the
+    // capture and the notifications. ----
+    DWORD m_nAutoOrientation = 0;
+    DWORD m_nFirstOrientation = 0;
+    int m_nPopupMultiLine = 0;  // 1: the first message holds lines split by "\n"
+    std::atomic<int> m_bSeriesComplete{0};  // the still thread sets it
+    std::atomic<int> m_bCancelRequested{0};
+    std::atomic<int> m_bLayerDrawn{0};  // the recognition thread reads it
+    int m_bCapturePending = 0;
+    int m_bShutterPressed = 0;
+    // The auto-shot worker reads these three while the GUI thread sets them.
+    std::atomic<int> m_nAutoShot1{0};
+    std::atomic<int> m_nAutoShot2{0};
+    std::atomic<int> m_bBusy{0};
+    int m_nFocusIndicator = 0;  // 0 none, 1 focusing, 2 focused, 3 failed
+    int m_nStillWidth = 0;
+    int m_nStillHeight = 0;
+    int m_bStorageFull = 0;
+    int m_bPreRecognition = 0;
+    // Phone and shutdown words.
+    std::atomic<int> m_bVideoCall{0};
+    std::atomic<int> m_bNoDrawing{0};
+    std::atomic<int> m_bSendingResult{0};
 
     // ---- Words only the frame reads and writes. ----
     HACCEL m_hAccel = nullptr;
