@@ -138,12 +138,12 @@ INT_PTR CMainFrame::RunResultView()
     const std::wstring folder = m_results.Folder();
     HINSTANCE mui = CLayoutManager::GetInstance()->GetResource();
     if (card) {
-        CLumResultBCRView resultView;
+        CLumResultBCRView resultView(*LumImageItemList::GetInstance());
         resultView.SetData(items, subItems, count, folder.c_str(), names, mui, m_hWnd, &CSettings::AutoOffSeconds(),
                            directions);
         return RunDialog(resultView);
     }
-    CLumResultOCRView resultView;
+    CLumResultOCRView resultView(*LumImageItemList::GetInstance());
     DebugPrint(L"[TRAVEK] Result View SetData START<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n");
     int smsSent = 0;
     resultView.SetData(texts, count, folder.c_str(), names, mui, &CSettings::AutoOffSeconds(), &smsSent, m_hWnd);

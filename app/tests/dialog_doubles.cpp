@@ -59,7 +59,7 @@ void ResetDialogs()
 }  // namespace doubles
 
 struct CLumResultBCRView::Impl {};
-CLumResultBCRView::CLumResultBCRView() = default;
+CLumResultBCRView::CLumResultBCRView(LumImageItemList&) {}
 CLumResultBCRView::~CLumResultBCRView() { ++doubles::BcrViewRun().destroyed; }
 void CLumResultBCRView::SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count,
                                 LPCWSTR folder, const WCHAR* const* names, HINSTANCE languageInstance,
@@ -77,7 +77,7 @@ void CLumResultBCRView::SetData(ResultItem* const* cards, ResultSubItem* const* 
 INT_PTR CLumResultBCRView::DoModal(HWND parent) { return doubles::Run(doubles::BcrViewRun(), parent, RESULT_VIEW_BACK); }
 
 struct CLumResultOCRView::Impl {};
-CLumResultOCRView::CLumResultOCRView() = default;
+CLumResultOCRView::CLumResultOCRView(LumImageItemList&) {}
 CLumResultOCRView::~CLumResultOCRView() { ++doubles::OcrViewRun().destroyed; }
 void CLumResultOCRView::SetData(const WCHAR* const* texts, int count, LPCWSTR folder, const WCHAR* const* names,
                                 HINSTANCE languageInstance, std::atomic<int>* inactivity, int*, HWND fullScreenWindow)

@@ -7,12 +7,14 @@
 
 #include "plat/windows.h"
 
+class LumImageItemList;
 struct ResultItem;
 struct ResultSubItem;
 
 class CLumResultBCRView {
 public:
-    CLumResultBCRView();
+    // The picture list the view's pictures are found in and kept current in.
+    explicit CLumResultBCRView(LumImageItemList& pictures);
     ~CLumResultBCRView();
     CLumResultBCRView(const CLumResultBCRView&) = delete;
     CLumResultBCRView& operator=(const CLumResultBCRView&) = delete;

@@ -7,9 +7,12 @@
 
 #include "plat/windows.h"
 
+class LumImageItemList;
+
 class CLumResultOCRView {
 public:
-    CLumResultOCRView();
+    // The picture list the view's pages are found in and kept current in.
+    explicit CLumResultOCRView(LumImageItemList& pictures);
     ~CLumResultOCRView();
     CLumResultOCRView(const CLumResultOCRView&) = delete;
     CLumResultOCRView& operator=(const CLumResultOCRView&) = delete;

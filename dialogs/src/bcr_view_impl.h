@@ -102,7 +102,8 @@ inline bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.ri
 
 class CBcrViewDialog : public CDialogImpl {
 public:
-    CBcrViewDialog();
+    // The picture list the view's pictures are found in and kept current in.
+    explicit CBcrViewDialog(LumImageItemList& pictures);
     UINT MenuBarId() const { return m_menuBarId; }
     ~CBcrViewDialog() override;
 
@@ -130,6 +131,7 @@ public:
     BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    LumImageItemList& m_list;
     struct Slot {
         std::array<ResultItem, 7> items{};
         std::array<ResultSubItem, 7> alternatives{};

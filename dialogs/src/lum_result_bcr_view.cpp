@@ -26,7 +26,7 @@ constexpr COLORREF kSeparator = RGB(0xE6, 0xE6, 0xE6);
 
 }  // namespace
 
-CBcrViewDialog::CBcrViewDialog() : CDialogImpl(IDD_BCR_VIEW)
+CBcrViewDialog::CBcrViewDialog(LumImageItemList& pictures) : CDialogImpl(IDD_BCR_VIEW), m_list(pictures)
 {
     RegisterBcrViewResources();
     m_screenWidth = ScreenWidth();
@@ -309,10 +309,11 @@ BOOL CBcrViewDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPA
 }
 
 struct CLumResultBCRView::Impl {
+    explicit Impl(LumImageItemList& pictures) : dialog(pictures) {}
     CBcrViewDialog dialog;
 };
 
-CLumResultBCRView::CLumResultBCRView() : impl_(std::make_unique<Impl>()) {}
+CLumResultBCRView::CLumResultBCRView(LumImageItemList& pictures) : impl_(std::make_unique<Impl>(pictures)) {}
 CLumResultBCRView::~CLumResultBCRView() = default;
 
 void CLumResultBCRView::SetData(ResultItem* const* cards, ResultSubItem* const* alternatives, int count,

@@ -16,7 +16,7 @@ std::int32_t g_cardCount = 0;
 
 void CBcrViewDialog::InitPictureList()
 {
-    LumImageItemList* list = LumImageItemList::GetInstance();
+    LumImageItemList* list = &m_list;
     std::vector<const WCHAR*> names;
     for (const Slot& slot : m_slots)
         names.push_back(slot.name.c_str());
@@ -33,7 +33,7 @@ void CBcrViewDialog::MakeCurrentInList() const
 {
     if (m_current < 1 || m_current > m_count)
         return;
-    LumImageItemList* list = LumImageItemList::GetInstance();
+    LumImageItemList* list = &m_list;
     list->SetCurrent(list->FindByName(m_slots[static_cast<size_t>(m_current - 1)].name));
 }
 
@@ -50,7 +50,7 @@ void CBcrViewDialog::OnPictureDialog(bool gallery)
     if (m_pictureRunner) {
         answer = m_pictureRunner(gallery);
     } else if (gallery) {
-        ThumbNailDialog thumbnails(*LumImageItemList::GetInstance());
+        ThumbNailDialog thumbnails(m_list);
         ThumbNailInput input;
         input.inactivity = m_inactivity;
         thumbnails.SetInput(input);
@@ -74,7 +74,7 @@ void CBcrViewDialog::OnPictureDialog(bool gallery)
     if (m_editField >= 0)
         OnEditorOK();
     // Back on the card of the picture the dialog ended on.
-    std::wstring name = LumImageItemList::GetInstance()->GetCurrentItem().GetName();
+    std::wstring name = m_list.GetCurrentItem().GetName();
     for (int k = 0; k < m_count; ++k) {
         if (m_slots[static_cast<size_t>(k)].name == name) {
             m_current = k + 1;

@@ -74,7 +74,7 @@ void CBcrViewDialog::RemoveCurrentCard()
     if (m_current < 1 || m_current > m_count)
         return;
     // The picture stays on the device; only the list lets it go.
-    LumImageItemList* list = LumImageItemList::GetInstance();
+    LumImageItemList* list = &m_list;
     int position = list->FindByName(m_slots[static_cast<size_t>(m_current - 1)].name);
     if (position >= 0)
         list->RemoveAt(position, FALSE);

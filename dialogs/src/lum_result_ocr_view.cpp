@@ -82,18 +82,17 @@ void RegisterOcrViewResources()
 }
 
 // The list's position of the picture of that name; -1 when the list lacks it.
-int ListPositionOf(const std::wstring& name)
+int ListPositionOf(LumImageItemList& list, const std::wstring& name)
 {
-    LumImageItemList* list = LumImageItemList::GetInstance();
-    for (int i = 0; i < list->GetCount(); ++i)
-        if (const ImageFileItem* item = list->GetRecord(i); item && item->GetName() == name)
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (const ImageFileItem* item = list.GetRecord(i); item && item->GetName() == name)
             return i;
     return -1;
 }
 
 }  // namespace
 
-COcrViewDialog::COcrViewDialog() : CDialogImpl(IDD_OCR_VIEW)
+COcrViewDialog::COcrViewDialog(LumImageItemList& pictures) : CDialogImpl(IDD_OCR_VIEW), m_list(pictures)
 {
     RegisterOcrViewResources();
     CInfoPopup::ResetOrientation(CInfoPopup::VARIANT_A);
@@ -126,7 +125,7 @@ void COcrViewDialog::SetData(const WCHAR* const* texts, int count, LPCWSTR folde
     m_fullScreenWindow = fullScreenWindow;
     m_current = 1;
 
-    LumImageItemList* list = LumImageItemList::GetInstance();
+    LumImageItemList* list = &m_list;
     g_pageCount = count;
     list->LoadPageImages(m_folder.c_str(), names, texts, &g_pageCount);
     MakeCurrentInList();
@@ -151,7 +150,7 @@ void COcrViewDialog::MakeCurrentInList() const
 {
     if (m_current < 1 || m_current > Count())
         return;
-    LumImageItemList::GetInstance()->SetCurrent(ListPositionOf(m_pages[static_cast<size_t>(m_current - 1)].name));
+    m_list.SetCurrent(ListPositionOf(m_list, m_pages[static_cast<size_t>(m_current - 1)].name));
 }
 
 void COcrViewDialog::StoreEdit()
@@ -333,9 +332,9 @@ void COcrViewDialog::RemovePage(int index)
     if (index < 0 || index >= Count())
         return;
     // The picture stays on the device; only the view and the list let it go.
-    int position = ListPositionOf(m_pages[static_cast<size_t>(index)].name);
+    int position = ListPositionOf(m_list, m_pages[static_cast<size_t>(index)].name);
     if (position >= 0)
-        LumImageItemList::GetInstance()->RemoveAt(position, FALSE);
+        m_list.RemoveAt(position, FALSE);
     m_pages.erase(m_pages.begin() + index);
     if (index < m_current - 1 || m_current > Count())
         --m_current;
@@ -514,7 +513,7 @@ void COcrViewDialog::OnExpandView(bool galleryFirst)
     auto gallery = [this] {
         if (m_galleryRunner)
             return m_galleryRunner();
-        ThumbNailDialog thumbnails(*LumImageItemList::GetInstance());
+        ThumbNailDialog thumbnails(m_list);
         ThumbNailInput input;
         input.inactivity = m_inactivity;
         thumbnails.SetInput(input);
@@ -534,7 +533,7 @@ void COcrViewDialog::OnExpandView(bool galleryFirst)
         return;
     }
     // Back on the page of the picture the zoom view ended on, found by name.
-    std::wstring name = LumImageItemList::GetInstance()->GetCurrentItem().GetName();
+    std::wstring name = m_list.GetCurrentItem().GetName();
     for (int i = 0; i < Count(); ++i)
         if (m_pages[static_cast<size_t>(i)].name == name)
             m_current = i + 1;
@@ -642,10 +641,11 @@ BOOL COcrViewDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPA
 }
 
 struct CLumResultOCRView::Impl {
+    explicit Impl(LumImageItemList& pictures) : dialog(pictures) {}
     COcrViewDialog dialog;
 };
 
-CLumResultOCRView::CLumResultOCRView() : impl_(std::make_unique<Impl>()) {}
+CLumResultOCRView::CLumResultOCRView(LumImageItemList& pictures) : impl_(std::make_unique<Impl>(pictures)) {}
 CLumResultOCRView::~CLumResultOCRView() = default;
 
 void CLumResultOCRView::SetData(const WCHAR* const* texts, int count, LPCWSTR folder, const WCHAR* const* names,

@@ -53,7 +53,8 @@ extern const OcrLayoutEntry kOcrLayoutLandscape[5];
 
 class COcrViewDialog : public CDialogImpl {
 public:
-    COcrViewDialog();
+    // The picture list the view's pages are found in and kept current in.
+    explicit COcrViewDialog(LumImageItemList& pictures);
     ~COcrViewDialog() override;
 
     void SetData(const WCHAR* const* texts, int count, LPCWSTR folder, const WCHAR* const* names,
@@ -77,6 +78,7 @@ public:
     BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    LumImageItemList& m_list;
     struct Page {
         std::wstring text;
         std::wstring name;

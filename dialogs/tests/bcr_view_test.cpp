@@ -114,7 +114,7 @@ protected:
         for (const std::wstring& n : names)
             nameList.push_back(n.c_str());
         flags.resize(cards.size(), 1);
-        view = std::make_unique<CBcrViewDialog>();
+        view = std::make_unique<CBcrViewDialog>(*LumImageItemList::GetInstance());
         view->SetData(items.data(), alts.data(), static_cast<int>(cards.size()), L"\\My Documents\\",
                       nameList.data(), module, nullptr, &inactivity, flags.data());
         ASSERT_TRUE(view->Create(nullptr));

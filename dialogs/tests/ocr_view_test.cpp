@@ -161,7 +161,7 @@ protected:
             n.push_back(names[i].c_str());
             t.push_back(texts[i].c_str());
         }
-        view = std::make_unique<COcrViewDialog>();
+        view = std::make_unique<COcrViewDialog>(*LumImageItemList::GetInstance());
         view->SetData(t.data(), static_cast<int>(names.size()), L"\\Docs\\", n.data(), module, &inactivity, &smsSent,
                       nullptr);
         ASSERT_TRUE(view->Create(nullptr));
