@@ -9,6 +9,7 @@
 #include "blank_dialog.h"
 #include "camera_control.h"
 #include "common_control.h"
+#include "controls_setup.h"
 #include "debug_print.h"
 #include "display.h"
 #include "file_control.h"
@@ -492,6 +493,7 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
     AppInit(instance);
     plat::DebugLine(L"[LUMOCR] App init END");
     CSettings* settings = CSettings::GetInstance();
+    CSettings::SetCaptureSetup(&ControlsSetup());
     settings->Load(commandLine);
     settings->LoadOcrOptions(frame->m_options);
     plat::DebugLine(L"[LUMOCR] Setting Load END");

@@ -194,7 +194,7 @@ int CMainFrame::FindPreviousInstance(HINSTANCE instance)
 
 // ---- Helpers ----
 
-CBaseGUI* CMainFrame::ActiveScreen() const { return CSettings::GetInstance()->GetActiveGUI(); }
+CBaseGUI* CMainFrame::ActiveScreen() const { return GetActiveGUI(); }
 
 bool CMainFrame::CameraBusy() const { return (CCameraControl::GetInstance()->GetState() & CAMERA_BUSY_BITS) != 0; }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base_gui.h"
 #include "draw_event.h"
 #include "file_control.h"
 #include "frame_application.h"

@@ -131,7 +131,7 @@ static LRESULT RoutePen(CMainFrame* frame, PenKind kind, WPARAM wParam, LPARAM l
         return 0;
     CSettings* settings = CSettings::GetInstance();
     settings->SetAutoOffMode(settings->GetAutoOffMode());
-    CBaseGUI* screen = settings->GetActiveGUI();
+    CBaseGUI* screen = GetActiveGUI();
     if (!screen)
         return 0;
     switch (kind) {

@@ -7,6 +7,7 @@
 #include "ce_container.h"
 #include "common_control.h"
 #include "draw_context.h"
+#include "gui_screens.h"
 #include "gui_stack.h"
 #include "layout_manager.h"
 #include "rot_bitmap.h"
@@ -147,7 +148,7 @@ void CMessagePopupGUI::ShowLines(LPCWSTR line1, LPCWSTR line2, LPCWSTR line3, LP
         CDrawEvent::PostMessage(L"MessagePopupGUI", __LINE__);
         return;
     }
-    if (CBaseGUI* active = CSettings::GetInstance()->GetActiveGUI())
+    if (CBaseGUI* active = GetActiveGUI())
         active->OnPaint();
 }
 
@@ -211,7 +212,7 @@ int CMessagePopupGUI::OnCommand(DWORD command, DWORD argument)
     const bool held = CCameraControl::GetInstance()->GetState() == 3 || CSettings::GetInstance()->GetMode() != 0;
     if (!held) {
         Hide();
-    } else if (CBaseGUI* active = CSettings::GetInstance()->GetActiveGUI()) {
+    } else if (CBaseGUI* active = GetActiveGUI()) {
         active->OnCommand(command, argument);
     }
     PostMessageW(GetHwnd(), WM_COMMAND, kMessageHandledCommand, 0);

@@ -187,7 +187,7 @@ void CPreviewGUI::ExitPreview()
     CCommonControl::GetInstance()->m_bExit = 1;
     m_pStack->PopAll(TRUE);
     DebugPrint(L"PREVIEW EXIT\n");
-    if (CBaseGUI* active = CSettings::GetInstance()->GetActiveGUI())
+    if (CBaseGUI* active = GetActiveGUI())
         active->OnClose();
 }
 

@@ -27,6 +27,7 @@
 #include "capture_host.h"
 #include "capture_shutdown.h"
 #include "common_control.h"
+#include "controls_setup.h"
 #include "display.h"
 #include "dshow_control.h"
 #include "plat/device.h"
@@ -276,6 +277,7 @@ struct CameraRig {
         RegisterClassW(&wc);
         window = CreateWindowExW(0, L"BenchMain", L"", 0, 0, 0, 400, 240, nullptr, nullptr, nullptr, nullptr);
         CSettings* settings = CSettings::GetInstance();
+        CSettings::SetCaptureSetup(&ControlsSetup());
         settings->Load(nullptr);
         settings->ChangeGUIStatus(GUI_STATUS_CAMERA, GUI_STATUS_START);
         CCameraControl* camera = CCameraControl::GetInstance();

@@ -10,6 +10,7 @@
 #include "camcorder_control.h"
 #include "camera_control.h"
 #include "common_control.h"
+#include "controls_setup.h"
 #include "display.h"
 #include "dshow_control.h"
 #include "file_control.h"
@@ -51,6 +52,7 @@ void CaptureFixture::SetUp()
     CCommonControl::GetInstance()->SetHwnd(window_);
     CDrawEvent::Instance().SetHwnd(window_);
     SetCaptureHost(&host_);
+    CSettings::SetCaptureSetup(&ControlsSetup());
 }
 
 void CaptureFixture::TearDown()
@@ -73,6 +75,7 @@ void CaptureFixture::TearDown()
     CSoundControl::ReleaseInstance();
     CLedControl::ReleaseInstance();
     SetCaptureHost(nullptr);
+    CSettings::SetCaptureSetup(nullptr);
     CDrawEvent::Instance().SetHwnd(nullptr);
     CDrawEvent::TakePending();
     DestroyWindow(window_);

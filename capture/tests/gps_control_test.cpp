@@ -9,6 +9,7 @@
 
 #include "ImageUtil.h"
 #include "acs_control.h"
+#include "controls_setup.h"
 #include "gps_control.h"
 #include "lumtest/tempdir.h"
 #include "plat/clock.h"
@@ -26,9 +27,12 @@ protected:
         plat::SetDeviceRoot(root_.path());
         ASSERT_TRUE(plat::OpenRegistry(false));
         plat::UseVirtualClock(5000);
+        // The settings open and close the GPS device as in the program.
+        CSettings::SetCaptureSetup(&ControlsSetup());
     }
     void TearDown() override
     {
+        CSettings::SetCaptureSetup(nullptr);
         CSettings::ReleaseInstance();
         CACSControl::ReleaseInstance();
         CGPSControl::ReleaseInstance();

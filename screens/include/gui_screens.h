@@ -11,3 +11,6 @@
 #include "viewer_gui.h"
 
 #include "single_pic_gui.h"  // CSinglePicBaseGUI, CReviewSingleGUI
+
+// The screen object of the active GUI-status bit (CSettings::GetActiveGUIStatus), or none.
+CBaseGUI* GetActiveGUI();

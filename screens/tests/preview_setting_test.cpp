@@ -132,7 +132,7 @@ TEST_F(SettingMenuTest, OpeningTakesThePreviewsPlaceAndClosingGivesItBack)
     EXPECT_TRUE(screen->IsOpen());
     EXPECT_TRUE(settings->IsGUIStatus(GUI_STATUS_SETTING));
     EXPECT_FALSE(settings->IsGUIStatus(GUI_STATUS_CAMERA | GUI_STATUS_NOTICE));
-    EXPECT_EQ(settings->GetActiveGUI(), screen);
+    EXPECT_EQ(GetActiveGUI(), screen);
     PostedCommand();
 
     screen->Menu()->List(kTabCamera)->ChooseRow(3);

@@ -69,7 +69,7 @@ TEST_F(MultiReviewTest, OpenAndCloseSwitchWithTheCamera)
     settings->AddGUIStatus(GUI_STATUS_CAMERA);
     CReviewMultiCapturedGUI* screen = CReviewMultiCapturedGUI::GetInstance();
     screen->OnOpen();
-    EXPECT_EQ(settings->GetActiveGUI(), screen);
+    EXPECT_EQ(GetActiveGUI(), screen);
     screen->OnClose();
     EXPECT_TRUE(settings->IsGUIStatus(GUI_STATUS_CAMERA));
     EXPECT_FALSE(settings->IsGUIStatus(GUI_STATUS_REVIEW_MULTI));

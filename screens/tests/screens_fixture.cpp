@@ -3,6 +3,7 @@
 #include <future>
 
 #include "ImagePack.h"
+#include "controls_setup.h"
 #include "display.h"
 #include "plat/clock.h"
 #include "screen_links.h"
@@ -27,10 +28,13 @@ void ScreensFixture::SetUp()
     ASSERT_TRUE(plat::OpenRegistry(false));
     screens_test::App() = {};
     SetOrientation(DMDO_270);
+    // The settings reach the capture's controls (the doubles) as in the program.
+    CSettings::SetCaptureSetup(&ControlsSetup());
 }
 
 void ScreensFixture::TearDown()
 {
+    CSettings::SetCaptureSetup(nullptr);
     CDisplay::DestroyInstance();
     CeImagePack::DeleteInstance();
     plat::SetDirectDrawFaults({});

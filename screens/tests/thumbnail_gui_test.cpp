@@ -215,7 +215,7 @@ TEST_F(ThumbnailTest, BackFromTheViewerTheGridIsAsItWasLeft)
     CSettings* settings = CSettings::GetInstance();
     EXPECT_TRUE(settings->IsGUIStatus(GUI_STATUS_THUMBNAIL_FROM_CAMERA));
     EXPECT_FALSE(settings->IsGUIStatus(GUI_STATUS_CAMERA));
-    EXPECT_EQ(settings->GetActiveGUI(), screen);
+    EXPECT_EQ(GetActiveGUI(), screen);
     EXPECT_TRUE(screen->InMultiReview());
     EXPECT_EQ(screen->FirstRow(), row);
     EXPECT_EQ(screen->CurrentCell(), cell);

@@ -87,7 +87,7 @@ TEST_F(ViewerTest, OpensOverTheCameraAndGoesBackToIt)
     EXPECT_FALSE(settings->IsGUIStatus(GUI_STATUS_CAMERA));
     EXPECT_EQ(viewer->ReturnScreen(), static_cast<int>(GUI_STATUS_CAMERA));
     EXPECT_TRUE(Called("CCameraControl::StopPreview()"));
-    EXPECT_EQ(settings->GetActiveGUI(), viewer);
+    EXPECT_EQ(GetActiveGUI(), viewer);
 
     viewer->OnCommand(CMD_SCREEN_BACK, 0);
     EXPECT_FALSE(viewer->IsOpen());

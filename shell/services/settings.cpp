@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "camcorder_control.h"
-#include "camera_control.h"
-#include "common_control.h"
 #include "debug_print.h"
 #include "file_control.h"
-#include "gps_control.h"
-#include "gui_screens.h"
 #include "registry_key.h"
-#include "sound_control.h"
 
 namespace {
+
+std::atomic<CCaptureSetup*>& InstalledCaptureSetup()
+{
+    static std::atomic<CCaptureSetup*> setup{nullptr};
+    return setup;
+}
 
 int SecondsOfAutoOffMode(int mode, int current)
 {
@@ -106,6 +106,15 @@ void LoadOption(CRegistryKey& key, LPCWSTR name, DWORD& field, DWORD fallback)
 
 CSettings::CSettings() = default;
 
+void CSettings::SetCaptureSetup(CCaptureSetup* setup) { InstalledCaptureSetup().store(setup); }
+
+CCaptureSetup& CSettings::Capture()
+{
+    static CCaptureSetup none;
+    CCaptureSetup* setup = InstalledCaptureSetup().load();
+    return setup ? *setup : none;
+}
+
 std::atomic<int>& CSettings::AutoOffSeconds()
 {
     static std::atomic<int> seconds{0};
@@ -128,21 +137,6 @@ void CSettings::ChangeGUIStatus(DWORD add, DWORD remove)
 {
     AddGUIStatus(add);
     RemoveGUIStatus(remove);
-}
-
-CBaseGUI* CSettings::GetActiveGUI() const
-{
-    switch (GetActiveGUIStatus()) {
-    case GUI_STATUS_SETTING: return CPreviewSettingGUI::GetInstance();
-    case GUI_STATUS_CAMERA: return CPreviewCameraGUI::GetInstance();
-    case GUI_STATUS_CAMCORDER: return CPreviewCamcorderGUI::GetInstance();
-    case GUI_STATUS_REVIEW_SINGLE: return CReviewSingleGUI::GetInstance();
-    case GUI_STATUS_REVIEW_MOVIE: return CReviewMovieGUI::GetInstance();
-    case GUI_STATUS_THUMBNAIL_FROM_CAMERA | GUI_STATUS_THUMBNAIL: return CThumbnailGUI::GetInstance();
-    case GUI_STATUS_VIEWER: return CViewerGUI::GetInstance();
-    case GUI_STATUS_REVIEW_MULTI: return CReviewMultiCapturedGUI::GetInstance();
-    default: return nullptr;
-    }
 }
 
 void CSettings::SetNoticeStatus(BOOL on)
@@ -195,11 +189,11 @@ void CSettings::SetAutoOffMode(int mode)
 void CSettings::SetUseGPS(BOOL on)
 {
     if (on) {
-        CGPSControl::GetInstance()->Init();
+        Capture().OpenGPS();
         gpsState_ = 2;
         gpsOn_ = static_cast<BYTE>(on);
     } else {
-        CGPSControl::GetInstance()->Uninit();
+        Capture().CloseGPS();
         gpsState_ = 0;
         gpsOn_ = 0;
     }
@@ -303,21 +297,21 @@ void CSettings::LoadLaunchParameters()
     if (launch_.mode != 0) {
         DebugPrint(L"VOR Mode is Camcorder !!!\r\n");
         mode_ = 1;
-        CCamcorderControl* camcorder = CCamcorderControl::GetInstance();
+        CCaptureSetup& camcorder = Capture();
         const bool mms = launch_.videoType == 2;
-        camcorder->SelectSizeMode(mms ? 1 : 0);
+        camcorder.SelectSizeMode(mms ? 1 : 0);
         const int size = VideoSizeIndexOfWidth(launch_.width);
-        camcorder->SetVideoSize(0, mms ? 6 : size, 0);
-        camcorder->SetVideoSize(1, mms ? size : 7, 0);
-        camcorder->SetStreamOption(static_cast<DWORD>(quality));
+        camcorder.SetVideoSize(0, mms ? 6 : size, 0);
+        camcorder.SetVideoSize(1, mms ? size : 7, 0);
+        camcorder.SetStreamOption(static_cast<DWORD>(quality));
         recordWithoutSound_ = launch_.audioEnabled == 0 ? 1 : 0;
     } else {
         DebugPrint(L"VOR Mode is Camera !!!\r\n");
         mode_ = 0;
-        CCameraControl* camera = CCameraControl::GetInstance();
-        camera->SetShotMode(0, 1);
-        camera->SetShotModeSize(0, CameraSizeIndexOfWidth(launch_.width), 0);
-        camera->SetCaptureOption(quality, 0);
+        CCaptureSetup& camera = Capture();
+        camera.SetShotMode(0, 1);
+        camera.SetShotModeSize(0, CameraSizeIndexOfWidth(launch_.width), 0);
+        camera.SetCaptureOption(quality, 0);
     }
 }
 
@@ -329,22 +323,15 @@ void CSettings::Load(LPCWSTR commandLine)
         LoadLaunchParameters();
     mode_ = 0;
 
-    CCameraControl* camera = CCameraControl::GetInstance();
-    camera->SetShotMode(0, 0);
-    camera->SetShotModeSize(4, 0x6660, 0);  // size 0 for shot mode 0, size 6 for modes 1 to 3
-    camera->SetCaptureOption(0, 0);
-    CCamcorderControl* camcorder = CCamcorderControl::GetInstance();
-    camcorder->SelectSizeMode(0);
-    camcorder->SetVideoSize(2, 0x76, 0);  // normal 320 x 240, MMS 176 x 144
-    camcorder->SetStreamOption(0);
-    CCommonControl* common = CCommonControl::GetInstance();
-    common->SetISO(0, 0);
-    common->SetMetering(2, 0);
-    common->SetContrast(3, 0);
-    common->SetSaturation(0, 0);
-    common->SetSharpness(3, 0);
-    common->SetUseWDR(0, 0);
-    CSoundControl::GetInstance()->SetShutterIndex(0);
+    CCaptureSetup& capture = Capture();
+    capture.SetShotMode(0, 0);
+    capture.SetShotModeSize(4, 0x6660, 0);  // size 0 for shot mode 0, size 6 for modes 1 to 3
+    capture.SetCaptureOption(0, 0);
+    capture.SelectSizeMode(0);
+    capture.SetVideoSize(2, 0x76, 0);  // normal 320 x 240, MMS 176 x 144
+    capture.SetStreamOption(0);
+    capture.SetPictureSettings({.iso = 0, .metering = 2, .contrast = 3, .saturation = 0, .sharpness = 3, .wdr = 0});
+    capture.SetShutterSound(0);
 
     SetAutoOffMode(2);
     reviewSwitch_ = TRUE;
@@ -361,7 +348,7 @@ void CSettings::Load(LPCWSTR commandLine)
     gpsOn_ = 0;
     SetScreenSetting(5, 1);
     SetScreenSetting(6, 0);
-    common->SetWidePreview(0, 0);
+    capture.SetWidePreview(0);
     gpsState_ = gpsOn_ && mode_ == 0 ? 2 : 0;
     if (noticeAtStart_)
         AddGUIStatus(GUI_STATUS_NOTICE);
@@ -369,7 +356,7 @@ void CSettings::Load(LPCWSTR commandLine)
     AddGUIStatus(mode_ == 0 ? GUI_STATUS_CAMERA : GUI_STATUS_CAMCORDER);
     SetScreenSetting(10, -1);
 
-    common->WriteSensorID(0);
+    capture.WriteSensorID(0);
     SignalStart(1);
     ClearSleepSoon();
     plat::DebugLine(L"CSettings::Load end");

@@ -5,7 +5,6 @@
 
 #include <atomic>
 
-#include "base_gui.h"
 #include "draw_event.h"
 #include "keypad_state.h"
 #include "plat/windows.h"
@@ -61,6 +60,41 @@ struct LaunchParameters {
     int audioEnabled;
 };
 
+// The common camera settings the start-up stores (none sent to the driver yet).
+struct PictureSettings {
+    int iso;
+    int metering;
+    int contrast;
+    int saturation;
+    int sharpness;
+    int wdr;
+};
+
+// What the settings set in the camera's controls and devices, which sit on
+// the capture floor above: the program installs the capture's own
+// (ControlsSetup), tests a recorder. Until one is installed nothing is set.
+class CCaptureSetup {
+public:
+    virtual ~CCaptureSetup() = default;
+    // The camera: shot mode (applied to the graph with flag 1), the shot
+    // modes' picture sizes (index 4: all four packed), the picture quality.
+    virtual void SetShotMode(int /*mode*/, int /*flag*/) {}
+    virtual void SetShotModeSize(int /*index*/, int /*value*/, int /*apply*/) {}
+    virtual void SetCaptureOption(int /*quality*/, int /*apply*/) {}
+    // The camcorder: size mode (1 MMS), video sizes (selector 2: both
+    // packed), video quality.
+    virtual void SelectSizeMode(int /*mode*/) {}
+    virtual void SetVideoSize(int /*selector*/, int /*value*/, int /*apply*/) {}
+    virtual void SetStreamOption(DWORD /*quality*/) {}
+    virtual void SetPictureSettings(const PictureSettings& /*settings*/) {}
+    // 0: 320 x 240 preview, 1: 400 x 240; stored, not applied.
+    virtual void SetWidePreview(int /*wide*/) {}
+    virtual void WriteSensorID(int /*value*/) {}
+    virtual void SetShutterSound(int /*index*/) {}
+    virtual void OpenGPS() {}
+    virtual void CloseGPS() {}
+};
+
 class CSettings : public CDrawEvent, public CSingleton<CSettings> {
 public:
     using CSingleton<CSettings>::GetInstance;
@@ -73,8 +107,6 @@ public:
     // The bit of the screen that is active now: the first match in the
     // screens' order, 0 for none. The popup bit takes no part.
     DWORD GetActiveGUIStatus() const;
-    // The screen object of that bit, or none.
-    CBaseGUI* GetActiveGUI() const;
     // On: the notice bit, cleared by the main window's timer after 3000 ms.
     void SetNoticeStatus(BOOL on);
 
@@ -96,6 +128,10 @@ public:
     void SignalEnd();
     void ClearSleepSoon();
     void SetVolumeMute(BOOL restore);
+
+    // The capture's controls these settings set, for the whole process (a
+    // release of the settings keeps it); null puts the one that sets nothing back.
+    static void SetCaptureSetup(CCaptureSetup* setup);
 
     // The language library's file name, or empty when there is none.
     LPCWSTR FindMuiFile();
@@ -139,6 +175,8 @@ public:
     ~CSettings() override = default;
 
 private:
+    static CCaptureSetup& Capture();
+
     int batteryLevel_ = 0;
     std::atomic<DWORD> guiStatus_{GUI_STATUS_START};
     DWORD currentCommand_ = 0;

@@ -1,14 +1,67 @@
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "gui_screens.h"
 #include "services_fixture.h"
 
 namespace {
 
+// The capture's controls as the settings set them: one line a call.
+class RecordingSetup final : public CCaptureSetup {
+public:
+    void SetShotMode(int mode, int flag) override { Note("SetShotMode(%d, %d)", mode, flag); }
+    void SetShotModeSize(int index, int value, int apply) override
+    {
+        Note("SetShotModeSize(%d, 0x%x, %d)", index, value, apply);
+    }
+    void SetCaptureOption(int quality, int apply) override { Note("SetCaptureOption(%d, %d)", quality, apply); }
+    void SelectSizeMode(int mode) override { Note("SelectSizeMode(%d)", mode); }
+    void SetVideoSize(int selector, int value, int apply) override
+    {
+        Note("SetVideoSize(%d, 0x%x, %d)", selector, value, apply);
+    }
+    void SetStreamOption(DWORD quality) override { Note("SetStreamOption(%u)", static_cast<unsigned>(quality)); }
+    void SetPictureSettings(const PictureSettings& p) override
+    {
+        Note("SetPictureSettings(iso %d, metering %d, contrast %d, saturation %d, sharpness %d, wdr %d)", p.iso,
+             p.metering, p.contrast, p.saturation, p.sharpness, p.wdr);
+    }
+    void SetWidePreview(int wide) override { Note("SetWidePreview(%d)", wide); }
+    void WriteSensorID(int value) override { Note("WriteSensorID(%d)", value); }
+    void SetShutterSound(int index) override { Note("SetShutterSound(%d)", index); }
+    void OpenGPS() override { Note("OpenGPS()"); }
+    void CloseGPS() override { Note("CloseGPS()"); }
+
+    std::vector<std::string> calls;
+
+private:
+    [[gnu::format(printf, 2, 3)]] void Note(const char* format, ...)
+    {
+        char line[160];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        calls.emplace_back(line);
+    }
+};
+
 class Settings : public ServicesFixture {
 protected:
+    void SetUp() override
+    {
+        ServicesFixture::SetUp();
+        CSettings::SetCaptureSetup(&capture);
+    }
+    void TearDown() override
+    {
+        CSettings::SetCaptureSetup(nullptr);
+        ServicesFixture::TearDown();
+    }
     void PutMui(const wchar_t* name) { Touch(std::wstring(L"\\Windows\\") + name); }
+
+    RecordingSetup capture;
 };
 
 TEST_F(Settings, ActiveScreenFollowsTheOrderOfTheBits)
@@ -28,41 +81,6 @@ TEST_F(Settings, ActiveScreenFollowsTheOrderOfTheBits)
         settings->RemoveGUIStatus(0xFFFFFFFF);
         settings->AddGUIStatus(c.mask);
         EXPECT_EQ(settings->GetActiveGUIStatus(), c.active);
-    }
-}
-
-template <class Screen>
-CBaseGUI* ScreenOf()
-{
-    return Screen::GetInstance();
-}
-CBaseGUI* NoScreen() { return nullptr; }
-
-TEST_F(Settings, ActiveScreenObject)
-{
-    using Screen = CBaseGUI* (*)();
-    struct Case {
-        DWORD mask;
-        Screen screen;
-    } cases[] = {
-        {0x8 | 0x2, &ScreenOf<CPreviewSettingGUI>},
-        {0x2, &ScreenOf<CPreviewCameraGUI>},
-        {0x4, &ScreenOf<CPreviewCamcorderGUI>},
-        {0x20 | 0x10, &ScreenOf<CReviewSingleGUI>},
-        {0x200, &ScreenOf<CReviewMovieGUI>},
-        {0x4000, &ScreenOf<CThumbnailGUI>},
-        {0x80, &ScreenOf<CThumbnailGUI>},
-        {0x10 | 0x100, &ScreenOf<CViewerGUI>},
-        {0x100, &ScreenOf<CReviewMultiCapturedGUI>},
-        {0x40, &NoScreen},
-        {0x1 | 0x800 | 0x1000, &NoScreen},
-    };
-    CSettings* settings = CSettings::GetInstance();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mask);
-        settings->RemoveGUIStatus(0xFFFFFFFF);
-        settings->AddGUIStatus(c.mask);
-        EXPECT_EQ(settings->GetActiveGUI(), c.screen());
     }
 }
 
@@ -99,7 +117,7 @@ TEST_F(Settings, GpsDeviceFollowsTheSwitch)
     settings->SetUseGPS(FALSE);
     EXPECT_EQ(settings->GetGPSState(), 0);
     EXPECT_FALSE(settings->IsGPSOn());
-    EXPECT_EQ(doubles::Calls(), (std::vector<std::string>{"CGPSControl::Init()", "CGPSControl::Uninit()"}));
+    EXPECT_EQ(capture.calls, (std::vector<std::string>{"OpenGPS()", "CloseGPS()"}));
 }
 
 TEST_F(Settings, GuiStatusChangesAreLogged)
@@ -226,23 +244,18 @@ TEST_F(Settings, LoadSetsTheCameraDefaults)
     const int screenSettings[] = {1, 7, 0, 0, 1, 0, 7, 7, 7, -1};  // 2, 7, 8, 9 are the screens' own
     for (int number = 1; number <= 10; ++number)
         EXPECT_EQ(settings->GetScreenSetting(number), screenSettings[number - 1]) << "setting " << number;
-    EXPECT_EQ(doubles::Calls(), (std::vector<std::string>{
-                                    "CCameraControl::SetShotMode(0, 0)",
-                                    "CCameraControl::SetShotModeSize(4, 0x6660, 0)",
-                                    "CCameraControl::SetCaptureOption(0, 0)",
-                                    "CCamcorderControl::SelectSizeMode(0)",
-                                    "CCamcorderControl::SetVideoSize(2, 0x76, 0)",
-                                    "CCamcorderControl::SetStreamOption(0)",
-                                    "CCommonControl::SetISO(0, 0)",
-                                    "CCommonControl::SetMetering(2, 0)",
-                                    "CCommonControl::SetContrast(3, 0)",
-                                    "CCommonControl::SetSaturation(0, 0)",
-                                    "CCommonControl::SetSharpness(3, 0)",
-                                    "CCommonControl::SetUseWDR(0, 0)",
-                                    "CSoundControl::SetShutterIndex(0)",
-                                    "CCommonControl::SetWidePreview(0, 0)",
-                                    "CCommonControl::WriteSensorID(0)",
-                                }));
+    EXPECT_EQ(capture.calls, (std::vector<std::string>{
+                                 "SetShotMode(0, 0)",
+                                 "SetShotModeSize(4, 0x6660, 0)",
+                                 "SetCaptureOption(0, 0)",
+                                 "SelectSizeMode(0)",
+                                 "SetVideoSize(2, 0x76, 0)",
+                                 "SetStreamOption(0)",
+                                 "SetPictureSettings(iso 0, metering 2, contrast 3, saturation 0, sharpness 3, wdr 0)",
+                                 "SetShutterSound(0)",
+                                 "SetWidePreview(0)",
+                                 "WriteSensorID(0)",
+                             }));
     EXPECT_EQ(CSettings::GetInstance()->GetGPSState(), 0);
 }
 
@@ -253,19 +266,19 @@ TEST_F(Settings, LaunchParametersChooseTheCameraOrCamcorderSize)
         std::vector<std::string> calls;  // before the defaults of every start
         int recordWithoutSound;          // as the launch left it
     } cases[] = {
-        {0, 2560, 1920, 3, 0, 1, {"CCameraControl::SetShotMode(0, 1)", "CCameraControl::SetShotModeSize(0, 0x0, 0)", "CCameraControl::SetCaptureOption(0, 0)"}, 0},
-        {0, 2048, 1536, 2, 0, 1, {"CCameraControl::SetShotMode(0, 1)", "CCameraControl::SetShotModeSize(0, 0x1, 0)", "CCameraControl::SetCaptureOption(1, 0)"}, 0},
-        {0, 1600, 1200, 1, 0, 1, {"CCameraControl::SetShotMode(0, 1)", "CCameraControl::SetShotModeSize(0, 0x2, 0)", "CCameraControl::SetCaptureOption(2, 0)"}, 0},
-        {0, 1280, 960, 0, 0, 1, {"CCameraControl::SetShotMode(0, 1)", "CCameraControl::SetShotModeSize(0, 0x3, 0)", "CCameraControl::SetCaptureOption(0, 0)"}, 0},
-        {0, 640, 480, 7, 0, 1, {"CCameraControl::SetShotMode(0, 1)", "CCameraControl::SetShotModeSize(0, 0x4, 0)", "CCameraControl::SetCaptureOption(0, 0)"}, 0},
-        {0, 320, 999, 3, 0, 1, {"CCameraControl::SetShotMode(0, 1)", "CCameraControl::SetShotModeSize(0, 0x6, 0)", "CCameraControl::SetCaptureOption(0, 0)"}, 0},
-        {0, 800, 600, 3, 0, 1, {"CCameraControl::SetShotMode(0, 1)", "CCameraControl::SetShotModeSize(0, 0x6, 0)", "CCameraControl::SetCaptureOption(0, 0)"}, 0},
+        {0, 2560, 1920, 3, 0, 1, {"SetShotMode(0, 1)", "SetShotModeSize(0, 0x0, 0)", "SetCaptureOption(0, 0)"}, 0},
+        {0, 2048, 1536, 2, 0, 1, {"SetShotMode(0, 1)", "SetShotModeSize(0, 0x1, 0)", "SetCaptureOption(1, 0)"}, 0},
+        {0, 1600, 1200, 1, 0, 1, {"SetShotMode(0, 1)", "SetShotModeSize(0, 0x2, 0)", "SetCaptureOption(2, 0)"}, 0},
+        {0, 1280, 960, 0, 0, 1, {"SetShotMode(0, 1)", "SetShotModeSize(0, 0x3, 0)", "SetCaptureOption(0, 0)"}, 0},
+        {0, 640, 480, 7, 0, 1, {"SetShotMode(0, 1)", "SetShotModeSize(0, 0x4, 0)", "SetCaptureOption(0, 0)"}, 0},
+        {0, 320, 999, 3, 0, 1, {"SetShotMode(0, 1)", "SetShotModeSize(0, 0x6, 0)", "SetCaptureOption(0, 0)"}, 0},
+        {0, 800, 600, 3, 0, 1, {"SetShotMode(0, 1)", "SetShotModeSize(0, 0x6, 0)", "SetCaptureOption(0, 0)"}, 0},
         // Camcorder: normal size from the width, MMS size 176 x 144.
-        {2, 640, 480, 3, 0, 1, {"CCamcorderControl::SelectSizeMode(0)", "CCamcorderControl::SetVideoSize(0, 0x4, 0)", "CCamcorderControl::SetVideoSize(1, 0x7, 0)", "CCamcorderControl::SetStreamOption(0)"}, 0},
+        {2, 640, 480, 3, 0, 1, {"SelectSizeMode(0)", "SetVideoSize(0, 0x4, 0)", "SetVideoSize(1, 0x7, 0)", "SetStreamOption(0)"}, 0},
         // MMS type: the MMS size from the width, normal 320 x 240.
-        {2, 176, 144, 1, 2, 0, {"CCamcorderControl::SelectSizeMode(1)", "CCamcorderControl::SetVideoSize(0, 0x6, 0)", "CCamcorderControl::SetVideoSize(1, 0x7, 0)", "CCamcorderControl::SetStreamOption(2)"}, 1},
+        {2, 176, 144, 1, 2, 0, {"SelectSizeMode(1)", "SetVideoSize(0, 0x6, 0)", "SetVideoSize(1, 0x7, 0)", "SetStreamOption(2)"}, 1},
         // Mode 1 records without sound whatever AudioEnabled says.
-        {1, 999, 1, 2, 0, 1, {"CCamcorderControl::SelectSizeMode(0)", "CCamcorderControl::SetVideoSize(0, 0x6, 0)", "CCamcorderControl::SetVideoSize(1, 0x7, 0)", "CCamcorderControl::SetStreamOption(1)"}, 1},
+        {1, 999, 1, 2, 0, 1, {"SelectSizeMode(0)", "SetVideoSize(0, 0x6, 0)", "SetVideoSize(1, 0x7, 0)", "SetStreamOption(1)"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " width " << c.width);
@@ -278,10 +291,10 @@ TEST_F(Settings, LaunchParametersChooseTheCameraOrCamcorderSize)
         key.SetDWORD(L"VideoType", c.videoType);
         key.SetDWORD(L"AudioEnabled", c.audio);
         key.Close();
-        doubles::Clear();
+        capture.calls.clear();
         CSettings* settings = CSettings::GetInstance();
         settings->LoadLaunchParameters();
-        EXPECT_EQ(doubles::Calls(), c.calls);
+        EXPECT_EQ(capture.calls, c.calls);
         EXPECT_EQ(settings->GetMode(), c.mode ? 1 : 0);
         EXPECT_EQ(settings->GetRecordWithoutSound(), c.recordWithoutSound);
         EXPECT_TRUE(settings->IsLaunchedByOther());

@@ -13,6 +13,7 @@
 #include "capture_host.h"
 #include "capture_shutdown.h"
 #include "common_control.h"
+#include "controls_setup.h"
 #include "display.h"
 #include "dshow_control.h"
 #include "file_control.h"
@@ -185,6 +186,7 @@ int Shoot(bool autoShot, bool gps)
         return 1;
 
     CSettings* settings = CSettings::GetInstance();
+    CSettings::SetCaptureSetup(&ControlsSetup());
     settings->Load(nullptr);
     g_host.armed = autoShot;
     int result = 1;
