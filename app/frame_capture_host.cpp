@@ -1,5 +1,6 @@
 #include "frame_capture_host.h"
 
+#include "display.h"
 #include "gui_screens.h"
 #include "main_frame.h"
 #include "settings.h"
@@ -130,4 +131,11 @@ void CFrameCaptureHost::SetAutoShotFound()
 {
     if (CPreviewCameraGUI* screen = CPreviewCameraGUI::PeekInstance())
         screen->m_bAutoShot = 1;
+}
+
+CPreviewSurface* CFrameCaptureHost::PreviewSurface() { return CDisplay::GetInstance(); }
+
+void CFrameCaptureHost::ShowMessage(DWORD message, UINT milliseconds)
+{
+    CMessagePopupGUI::GetInstance()->ShowMessage(message, milliseconds);
 }

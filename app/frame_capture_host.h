@@ -26,6 +26,8 @@ public:
     bool AutoShotAllowed() const override;
     int GuideMode() const override;
     void SetAutoShotFound() override;
+    CPreviewSurface* PreviewSurface() override;
+    void ShowMessage(DWORD message, UINT milliseconds) override;
 };
 
 // The program's one host, installed at start-up.

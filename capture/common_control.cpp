@@ -10,7 +10,6 @@
 #include "camcorder_control.h"
 #include "camera_control.h"
 #include "capture_host.h"
-#include "display.h"
 #include "dshow_control.h"
 #include "led_control.h"
 #include "pixels/EdgePreview.h"
@@ -716,7 +715,9 @@ int CCommonControl::DetectAutoShot()
 
 void CCommonControl::DrawFrame(const BYTE* frame, int fw, int fh)
 {
-    CDisplay* display = CDisplay::GetInstance();
+    CPreviewSurface* display = CaptureHost().PreviewSurface();
+    if (!display)
+        return;
     void* bits = nullptr;
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof desc;

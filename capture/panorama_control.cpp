@@ -11,7 +11,6 @@
 #include "capture_host.h"
 #include "draw_context.h"
 #include "font_manager.h"
-#include "message_popup_gui.h"
 #include "panorama.h"
 #include "plat/debug.h"
 #include "rot_bitmap.h"
@@ -201,7 +200,7 @@ void CePanoramaControl::OnStitchDone(BOOL success)
         m_bCancel = 0;
         panorama->Release();
         InitializePanorama();
-        CMessagePopupGUI::GetInstance()->ShowMessage(kPanoramaFailedMessage, kPanoramaFailedMilliseconds);
+        CaptureHost().ShowMessage(kPanoramaFailedMessage, kPanoramaFailedMilliseconds);
         m_bActive = 1;
         CCameraControl::GetInstance()->ResetPreview(1);
     }

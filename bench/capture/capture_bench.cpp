@@ -35,8 +35,13 @@
 #include "shot_control.h"
 #include "plat/dshow_base.h"
 #include "plat/registry.h"
+#include "screen_links.h"
 #include "still_filter.h"
 #include "vga_renderer.h"
+
+// What the display asks of the application after a failed set-up: no screen
+// is turned here.
+void RestoreAppOrientation() {}
 
 namespace {
 
@@ -264,6 +269,7 @@ class GuideHost final : public CCaptureHost {
 public:
     bool AutoShotAllowed() const override { return true; }
     int GuideMode() const override { return 1; }
+    CPreviewSurface* PreviewSurface() override { return CDisplay::GetInstance(); }
 };
 
 // The camera as the program starts it, its preview on the camera screen.

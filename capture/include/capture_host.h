@@ -4,7 +4,20 @@
 // popup, nothing busy, auto shot off.
 #pragma once
 
+#include "plat/ddraw.h"
 #include "plat/windows.h"
+
+// The surface the preview worker draws the live frame into (the display's
+// back buffer), and the flip that shows it.
+class CPreviewSurface {
+public:
+    virtual HRESULT LockBackBuffer(void** bits, DDSURFACEDESC* desc) = 0;
+    virtual HRESULT UnlockBackBuffer() = 0;
+    virtual HRESULT Flip() = 0;
+
+protected:
+    ~CPreviewSurface() = default;
+};
 
 class CCaptureHost {
 public:
@@ -52,6 +65,11 @@ public:
     virtual int GuideMode() const { return 0; }
     // The camera screen's auto-shot word, set when a card is found.
     virtual void SetAutoShotFound() {}
+
+    // Where the preview frames are drawn; none: they are not drawn.
+    virtual CPreviewSurface* PreviewSurface() { return nullptr; }
+    // The message popup shows the notice for the time given.
+    virtual void ShowMessage(DWORD /*message*/, UINT /*milliseconds*/) {}
 };
 
 // The installed host, or the plain one. Install from the GUI thread before

@@ -11,7 +11,6 @@
 #include "camera_control.h"
 #include "common_control.h"
 #include "controls_setup.h"
-#include "display.h"
 #include "dshow_control.h"
 #include "file_control.h"
 #include "gps_control.h"
@@ -34,6 +33,10 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+// What the display the panorama's looks are drawn on asks of the application
+// after a failed set-up (screen_links.h): no screen is turned here.
+void RestoreAppOrientation() {}
 
 void CaptureFixture::SetUp()
 {
@@ -66,7 +69,6 @@ void CaptureFixture::TearDown()
     CDShowControl::ReleaseInstance();
     CCamcorderControl::ReleaseInstance();
     CPlayerControl::ReleaseInstance();
-    CDisplay::DestroyInstance();
     CACSControl::ReleaseInstance();
     CGPSControl::ReleaseInstance();
     CFileControl::ReleaseInstance();

@@ -46,6 +46,12 @@ public:
     bool AutoShotAllowed() const override { return autoShot && autoShotFound == 0; }
     int GuideMode() const override { return guide; }
     void SetAutoShotFound() override { ++autoShotFound; }
+    CPreviewSurface* PreviewSurface() override { return surface; }
+    void ShowMessage(DWORD message, UINT milliseconds) override
+    {
+        std::lock_guard<std::mutex> lock(messageLock);
+        messages.push_back({message, milliseconds});
+    }
 
     std::atomic<int> screenResets{0};
     std::atomic<int> view{0};
@@ -69,6 +75,13 @@ public:
     std::atomic<bool> autoShot{false};
     std::atomic<int> guide{0};
     std::atomic<int> autoShotFound{0};
+    CPreviewSurface* surface = nullptr;  // set before the worker runs
+    struct Message {
+        DWORD id;
+        UINT milliseconds;
+    };
+    std::mutex messageLock;
+    std::vector<Message> messages;  // under messageLock
 };
 
 }  // namespace capture_test

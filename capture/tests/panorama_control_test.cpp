@@ -13,7 +13,6 @@
 #include "capture_fixture.h"
 #include "dshow_control.h"
 #include "look_helper.h"
-#include "message_popup_gui.h"
 #include "panorama.h"
 #include "panorama_control.h"
 #include "panorama_scene.h"
@@ -43,7 +42,6 @@ protected:
     }
     void TearDown() override
     {
-        CMessagePopupGUI::ReleaseInstance();
         CePanorama::DeleteInstance();
         unsetenv("LUMOCR_IMAGE_DIR");
         CaptureFixture::TearDown();
@@ -185,11 +183,13 @@ TEST_F(PanoramaControl, AFailedStitchShowsItsNoticeForTwoSecondsAndStartsAgain)
         const int resets = host_.screenResets;
         control_.OnStitchDone(c.success);
 
-        CMessagePopupGUI* popup = CMessagePopupGUI::GetInstance();
-        EXPECT_EQ(popup->CurrentCode(), kPanoramaFailedMessage);
-        ASSERT_EQ(popup->LineCount(), 2);
-        EXPECT_STREQ(popup->Line(2), L"Panorama Image");
-        EXPECT_STREQ(popup->Line(1), L"failed to create.");
+        {
+            std::lock_guard<std::mutex> lock(host_.messageLock);
+            ASSERT_EQ(host_.messages.size(), 1u);
+            EXPECT_EQ(host_.messages[0].id, kPanoramaFailedMessage);
+            EXPECT_EQ(host_.messages[0].milliseconds, kPanoramaFailedMilliseconds);
+            host_.messages.clear();
+        }
         EXPECT_EQ(host_.screenResets, resets + 1);  // back to the live preview
         EXPECT_EQ(CShotControl::GetInstance()->GetShotCount(), 0);
         // A fresh job that takes frames again.
@@ -199,19 +199,6 @@ TEST_F(PanoramaControl, AFailedStitchShowsItsNoticeForTwoSecondsAndStartsAgain)
         Show(0);
         EXPECT_STREQ(CePanorama::GetInstance()->GetStatusText(), L"VALID");
 
-        // The notice's time on the platform clock.
-        auto timerFired = [&] {
-            for (const MSG& m : Posted())
-                if (m.message == WM_TIMER && m.wParam == TM_MESSAGE_TIMEOUT)
-                    return true;
-            return false;
-        };
-        plat::AdvanceClock(kPanoramaFailedMilliseconds - 1);
-        EXPECT_FALSE(timerFired());
-        plat::AdvanceClock(1);
-        EXPECT_TRUE(timerFired());
-        KillTimer(window_, TM_MESSAGE_TIMEOUT);
-        popup->Hide();
     }
 }
 

@@ -15,7 +15,6 @@
 #include "camera_control.h"
 #include "capture_fixture.h"
 #include "common_control.h"
-#include "display.h"
 #include "plat/clock.h"
 #include "plat/debug.h"
 #include "plat/utf.h"
@@ -23,14 +22,36 @@
 
 namespace {
 
-void SetOrientation(DWORD code)
-{
-    DEVMODEW mode{};
-    mode.dmSize = sizeof(mode);
-    mode.dmFields = DM_DISPLAYORIENTATION;
-    mode.dmDisplayOrientation = code;
-    ChangeDisplaySettingsEx(nullptr, &mode, nullptr, CDS_RESET, nullptr);
-}
+// A back buffer in memory in place of the display's: what the worker drew
+// becomes the shown picture at the flip.
+class MemorySurface final : public CPreviewSurface {
+public:
+    MemorySurface(int width, int height)
+        : width_(width), height_(height), back_(static_cast<size_t>(width) * height), shown_(back_.size())
+    {
+    }
+    HRESULT LockBackBuffer(void** bits, DDSURFACEDESC* desc) override
+    {
+        *bits = back_.data();
+        desc->dwWidth = static_cast<DWORD>(width_);
+        desc->dwHeight = static_cast<DWORD>(height_);
+        desc->lPitch = width_ * 2;
+        return S_OK;
+    }
+    HRESULT UnlockBackBuffer() override { return S_OK; }
+    HRESULT Flip() override
+    {
+        shown_.swap(back_);
+        return S_OK;
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    WORD Shown(int x, int y) const { return shown_[static_cast<size_t>(y) * width_ + x]; }
+
+private:
+    int width_, height_;
+    std::vector<WORD> back_, shown_;
+};
 
 struct Box {
     int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
@@ -38,27 +59,15 @@ struct Box {
     int Height() const { return bottom - top + 1; }
 };
 
-// The lit part of the shown surface; `gaps` counts black pixels inside it.
-Box LitBox(int* gaps, int* surfaceWidth, int* surfaceHeight)
+// The lit part of the shown picture; `gaps` counts black pixels inside it.
+Box LitBox(const MemorySurface& surface, int* gaps)
 {
-    CDisplay* display = CDisplay::GetInstance();
-    void* bits = nullptr;
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    Box box;
-    if (FAILED(display->LockPrimary(&bits, &desc)) || !bits)
-        return box;
-    const int w = static_cast<int>(desc.dwWidth);
-    const int h = static_cast<int>(desc.dwHeight);
-    *surfaceWidth = w;
-    *surfaceHeight = h;
-    auto pixel = [&](int x, int y) {
-        return reinterpret_cast<const WORD*>(static_cast<const BYTE*>(bits) + static_cast<size_t>(y) * desc.lPitch)[x];
-    };
-    box = {w, h, -1, -1};
+    const int w = surface.Width();
+    const int h = surface.Height();
+    Box box{w, h, -1, -1};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (pixel(x, y) != 0) {
+            if (surface.Shown(x, y) != 0) {
                 box.left = std::min(box.left, x);
                 box.right = std::max(box.right, x);
                 box.top = std::min(box.top, y);
@@ -67,31 +76,13 @@ Box LitBox(int* gaps, int* surfaceWidth, int* surfaceHeight)
     *gaps = 0;
     for (int y = box.top; y <= box.bottom; ++y)
         for (int x = box.left; x <= box.right; ++x)
-            *gaps += pixel(x, y) == 0;
-    display->UnlockPrimary();
+            *gaps += surface.Shown(x, y) == 0;
     return box;
 }
 
 }  // namespace
 
-class PreviewWorker : public CaptureFixture {
-protected:
-    void TearDown() override
-    {
-        CDisplay::DestroyInstance();
-        SetOrientation(DMDO_270);
-        CaptureFixture::TearDown();
-    }
-    // The display's set-up waits half a second on the platform clock.
-    static HRESULT InitDisplay(HWND window)
-    {
-        auto result = std::async(std::launch::async, [window] { return CDisplay::GetInstance()->Init(window); });
-        while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            if (plat::NextVirtualDeadline())
-                plat::AdvanceClock(500);
-        return result.get();
-    }
-};
+using PreviewWorker = CaptureFixture;
 
 TEST_F(PreviewWorker, EveryFrameSizeAndTurnIsDrawnWholeAndCentredInsideThePanel)
 {
@@ -102,15 +93,16 @@ TEST_F(PreviewWorker, EveryFrameSizeAndTurnIsDrawnWholeAndCentredInsideThePanel)
         int w, h;
     };
     const Size sizes[] = {{640, 480}, {176, 144}, {320, 240}, {400, 240}};
-    for (DWORD turn : {DMDO_0, DMDO_90, DMDO_270}) {
-        SetOrientation(turn);
-        CDisplay::DestroyInstance();
-        ASSERT_EQ(InitDisplay(window_), S_OK);
+    // The panel's surface upright and turned.
+    for (const Size panel : {Size{400, 240}, Size{240, 400}}) {
+        MemorySurface surface(panel.w, panel.h);
+        host_.surface = &surface;
         for (const Size& s : sizes)
             for (bool portrait : {false, true}) {
                 const int fw = portrait ? s.h : s.w;
                 const int fh = portrait ? s.w : s.h;
-                SCOPED_TRACE("turn " + std::to_string(turn) + ", frame " + std::to_string(fw) + "x" + std::to_string(fh));
+                SCOPED_TRACE("panel " + std::to_string(panel.w) + "x" + std::to_string(panel.h) + ", frame " +
+                             std::to_string(fw) + "x" + std::to_string(fh));
                 // A light grey frame: every drawn pixel is lit.
                 std::vector<BYTE> frame(static_cast<size_t>(fw) * fh * 3 / 2, 0x80);
                 std::fill(frame.begin(), frame.begin() + static_cast<long>(fw) * fh, 0xC0);
@@ -120,9 +112,9 @@ TEST_F(PreviewWorker, EveryFrameSizeAndTurnIsDrawnWholeAndCentredInsideThePanel)
                 }
                 ASSERT_EQ(common->DetectAutoShot(), 1);
                 int gaps = -1;
-                int sw = 0;
-                int sh = 0;
-                const Box box = LitBox(&gaps, &sw, &sh);
+                const int sw = surface.Width();
+                const int sh = surface.Height();
+                const Box box = LitBox(surface, &gaps);
                 ASSERT_GT(box.Width(), 0);
                 EXPECT_EQ(gaps, 0);
                 // Centred, and as large as the surface allows on one side.
@@ -137,6 +129,7 @@ TEST_F(PreviewWorker, EveryFrameSizeAndTurnIsDrawnWholeAndCentredInsideThePanel)
                 EXPECT_EQ(box.Width() >= box.Height(), sw >= sh);
                 EXPECT_NEAR(boxRatio, frameRatio, 0.03);
             }
+        host_.surface = nullptr;
     }
 }
 
@@ -162,7 +155,8 @@ public:
 TEST_F(PreviewWorker, TheDrawnFrameIsKeptAsRGB565UntilTheBuffersGo)
 {
     CSettings::GetInstance()->ChangeGUIStatus(GUI_STATUS_CAMERA, GUI_STATUS_START);
-    ASSERT_EQ(InitDisplay(window_), S_OK);
+    MemorySurface surface(400, 240);
+    host_.surface = &surface;
     CCommonControl* common = CCommonControl::GetInstance();
     common->SetPreviewBuf();
     // One colour, the camera's plane order: Y, then Cr, then Cb.

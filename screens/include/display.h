@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "capture_host.h"
 #include "plat/ddraw.h"
 #include "plat/windows.h"
 #include "singleton.h"
@@ -17,7 +18,8 @@ inline constexpr uint32_t kOverlayKeyWord = 0x40000;
 // A draw-bitmap pixel (RGB555) as an overlay word.
 uint32_t OverlayWordFromPixel(uint16_t pixel);
 
-class CDisplay : public CSingleton<CDisplay> {
+// The camera's preview is drawn into its back buffer.
+class CDisplay final : public CSingleton<CDisplay>, public CPreviewSurface {
 public:
     using CSingleton<CDisplay>::GetInstance;
     // Deletes the display; the next GetInstance makes a fresh one.
@@ -29,7 +31,7 @@ public:
     HRESULT Init(HWND window);
     void ReleaseAllObjects();
 
-    HRESULT Flip();
+    HRESULT Flip() override;
     HRESULT FlipWithDC(HDC dc);
     HRESULT GetBackBufferDC(HDC* dc);
     HRESULT ReleaseBackBufferDC(HDC* dc);
@@ -41,10 +43,10 @@ public:
     HRESULT ReleasePrimaryDC(HDC* dc);
     // desc, when given, receives the locked surface's size and pitch.
     HRESULT LockPrimary(void** bits, DDSURFACEDESC* desc = nullptr);
-    HRESULT LockBackBuffer(void** bits, DDSURFACEDESC* desc = nullptr);
+    HRESULT LockBackBuffer(void** bits, DDSURFACEDESC* desc = nullptr) override;
     HRESULT LockOverlay(void** bits, DDSURFACEDESC* desc = nullptr);
     HRESULT UnlockPrimary();
-    HRESULT UnlockBackBuffer();
+    HRESULT UnlockBackBuffer() override;
     HRESULT UnlockOverlay();
     HRESULT ShowOverlay();
     HRESULT HideOverlay();

@@ -131,6 +131,7 @@ TEST_F(MessagePopupTest, CodesShowTheirLinesTopToBottomInCentredBands)
         {0x10007, 0, {L"Saving File"}},
         {0x10015, 0, {L"Camera is in use", L"by another application."}},
         {0x10017, 0, {L"Panorama Initialize", L"Fail! Please", L"Restart Camera"}},
+        {0x10018, 0, {L"Panorama Image", L"failed to create."}},
         {0x10024, 0, {L"Not enough Storage", L"Not enough storage to take a picture."}},
         {0x10005, 0, {L"Switching to camera"}},
         {0x10005, 1, {L"Switching to camcorder"}},

@@ -29,6 +29,10 @@ int CDisplay::GetBackBufferDC(HDC* dc)
     *dc = nullptr;
     return -1;
 }
+// No surfaces: the preview is not drawn.
+HRESULT CDisplay::LockBackBuffer(void**, DDSURFACEDESC*) { return E_FAIL; }
+HRESULT CDisplay::UnlockBackBuffer() { return E_FAIL; }
+HRESULT CDisplay::Flip() { return E_FAIL; }
 void CDisplay::DestroyInstance()
 {
     Log("CDisplay::DestroyInstance()");
@@ -112,6 +116,10 @@ LUM_DEFINE_SCREEN(CPreviewCameraGUI);
 
 void CMessagePopupGUI::ShowPending() { Log("MessagePopup::ShowPending()"); }
 void CMessagePopupGUI::Hide() { Log("MessagePopup::Hide()"); }
+void CMessagePopupGUI::ShowMessage(DWORD code, UINT milliseconds)
+{
+    Log("MessagePopup::ShowMessage(0x%x, %u)", static_cast<unsigned>(code), milliseconds);
+}
 int CMessagePopupGUI::LoadResource() { return CBaseGUI::LoadResource(); }
 int CMessagePopupGUI::DrawLayer0(CDrawContext*) { return 1; }
 int CMessagePopupGUI::DrawLayer2(CDrawContext*) { return 1; }

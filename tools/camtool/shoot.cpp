@@ -20,6 +20,7 @@
 #include "gps_control.h"
 #include "plat/device.h"
 #include "plat/windows.h"
+#include "screen_links.h"
 #include "settings.h"
 #include "shot_control.h"
 #include "system.h"
@@ -27,6 +28,10 @@
 namespace {
 bool g_printMessages = false;
 }  // namespace
+
+// What the display asks of the application after a failed set-up: camtool
+// turns no screen, so there is no orientation to put back.
+void RestoreAppOrientation() {}
 
 void PrintMessages(bool on) { g_printMessages = on; }
 
@@ -49,6 +54,8 @@ class ShootHost final : public CCaptureHost {
 public:
     bool AutoShotAllowed() const override { return armed && !found.load(); }
     void SetAutoShotFound() override { found = true; }
+    // The preview is drawn as on the program's display.
+    CPreviewSurface* PreviewSurface() override { return CDisplay::GetInstance(); }
     void SetStillSize(int width, int height) override
     {
         std::printf("still %dx%d\n", width, height);
