@@ -4,9 +4,10 @@
 // once, as a program that keeps it open would (default page layout, the
 // text asked for). Both read the same grey picture, one the peer reads
 // whole too: the drawn card and a clean corpus card in the camera's card
-// frame. Both under the engine's thread policy (OpenMP's thread count
-// bounded by the machine's load unless one thread is allowed: with the
-// library's default, a loaded machine makes the peer's idle threads spin).
+// frame. Ours under its own thread policy (the recogniser's steps single, a
+// card's lines side by side where they are many); the peer's OpenMP thread
+// count bounded by the machine's load unless one thread is allowed (with the
+// library's default, a loaded machine makes its idle threads spin).
 // Run with OMP_THREAD_LIMIT=1 for one thread each. The two run in turn,
 // who goes first alternating (bench/support/alternate.h): medians of wall
 // and CPU time of each (this process: both sides may use threads) and of

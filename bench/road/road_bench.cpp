@@ -8,7 +8,8 @@
 //            engine loads its models) and the next one apart, with the time
 //            of each stage read from the log as it is written; both at one
 //            thread (OMP_THREAD_LIMIT=1) and at OpenMP's default count, as a
-//            user's shell has no limit;
+//            user's shell has no limit; and the whole run's wall, CPU and
+//            peak memory at each;
 //   startup  process start to the preview's "start-up time" line on an
 //            existing device root, against a goal of 300 ms, with the part
 //            spent in the display's fixed settle wait before it takes the
@@ -103,8 +104,9 @@ const char* ThreadsName(Threads threads) { return threads == Threads::One ? "one
 
 // Runs a program, its output and errors read line by line; `watch` sees each
 // line with the moment it came and may note marks. Returns the exit status.
+// `usage`, when given, receives the child's resource use (CPU, peak memory).
 int RunWatched(const std::vector<std::string>& args, const std::function<void(const std::string&, pid_t)>& watch,
-               Clock::time_point* started = nullptr, Threads threads = Threads::Inherit)
+               Clock::time_point* started = nullptr, Threads threads = Threads::Inherit, rusage* usage = nullptr)
 {
     const std::vector<std::string> environment = ChildEnvironment(threads);
     std::vector<char*> envp;
@@ -150,7 +152,10 @@ int RunWatched(const std::vector<std::string>& args, const std::function<void(co
         watch(pending, pid);
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage used{};
+    wait4(pid, &status, 0, &used);
+    if (usage)
+        *usage = used;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -242,7 +247,8 @@ bool RunTesseract(const fs::path& still, Threads threads, double* wallMs, double
 
 // Every line holding one of the texts, with its mark, in order.
 std::map<std::string, std::vector<Mark>> RunMarkedAll(const Device& device, const std::vector<std::string>& texts,
-                                                      int* status, Threads threads = Threads::Inherit)
+                                                      int* status, Threads threads = Threads::Inherit,
+                                                      rusage* usage = nullptr)
 {
     std::map<std::string, std::vector<Mark>> marks;
     Clock::time_point start;
@@ -254,7 +260,7 @@ std::map<std::string, std::vector<Mark>> RunMarkedAll(const Device& device, cons
                 if (line.find(t) != std::string::npos)
                     marks[t].push_back(Mark{wall, ProcessCpuMs(pid)});
         },
-        &start, threads);
+        &start, threads, usage);
     return marks;
 }
 
@@ -315,10 +321,18 @@ int Shutter(int runs, Threads threads)
     for (const auto& stage : kStages)
         texts.push_back(stage.first);
     ShotFigures figures[2];
+    // The whole run, start to end: what the thread policy costs over it.
+    std::vector<double> runWall, runCpu, runPeak;
     for (int i = 0; i < runs; ++i) {
         Device device(steps);
         int status = 0;
-        auto marks = RunMarkedAll(device, texts, &status, threads);
+        rusage usage{};
+        const auto started = Clock::now();
+        auto marks = RunMarkedAll(device, texts, &status, threads, &usage);
+        runWall.push_back(Ms(Clock::now() - started));
+        runCpu.push_back(1000.0 * static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0);
+        runPeak.push_back(static_cast<double>(usage.ru_maxrss) / 1024.0);
         const auto stills = SavedStills(device);
         bool whole = status == 0 && stills.size() == 2;
         for (const std::string& t : texts)
@@ -351,6 +365,11 @@ int Shutter(int runs, Threads threads)
     figures[0].Report("shutter to card view, the first card of the process, against tesseract on the same still "
                       "(goal: ratio at most 1.2)");
     figures[1].Report("shutter to card view, the next card (the engine's models loaded), against tesseract");
+    std::printf("the whole run (start-up, two cards, end)\n");
+    Print("lumocr wall", runWall);
+    Print("lumocr CPU (all threads)", runCpu);
+    const Stats peak = Of(runPeak);
+    std::printf("  %-34s %8.1f MB  (%.1f-%.1f)\n", "lumocr peak memory", peak.median, peak.low, peak.high);
     std::printf("where the time goes (wall, first card / next card)\n");
     for (const auto& stage : kStages)
         std::printf("  %-34s %8.0f / %.0f ms\n", stage.second.c_str(), Of(figures[0].stages[stage.second]).median,

@@ -42,12 +42,14 @@ inline double Median(const std::vector<double>& v) { return Quantile(v, 0.5); }
 
 struct Pairs {
     std::vector<double> oursWall, peerWall, oursCpu, peerCpu, ratio, cpuRatio;
+    std::vector<double> oursPeak, peerPeak;  // MB, where the roads are processes
 };
 
 // The counters of a run of pairs: ours_ms and peer_ms (median wall),
 // ours_cpu_ms and peer_cpu_ms (median CPU), ratio (median of the pairs' wall
 // ratios) with its quartiles ratio_q1 and ratio_q3, and cpu_ratio (median of
-// the CPU ratios).
+// the CPU ratios); for processes ours_peak_mb and peer_peak_mb (median
+// peak resident memory).
 inline void Report(benchmark::State& state, const Pairs& p)
 {
     if (p.ratio.empty()) {
@@ -61,11 +63,16 @@ inline void Report(benchmark::State& state, const Pairs& p)
     state.counters["ratio_q1"] = Quantile(p.ratio, 0.25);
     state.counters["ratio_q3"] = Quantile(p.ratio, 0.75);
     state.counters["cpu_ratio"] = Median(p.cpuRatio);
+    if (!p.oursPeak.empty() && !p.peerPeak.empty()) {
+        state.counters["ours_peak_mb"] = Median(p.oursPeak);
+        state.counters["peer_peak_mb"] = Median(p.peerPeak);
+    }
 }
 
 struct Timing {
     double wall;  // seconds
     double cpu;
+    double peakMb = 0;  // a process's peak resident memory; 0 when not known
 };
 
 // Times one call of body: wall and thread CPU seconds.
@@ -87,19 +94,20 @@ void AlternateTimings(benchmark::State& state, Ours&& ours, Peer&& peer)
     ours();
     peer();
     Pairs p;
-    auto add = [&](Timing t, std::vector<double>& wall, std::vector<double>& cpu) {
+    auto add = [&](Timing t, std::vector<double>& wall, std::vector<double>& cpu, std::vector<double>& peak) {
         wall.push_back(t.wall);
         cpu.push_back(t.cpu);
+        if (t.peakMb > 0) peak.push_back(t.peakMb);
     };
     for (auto _ : state) {
         // Who goes first alternates too: a cache warmed by the other road
         // favours neither.
         if (p.ratio.size() % 2 == 0) {
-            add(ours(), p.oursWall, p.oursCpu);
-            add(peer(), p.peerWall, p.peerCpu);
+            add(ours(), p.oursWall, p.oursCpu, p.oursPeak);
+            add(peer(), p.peerWall, p.peerCpu, p.peerPeak);
         } else {
-            add(peer(), p.peerWall, p.peerCpu);
-            add(ours(), p.oursWall, p.oursCpu);
+            add(peer(), p.peerWall, p.peerCpu, p.peerPeak);
+            add(ours(), p.oursWall, p.oursCpu, p.oursPeak);
         }
         p.ratio.push_back(p.oursWall.back() / p.peerWall.back());
         p.cpuRatio.push_back(p.peerCpu.back() > 0 ? p.oursCpu.back() / p.peerCpu.back() : 0);
@@ -129,7 +137,7 @@ public:
             if (at("ratio") >= 0) {
                 lines_.push_back({r.benchmark_name(), at("ratio"), at("ratio_q1"), at("ratio_q3"), at("cpu_ratio"),
                                   at("ours_ms"), at("peer_ms"), at("ours_cpu_ms"), at("peer_cpu_ms"),
-                                  at("ours_bytes"), at("peer_bytes")});
+                                  at("ours_bytes"), at("peer_bytes"), at("ours_peak_mb"), at("peer_peak_mb")});
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -151,6 +159,10 @@ public:
             if (l.oursBytes >= 0 && l.peerBytes > 0) {
                 std::printf("   bytes %.0f / %.0f (%.3f)", l.oursBytes, l.peerBytes, l.oursBytes / l.peerBytes);
             }
+            // Where the two are processes, their peak memory.
+            if (l.oursPeak > 0 && l.peerPeak > 0) {
+                std::printf("   peak MB %.1f / %.1f", l.oursPeak, l.peerPeak);
+            }
             std::printf("\n");
         }
     }
@@ -158,7 +170,7 @@ public:
 private:
     struct Line {
         std::string name;
-        double ratio, low, high, cpu, ours, peer, oursCpu, peerCpu, oursBytes, peerBytes;
+        double ratio, low, high, cpu, ours, peer, oursCpu, peerCpu, oursBytes, peerBytes, oursPeak, peerPeak;
     };
     std::vector<Line> lines_;
 };

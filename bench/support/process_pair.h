@@ -25,13 +25,14 @@ namespace benchpair {
 
 struct Run {
     double wall = 0, cpu = 0;
+    double peakMb = 0;  // peak resident memory
     bool ok = false;
 };
 
 enum class Threads { One, OpenMpDefault };
 
 // Runs argv as a child: its wall time, its CPU time (user and system, all
-// threads) and whether it ended with status 0. OpenMpDefault drops any
+// threads), its peak resident memory and whether it ended with status 0. OpenMpDefault drops any
 // thread limit of ours, as a user's shell has none.
 inline Run Spawn(const std::vector<std::string>& argv, Threads threads = Threads::One) {
     std::vector<std::string> environment;
@@ -60,6 +61,7 @@ inline Run Spawn(const std::vector<std::string>& argv, Threads threads = Threads
         if (wait4(pid, &status, 0, &usage) == pid) {
             run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
             run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
     }
@@ -76,7 +78,7 @@ void AlternateRuns(benchmark::State& state, Ours&& ours, Peer&& peer, const char
     const char* failed = nullptr;
     auto timed = [&](const Run& run, const char* message) {
         if (!run.ok && failed == nullptr) failed = message;
-        return Timing{run.wall, run.cpu};
+        return Timing{run.wall, run.cpu, run.peakMb};
     };
     AlternateTimings(state, [&] { return timed(ours(), oursFailed); }, [&] { return timed(peer(), peerFailed); });
     if (failed != nullptr) state.SkipWithError(failed);

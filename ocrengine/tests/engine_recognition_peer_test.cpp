@@ -454,7 +454,9 @@ TEST(SyntheticCardPeer, CancelFromTheProgressCallbackStopsTheCardRun) {
 }
 
 // The test runs allow one thread; card lines are read side by side only when
-// more are allowed, so the card tests run again in a child that allows four.
+// more are allowed (and a card has lines enough for more than one reader:
+// the real photograph has), so the card tests run again in a child that
+// allows four.
 TEST(SyntheticCardPeer, CardTestsPassWithLinesReadSideBySide) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "OMP_THREAD_LIMIT=4 '" + self +

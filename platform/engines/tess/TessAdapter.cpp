@@ -169,30 +169,19 @@ Result Recognize(const GreyView& view, const Request& request) {
             omp_set_max_active_levels(levels);
         }
     } restore;
-    // The recogniser's worker threads only as the machine's load leaves room
-    // for: spinning workers on busy cores slow every reading down. With one
-    // thread allowed there is nothing to adjust.
+    // The recogniser's own parallel steps (dozens per line, each a few
+    // microseconds of work) never pay for the threads they wake: a card read
+    // with them costs twice the CPU for no shorter wait, and on busy cores
+    // the woken threads spin. Every step runs alone; a card's lines are read
+    // side by side instead, where they are many (ReadCard), by workers only
+    // as the machine's load leaves room for.
+    omp_set_max_active_levels(0);
     omp_set_dynamic(omp_get_thread_limit() > 1);
-    // The recogniser takes dozens of small parallel steps per line, and with
-    // the load asked at each one that asking costs more than the step. It is
-    // asked once here: when it leaves room for one thread, every step of this
-    // recognition runs alone, as it would have anyway.
-    int allowed = 1;
-    if (omp_get_dynamic()) {
-#pragma omp parallel
-        {
-#pragma omp single
-            allowed = omp_get_num_threads();
-        }
-    }
-    if (omp_get_dynamic() && allowed == 1) omp_set_max_active_levels(0);
     ProgressState progress;
     progress.callback = &request.progress;
-    // The recognisers load while the picture's marks and turn are found, and
-    // a card's lines, its line readers too; none is left loading when this
-    // returns.
-    const int readers = request.layout == Layout::Card ? std::min(allowed, kMaxCardWorkers) : 1;
-    auto& pool = RecognizerPool(request.languages, static_cast<std::size_t>(readers));
+    // The recogniser loads while the picture's marks and turn are found, and
+    // a card's lines; none is left loading when this returns.
+    auto& pool = RecognizerPool(request.languages, 1);
     struct Settle {
         std::vector<RecognizerSlot>& pool;
         ~Settle() {

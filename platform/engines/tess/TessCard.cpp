@@ -255,9 +255,9 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     std::sort(sortedPaper.begin(), sortedPaper.end());
     const int cardPaper = sortedPaper.empty() ? 255 : sortedPaper[sortedPaper.size() * 3 / 4];
 
-    // The lines are read side by side, one recogniser per worker, as many
-    // workers as the OpenMP settings and the machine's load allow; the
-    // recogniser's own threads stay idle inside them.
+    // The lines are read side by side, one recogniser per worker: as many
+    // workers as the lines pay for, the OpenMP settings and the machine's
+    // load allow.
     std::vector<Box> boxes(found.size(), Box{INT_MAX, INT_MAX, INT_MIN, INT_MIN});  // each line's letters
     std::vector<std::size_t> toRead;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -279,8 +279,8 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
             length[i] = static_cast<double>(boxes[i].Width()) / MedianHeight(found[i].letters);
         }
         std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return length[a] > length[b]; });
-        const int workers =
-            std::max(1, std::min({omp_get_max_threads(), kMaxCardWorkers, static_cast<int>(list.size())}));
+        const int workers = std::clamp(static_cast<int>(list.size()) / kLinesPerCardWorker, 1,
+                                       std::min(omp_get_max_threads(), kMaxCardWorkers));
         // A worker the team has room for gets its recogniser: loaded, loading
         // or loaded by itself.
         auto& pool = RecognizerPool(languages);
@@ -314,14 +314,17 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
                 }
             }
         };
-        // One worker reads on the caller's thread, outside any team: the
-        // recogniser's own parallel steps would each make a nested team of
-        // new threads there.
+        // One worker reads on the caller's thread, outside any team. A team
+        // is the one level of parallel work: the recogniser's own steps
+        // inside it stay single.
         if (workers == 1) {
             work(0);
         } else {
+            const int levels = omp_get_max_active_levels();
+            omp_set_max_active_levels(1);
 #pragma omp parallel num_threads(workers)
             work(omp_get_thread_num());
+            omp_set_max_active_levels(levels);
         }
         return !cancelled.load();
     };

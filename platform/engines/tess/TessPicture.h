@@ -38,6 +38,10 @@ inline constexpr int kMaxStripWidth = 6000;
 // and a few milliseconds to end; past four the longest lines set the time:
 // a card of a dozen lines reads as fast with four as with eight.
 inline constexpr int kMaxCardWorkers = 4;
+// A worker beyond the first loads a recogniser of its own (about 70 ms of
+// CPU and 20 MB, kept for later cards): it is worth it from this many lines
+// a worker on. A card of a dozen lines reads on one.
+inline constexpr int kLinesPerCardWorker = 10;
 
 // The sizes and sharpening a card line is read with, in order.
 struct Reading {
