@@ -103,7 +103,6 @@ private:
     int Trigger(int which);
     static DWORD MultishotThreadProc(LPVOID parameter);
     void JoinMultishot();
-    void ResizeForMode(int mode);
 
     HANDLE m_hEvents[kEventCount] = {};
     HANDLE m_hPreviewRequest = nullptr;

@@ -70,7 +70,6 @@ public:
     BOOL SetFocus(int mode, int force);
     BOOL SetFocusOff();
     BOOL SetFocusing();
-    int GetFocusState() const { return m_nFocusState; }
     int GetBrightness();
     BOOL SetLightOn(int value);
     BOOL SetLightOff(int value);
@@ -131,7 +130,6 @@ public:
         std::lock_guard<std::mutex> lock(m_rectLock);
         m_rcEdge = rect;
     }
-    int GetEdgeFound() const { return m_nEdgeFound; }
     // Frames dropped by the preview callback while the worker was busy.
     unsigned long DroppedFrames() const { return m_nDropped.load(); }
     void NoteDroppedFrame() { ++m_nDropped; }

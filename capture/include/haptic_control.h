@@ -20,7 +20,6 @@ public:
     // Stops every effect and closes the device.
     void Close();
 
-    bool IsEnabled() const { return m_enabled != 0; }
     bool IsOpened() const { return m_opened != 0; }
 
 private:

@@ -55,7 +55,6 @@ public:
     bool IsReady() const { return m_bReady != 0; }
     bool IsActive() const { return m_bActive.load() != 0; }
     int GetState() const { return m_nState; }
-    int GetProgress() const { return m_nProgress.load(); }
 
 private:
     // The guide font for the display's turn (the turn is part of the font).

@@ -35,9 +35,6 @@ public:
     void SetStorageType(int type) { storageType_ = type; }
     int GetStorageType() const { return storageType_; }
     LPCWSTR GetStoragePath() const;
-    LPCWSTR GetDeviceFolder() const { return deviceFolder_; }
-    LPCWSTR GetInternalFolder() const { return internalFolder_; }
-    LPCWSTR GetExternalFolder() const { return externalFolder_; }
     BOOL IsInternalPresent() const { return internalPresent_; }
     BOOL IsExternalPresent() const { return externalPresent_; }
 

@@ -55,7 +55,6 @@ public:
     void SetHwnd(HWND hwnd) { m_hWnd = hwnd; }
     BOOL IsBusy() const { return m_bBusy; }
     void SetBusy(BOOL busy) { m_bBusy = busy; }
-    BOOL IsSettingClosed() const { return m_bSettingClosed; }
     void SetSettingClosed(BOOL closed) { m_bSettingClosed = closed; }
 
     // Where the screen's size is read; GetSystemMetrics unless replaced.

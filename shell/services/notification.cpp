@@ -228,24 +228,8 @@ BOOL CNotification::RegisterAll()
 
 // ---- unregistrations -------------------------------------------------------
 
-BOOL CNotification::UnregisterBatteryNotification() { return Close(battery_); }
-BOOL CNotification::UnregisterIncomingCallNotification() { return Close(incomingCall_); }
-BOOL CNotification::UnregisterStorageCardNotification() { return Close(storageCard_); }
-BOOL CNotification::UnregisterActiveAppNotification() { return Close(activeApp_); }
-BOOL CNotification::UnregisterAlarmNotification() { return Close(alarm_); }
-BOOL CNotification::UnregisterShellNotifyNotification() { return Close(shellNotify_); }
 BOOL CNotification::UnregisterPowerOffNotification() { return Close(powerKey_); }
-BOOL CNotification::UnregisterCameraModuleNotification() { return Close(cameraModule_); }
-BOOL CNotification::UnregisterCallStatusNotification() { return Close(callStatus_); }
-BOOL CNotification::UnregisterBTParingNotification() { return Close(pairing_); }
 BOOL CNotification::UnregisterSleepNotification() { return Close(sleep_); }
-
-BOOL CNotification::UnregisterCallerInfoNotification()
-{
-    BOOL name = Close(callerName_);
-    BOOL number = Close(callerNumber_);
-    return name && number;
-}
 
 BOOL CNotification::UnregisterSMSNotification()
 {

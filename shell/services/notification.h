@@ -97,17 +97,7 @@ public:
     BOOL UnregistAll();
     BOOL UnregisterSMSNotification();
     BOOL UnregisterSleepNotification();
-    BOOL UnregisterBatteryNotification();
-    BOOL UnregisterIncomingCallNotification();
-    BOOL UnregisterStorageCardNotification();
-    BOOL UnregisterActiveAppNotification();
-    BOOL UnregisterAlarmNotification();
-    BOOL UnregisterShellNotifyNotification();
     BOOL UnregisterPowerOffNotification();
-    BOOL UnregisterCameraModuleNotification();
-    BOOL UnregisterCallStatusNotification();
-    BOOL UnregisterCallerInfoNotification();
-    BOOL UnregisterBTParingNotification();
 
     // One-shot queries; a missing value reads 0.
     BOOL IsIncomingCall() const;
@@ -128,7 +118,6 @@ public:
     bool AllHandlesClosed() const;
     BOOL IsSleepNoticeSeen() const { return sleepNoticeSeen_.load(); }
     BOOL IsAlarmPopupRaised() const { return alarmPopupRaised_.load(); }
-    BOOL IsSleepExitGuarded() const { return sleepExitGuard_.load(); }
     // The end-key thread of the power key, joined.
     void WaitForEndKey();
 
