@@ -74,6 +74,10 @@ def chunk(t, d):
 raw = b''.join(b'\0' + rows[y * w * 3:(y + 1) * w * 3] for y in range(h))
 png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
 put('picture', 'png', b'\1' + png)
+# A text chunk claiming ~1.8 GB in a file of a hundred bytes.
+ztxt = b'Raw profile\0\0' + zlib.compress(b'x' * 64)
+put('picture', 'png-long-ztxt', b'\1' + png[:33] + struct.pack('>I', 0x6e0002f8) + b'zTXt' + ztxt +
+    struct.pack('>I', zlib.crc32(b'zTXt' + ztxt)) + png[33:])
 gif = b'GIF89a' + struct.pack('<HH', 4, 4) + bytes([0x80, 0, 0]) + bytes([255, 0, 0, 0, 0, 255]) + \
       b'\x21\xf9\x04\x01\x00\x00\x01\x00' + b'\x2c' + struct.pack('<HHHH', 0, 0, 1, 1) + b'\x00\x02\x02\x44\x01\x00\x3b'
 put('picture', 'gif', b'\2' + gif)
@@ -104,8 +108,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 declare -A seedOf=([PictureFuzzer]=picture [WaveFuzzer]=wave [RegistryFuzzer]=registry [ScenarioFuzzer]=scenario
                    [VideoFirstFrameFuzzer]=video)
+# The picture readers never need more than 1 GB at once (the RGBA rows of a
+# 16384 x 16384 picture): a larger request is a fault of the input at hand,
+# reported there rather than as the run's memory creeping over its limit later.
+declare -A mallocLimit=([PictureFuzzer]=1024)
 for target in "${targets[@]}"; do
   corpus=$work/corpus-$target; mkdir -p "$corpus"
-  "$work/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
+  "$work/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb="${mallocLimit[$target]:-2048}" \
+    -max_len=65536 -timeout=10 \
     -artifact_prefix="$work/$target-" "$corpus" "$seeds/${seedOf[$target]}"
 done

@@ -293,21 +293,31 @@ namespace detail {
 // setjmp lives in this function alone.
 bool ReadPngRgba(const BYTE* data, size_t size, int* w, int* h, std::vector<png_byte>* rgba, std::uint64_t maxPixels)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &Quietly, &NoWarning);
-    if (!png)
+    // Destroys the reader on every way out: a longjmp back to the setjmp
+    // below, a return, or bad_alloc from the buffers.
+    struct Reader {
+        png_structp png = nullptr;
+        png_infop info = nullptr;
+        ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    } r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &Quietly, &NoWarning);
+    if (!r.png)
         return false;
-    png_infop info = png_create_info_struct(png);
+    r.info = png_create_info_struct(r.png);
+    png_structp png = r.png;
+    png_infop info = r.info;
     MemoryReader reader{data, size, 0};
     std::vector<png_bytep> rows;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (!info || setjmp(png_jmpbuf(png)))
         return false;
-    }
     png_set_read_fn(png, &reader, &ReadFromMemory);
     png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
-    // Ancillary chunks (a colour profile, texts) may claim any size when
-    // inflated: none is kept above this.
     png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    // Only IHDR, PLTE, tRNS and IDAT make the picture. libpng reserves an
+    // ancillary chunk's claimed length before reading it (its own size limit
+    // is only a warning) and keeps every text inflated, so a small file could
+    // make it reserve gigabytes: every other chunk is skipped unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     if (!PngDataCanHold(size, png_get_rowbytes(png, info), png_get_image_height(png, info)) ||
         std::uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info) > maxPixels)
@@ -327,7 +337,6 @@ bool ReadPngRgba(const BYTE* data, size_t size, int* w, int* h, std::vector<png_
     for (int y = 0; y < *h; ++y)
         rows[y] = rgba->data() + static_cast<size_t>(y) * *w * 4;
     png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
