@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,11 @@ struct ThreadLook {
 struct Pilot {
     std::atomic<bool> stop{false};
     std::thread thread;
+    // Threads waiting for the next moment the whole process sleeps.
+    std::mutex mutex;
+    std::condition_variable quiet;
+    int idleWaiters = 0;
+    std::uint64_t quietSeen = 0;
 };
 
 Pilot*& Current()
@@ -103,7 +110,23 @@ void Fly(Pilot* pilot)
     constexpr auto kFirstPause = std::chrono::microseconds(50), kLongestPause = std::chrono::microseconds(2000);
     auto pause = kFirstPause;
     while (!pilot->stop) {
-        if (plat::NextVirtualDeadline() && AllAsleep(self, first) && AllAsleep(self, second) && first == second) {
+        bool waited;
+        {
+            std::lock_guard lock(pilot->mutex);
+            waited = pilot->idleWaiters > 0;
+        }
+        if ((waited || plat::NextVirtualDeadline()) && AllAsleep(self, first) && AllAsleep(self, second) &&
+            first == second) {
+            if (waited) {
+                // Those waiting go on first; time moves at the next quiet moment.
+                {
+                    std::lock_guard lock(pilot->mutex);
+                    ++pilot->quietSeen;
+                }
+                pilot->quiet.notify_all();
+                pause = kFirstPause;
+                continue;
+            }
             const auto next = plat::NextVirtualDeadline();
             const std::uint64_t now = plat::NowMs();
             if (next && *next > now) {
@@ -128,6 +151,18 @@ void StartIdleClock()
     auto* pilot = new Pilot;
     pilot->thread = std::thread(Fly, pilot);
     Current() = pilot;
+}
+
+void WaitForIdle(std::chrono::milliseconds realLimit)
+{
+    Pilot* pilot = Current();
+    if (!pilot)
+        return;
+    std::unique_lock lock(pilot->mutex);
+    ++pilot->idleWaiters;
+    const std::uint64_t seen = pilot->quietSeen;
+    pilot->quiet.wait_for(lock, realLimit, [&] { return pilot->quietSeen != seen; });
+    --pilot->idleWaiters;
 }
 
 void StopIdleClock()

@@ -48,6 +48,10 @@ using Kind = ScenarioStep::Kind;
 
 // How often a wait-file or wait-window step looks again.
 constexpr DWORD kPollMs = 20;
+// On the idle clock, how long (real time) a satisfied wait step waits for the
+// program to finish what it is at; a program that works on longer (a
+// recognition) gets the next step meanwhile.
+constexpr long long kSettleMs = 200;
 // Pen moves of a drag, one per this many milliseconds.
 constexpr long long kDragStepMs = 20;
 
@@ -236,8 +240,12 @@ bool WaitUntil(long long ms, const std::atomic<bool>* stop, Ready ready)
     std::mutex mutex;
     std::condition_variable nobody;
     for (;;) {
-        if (ready())
+        if (ready()) {
+            // Found by a look in real time, the program may still be at the
+            // work that printed it: the next step comes once it has done.
+            WaitForIdle(std::chrono::milliseconds(kSettleMs));
             return true;
+        }
         if (stop && *stop)
             return true;  // the replay is over; nothing failed
         if (TrippedDebugText())

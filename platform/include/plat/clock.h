@@ -66,5 +66,9 @@ bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
 // before the process ends.
 void StartIdleClock();
 void StopIdleClock();
+// With the idle clock: waits until the whole process sleeps (the caller
+// included), at most `realLimit` of real time, without moving the clock. At
+// once without it.
+void WaitForIdle(std::chrono::milliseconds realLimit);
 
 }  // namespace plat
