@@ -2,7 +2,7 @@
 # Runs every test: installs what is missing, builds and runs ctest.
 #   ./test.sh            all tests in build/
 #   ./test.sh --sanitize every test but the fuzzers and the slow label under ASan and UBSan, in build-asan/
-#   ./test.sh --tsan     the platform, shell, capture, screens and app suites and the gallery's tests under ThreadSanitizer, in build-tsan/
+#   ./test.sh --tsan     the platform, shell, capture, screens (and screenpeers) and app suites and the gallery's tests under ThreadSanitizer, in build-tsan/
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -24,7 +24,7 @@ case "${1:-}" in
   ;;
 --tsan)
   # suite[:gtest filter]. The dialogs suite: the gallery's run, whose worker shares words with the GUI thread.
-  runs=(platform_tests shell_tests capture_tests screens_tests app_tests "dialogs_tests:GalleryTest.*")
+  runs=(platform_tests shell_tests capture_tests screens_tests screenpeers_tests app_tests "dialogs_tests:GalleryTest.*")
   # Only these suites and what their tests start.
   LUM_BUILD_TARGET="${runs[*]%%:*}" \
     tools/scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUM_TSAN=ON -DLUM_BUILD_BENCH=OFF
