@@ -9,6 +9,7 @@
 #include "camera_app.h"
 #include "layout_manager.h"
 #include "main_frame.h"
+#include "neighbour_doubles.h"
 #include "notification.h"
 #include "phone_control.h"
 #include "plat/com.h"
@@ -53,6 +54,8 @@ protected:
             release();
         ServicesFixture::TearDown();
     }
+
+    void ReleaseNeighbours() override { doubles::ReleaseAll(); }
 
     static void Pump()
     {

@@ -9,6 +9,7 @@
 
 #include "layout_manager.h"
 #include "main_frame.h"
+#include "neighbour_doubles.h"
 #include "phone_control.h"
 #include "services_fixture.h"
 #include "system.h"
@@ -64,6 +65,8 @@ protected:
         Pump();
         doubles::Clear();
     }
+
+    void ReleaseNeighbours() override { doubles::ReleaseAll(); }
 
     void TearDown() override
     {

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "file_control.h"
-#include "neighbour_doubles.h"
 #include "registry_key.h"
 #include "settings.h"
 #include "shell_fixture.h"
@@ -17,9 +16,12 @@ protected:
     {
         CFileControl::ReleaseInstance();
         CSettings::ReleaseInstance();
-        doubles::ReleaseAll();
+        ReleaseNeighbours();
         ShellFixture::TearDown();
     }
+
+    // The suites above that double the camera and the screens let them go here.
+    virtual void ReleaseNeighbours() {}
 
     // Noon of that day, so no time zone moves the date.
     static void SetDate(int year, unsigned month, unsigned day)

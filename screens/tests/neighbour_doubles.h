@@ -1,5 +1,5 @@
-// Doubles of the camera, device and screen services the shell calls: each
-// call is written to one log that the tests read.
+// Doubles of the camera, device and screen services the layers above the
+// shell call: each call is written to one log that the tests read.
 #pragma once
 
 #include <string>
