@@ -193,7 +193,7 @@ TEST(SaveAllE2E, AStopHalfWayLeavesEachCardItsOwnFields)
                               "text \"Ann Lee edited\"\nwait 300\n"
                               "reg \"HKLM\\Platform\\Disk\" FreeKB dword 1\n"
                               // Menu, Save All: the failure notice for the second card.
-                              "tap 300 227\nwait 1000\ntap 300 122\n"
+                              "tap 300 227\nwait-class menu_popup 20000\ntap 300 122\n"
                               "wait-log \"card view notice 2\" 20000\nwait-log \"card view notice closed\" 20000\n"
                               "reg \"HKLM\\Platform\\Disk\" FreeKB dword 1000000\n"
                               // Save: the card shown stored.

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 struct Counts {
     long handles = -1, gdi = -1, windows = -1, threads = -1, processThreads = -1, residentKb = -1, heapKb = -1;
+    std::string open;  // the handles: value, kind, opening thread
 };
 
 std::vector<Counts> CountLines(const std::string& output)
@@ -31,6 +32,8 @@ std::vector<Counts> CountLines(const std::string& output)
                         "counts: handles %ld gdi %ld windows %ld threads %ld process-threads %ld resident %ld kB heap %ld kB",
                         &c.handles, &c.gdi, &c.windows, &c.threads, &c.processThreads, &c.residentKb, &c.heapKb) == 7)
             found.push_back(c);
+        else if (line.starts_with("open handles: ") && !found.empty())
+            found.back().open = line.substr(14);
     }
     return found;
 }
@@ -79,7 +82,8 @@ TEST(MainRoadSlow, AHundredCardsInARowLeaveNoHandleThreadOrGrowingMemory)
     // given back by the end of each shot.
     const Counts& tenth = counts[9];
     for (int i = 10; i < kShots; ++i) {
-        EXPECT_EQ(counts[i].handles, tenth.handles) << "after shot " << i + 1;
+        EXPECT_EQ(counts[i].handles, tenth.handles)
+            << "after shot " << i + 1 << ": " << counts[i].open << "\nafter shot 10: " << tenth.open;
         EXPECT_EQ(counts[i].gdi, tenth.gdi) << "after shot " << i + 1;
         EXPECT_EQ(counts[i].windows, tenth.windows) << "after shot " << i + 1;
         EXPECT_EQ(counts[i].threads, tenth.threads) << "after shot " << i + 1;

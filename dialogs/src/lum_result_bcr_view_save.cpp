@@ -92,37 +92,31 @@ void CBcrViewDialog::OnPopupDone()
 {
     KillTimer(TM_POPUP_CLOSE);
     ::ShowWindow(m_info.m_hWnd, SW_HIDE);
-    plat::DebugLine(L"[LumOCR] card view notice closed");
     CLayoutManager::GetInstance()->SetBusy(FALSE);
     m_busy = false;
-    if (!m_saveFailed && m_popupKind == 1) {
-        End(RESULT_VIEW_BACK);
-        return;
-    }
-    if (!m_saveFailed && m_popupKind == 0) {
-        RemoveCurrentCard();
-        if (m_count == 0) {
+    const bool stored = !m_saveFailed;
+    if (stored && (m_popupKind == 1 || m_popupKind == 2)) {
+        End(RESULT_VIEW_BACK);  // every card, or a retry's, was stored
+    } else {
+        if (stored && m_popupKind == 0)
+            RemoveCurrentCard();
+        if (m_count < 1) {
             End(RESULT_VIEW_BACK);
-            return;
+        } else {
+            LoadCard();
+            if (m_count == 1) {
+                ::ShowWindow(GetDlgItem(IDC_BCR_LEFT), SW_HIDE);
+                ::ShowWindow(GetDlgItem(IDC_BCR_RIGHT), SW_HIDE);
+                SetMenuBar(IDM_BCR_ONE_CARD);
+            }
+            EnableSoftKeys(true);
+            RepaintRows();
+            ShowTitle();
         }
     }
-    if (m_popupKind == 2 && !m_saveFailed) {
-        End(RESULT_VIEW_BACK);  // a retry whose cards were stored
-        return;
-    }
-    if (m_count < 1) {
-        End(RESULT_VIEW_BACK);
-        return;
-    }
-    LoadCard();
-    if (m_count == 1) {
-        ::ShowWindow(GetDlgItem(IDC_BCR_LEFT), SW_HIDE);
-        ::ShowWindow(GetDlgItem(IDC_BCR_RIGHT), SW_HIDE);
-        SetMenuBar(IDM_BCR_ONE_CARD);
-    }
-    EnableSoftKeys(true);
-    RepaintRows();
-    ShowTitle();
+    // Printed once the view has its card and soft keys again (a new bar when
+    // one card is left): a tap from here on finds them.
+    plat::DebugLine(L"[LumOCR] card view notice closed");
 }
 
 void CBcrViewDialog::OnRetry()

@@ -414,8 +414,6 @@ void COcrViewDialog::OnPopupDone()
 {
     KillTimer(TM_POPUP_CLOSE);
     ::ShowWindow(m_info.m_hWnd, SW_HIDE);
-    // Scenarios act on the view once its notice has gone.
-    plat::DebugLine(L"OCR view notice closed");
     CLayoutManager::GetInstance()->SetBusy(FALSE);
     EnableSoftKeys(true);
     Notice notice = m_notice;
@@ -424,10 +422,13 @@ void COcrViewDialog::OnPopupDone()
         RemovePage(m_current - 1);
     if (notice == Notice::SAVED_ALL && m_savedCurrent) {
         Close(RESULT_VIEW_BACK);
-        return;
+    } else {
+        AfterRemoval();
+        ::SetFocus(m_bar.m_hWnd);
     }
-    AfterRemoval();
-    ::SetFocus(m_bar.m_hWnd);
+    // Scenarios act on the view once its notice has gone and the view is
+    // laid out again for what is left: printed last.
+    plat::DebugLine(L"OCR view notice closed");
 }
 
 void COcrViewDialog::OnRetry()

@@ -102,6 +102,13 @@ bool AllAsleep(long self, std::vector<ThreadLook>& out)
     return asleep;
 }
 
+// Two looks in a row that find every thread but `self` asleep, none of them
+// run in between.
+bool AtRest(long self, std::vector<ThreadLook>& first, std::vector<ThreadLook>& second)
+{
+    return AllAsleep(self, first) && AllAsleep(self, second) && first == second;
+}
+
 void Fly(Pilot* pilot)
 {
     const long self = ::gettid();
@@ -115,8 +122,7 @@ void Fly(Pilot* pilot)
             std::lock_guard lock(pilot->mutex);
             waited = pilot->idleWaiters > 0;
         }
-        if ((waited || plat::NextVirtualDeadline()) && AllAsleep(self, first) && AllAsleep(self, second) &&
-            first == second) {
+        if ((waited || plat::NextVirtualDeadline()) && AtRest(self, first, second)) {
             if (waited) {
                 // Those waiting go on first; time moves at the next quiet moment.
                 {
@@ -174,6 +180,21 @@ void StopIdleClock()
     pilot->thread.join();
     Current() = nullptr;
     delete pilot;
+}
+
+bool WaitForRest(std::chrono::milliseconds realLimit)
+{
+    const long self = ::gettid();
+    const auto end = std::chrono::steady_clock::now() + realLimit;
+    std::vector<ThreadLook> first, second;
+    auto pause = std::chrono::microseconds(50);
+    while (!AtRest(self, first, second)) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+    return true;
 }
 
 }  // namespace plat

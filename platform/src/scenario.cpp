@@ -52,6 +52,8 @@ constexpr DWORD kPollMs = 20;
 // program to finish what it is at; a program that works on longer (a
 // recognition) gets the next step meanwhile.
 constexpr long long kSettleMs = 200;
+// How long a counts step waits for the program to rest, in real time.
+constexpr long long kRestLimitMs = 20000;
 // Pen moves of a drag, one per this many milliseconds.
 constexpr long long kDragStepMs = 20;
 
@@ -146,7 +148,7 @@ bool FileExists(const std::wstring& path)
 }
 
 // The program's live handles and threads and its resident memory, for a
-// test that watches them over a long run.
+// test that watches them over a long run; then which handles are open.
 std::string CountsLine()
 {
     long pages = 0, resident = 0;
@@ -173,7 +175,7 @@ std::string CountsLine()
     return "counts: handles " + std::to_string(LiveHandleCount()) + " gdi " + std::to_string(gdi::LiveObjectCount()) +
            " windows " + std::to_string(windows) +
            " threads " + std::to_string(LiveThreadCount()) + " process-threads " + std::to_string(all) + " resident " + std::to_string(kb) + " kB heap " +
-           std::to_string(mallinfo2().uordblks / 1024) + " kB\n";
+           std::to_string(mallinfo2().uordblks / 1024) + " kB\nopen handles: " + LiveHandleList() + "\n";
 }
 
 // A file put on the device as the user would copy it there; an existing one
@@ -341,11 +343,14 @@ int Scenario::Run(std::string* failureOut, const std::atomic<bool>* stop) const
             ok = CheckValue(step, failure);
             break;
         case Kind::WaitFile:
-        case Kind::WaitWindow: {
+        case Kind::WaitWindow:
+        case Kind::WaitClass: {
             const std::wstring& what = step.words[0];
-            const bool gone = step.kind == Kind::WaitWindow && n[1] == 1;
-            ok = step.kind == Kind::WaitFile ? WaitUntil(n[0], stop, [&] { return FileExists(what); })
-                                             : WaitUntil(n[0], stop, [&] { return (ShownWindow(what, false) != nullptr) != gone; });
+            const bool gone = step.kind != Kind::WaitFile && n[1] == 1;
+            const bool byClass = step.kind == Kind::WaitClass;
+            ok = step.kind == Kind::WaitFile
+                     ? WaitUntil(n[0], stop, [&] { return FileExists(what); })
+                     : WaitUntil(n[0], stop, [&] { return (ShownWindow(what, byClass) != nullptr) != gone; });
             if (!ok)
                 failure = (gone ? "still there after " : "not there after ") + std::to_string(n[0]) + " ms";
             break;
@@ -377,8 +382,17 @@ int Scenario::Run(std::string* failureOut, const std::atomic<bool>* stop) const
             if (!ok)
                 failure = "the screenshot could not be written";
             break;
-        case Kind::Say:
-        case Kind::Counts: {
+        case Kind::Counts:
+            // Read between two pieces of the program's work: a handler that
+            // opens and closes a handle at once (a timer's event) must not
+            // be caught half-way.
+            ok = WaitForRest(std::chrono::milliseconds(kRestLimitMs));
+            if (!ok) {
+                failure = "the program did not rest within " + std::to_string(kRestLimitMs) + " ms";
+                break;
+            }
+            [[fallthrough]];
+        case Kind::Say: {
             // The running commentary of a replay, on standard output.
             std::string line = step.kind == Kind::Say ? ToUtf8(step.words[0]) + "\n" : CountsLine();
             std::fwrite(line.data(), 1, line.size(), stdout);

@@ -247,7 +247,7 @@ bool ReadWaitWindow(StepReader& r)
         return false;
     r.Words(1, 1);
     if (r.t.size() == 4 && r.t[3] != "gone")
-        return r.Fail("wait-window takes gone, not \"" + r.t[3] + "\"");
+        return r.Fail(r.t[0] + " takes gone, not \"" + r.t[3] + "\"");
     if (!r.Time(2))
         return false;
     r.step.numbers.push_back(r.t.size() == 4 ? 1 : 0);
@@ -310,6 +310,7 @@ const StepVerb kStepVerbs[] = {
      }},
     {"fail-log", Kind::FailLog, [](StepReader& r) { return r.Text(1); }},
     {"wait-window", Kind::WaitWindow, ReadWaitWindow},
+    {"wait-class", Kind::WaitClass, ReadWaitWindow},
     {"expect-reg", Kind::ExpectReg, [](StepReader& r) { return ReadRegExpectation(r, false); }},
     {"wait-reg", Kind::WaitReg, [](StepReader& r) { return ReadRegExpectation(r, true); }},
     {"screenshot", Kind::Screenshot, [](StepReader& r) { return r.WordsOnly(1); }},

@@ -321,3 +321,21 @@ TEST(DateFormat, PicturesWithEnglishNamesAndTheBufferRule)
 }
 
 }  // namespace
+
+// A rest is a moment when every other thread sleeps: not while one works, and
+// as soon as it sleeps.
+TEST(ProcessRest, ComesOnlyOnceEveryOtherThreadSleeps)
+{
+    std::atomic<bool> work{true}, done{false};
+    std::thread worker([&] {
+        while (work) {
+        }
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    EXPECT_FALSE(plat::WaitForRest(std::chrono::milliseconds(100)));
+    work = false;
+    EXPECT_TRUE(plat::WaitForRest(std::chrono::milliseconds(20000)));
+    done = true;
+    worker.join();
+}

@@ -68,3 +68,22 @@ TEST(HandleTable, LiveCountsFollowOpenHandlesAndRunningThreads)
     CloseHandle(go);
     EXPECT_EQ(plat::LiveHandleCount(), handles);
 }
+
+// The list names what is open, oldest first, and the thread that opened it;
+// a closed handle leaves it.
+TEST(HandleTable, ListNamesEachOpenHandleKindAndOpener)
+{
+    std::atomic<int> closes = 0;
+    HANDLE a = plat::InsertHandle(std::make_shared<Other>());
+    HANDLE b = plat::InsertHandle(std::make_shared<Counted>(closes));
+    const std::string list = plat::LiveHandleList();
+    const std::string opener = " of thread " + std::to_string(GetCurrentThreadId());
+    const auto other = list.find("(anonymous namespace)::Other" + opener);
+    const auto counted = list.find("(anonymous namespace)::Counted" + opener);
+    ASSERT_NE(other, std::string::npos) << list;
+    ASSERT_NE(counted, std::string::npos) << list;
+    EXPECT_LT(other, counted) << list;
+    CloseHandle(a);
+    EXPECT_EQ(plat::LiveHandleList().find("::Other"), std::string::npos);
+    CloseHandle(b);
+}

@@ -89,6 +89,7 @@ TEST(ScenarioParse, RefusesBadLinesNamingTheLine)
         {"turn 1", "s:1: turn takes 0 or 4"},
         {"turn", "s:1: turn takes 1 argument"},
         {"wait-window Textiva 100 closed", "s:1: wait-window takes gone"},
+        {"wait-class menu_popup 100 shut", "s:1: wait-class takes gone"},
         {"wait-file x.txt", "s:1: wait-file takes 2 arguments"},
         {"copy \\a.jpg", "s:1: copy takes 2 arguments"},
         {"counts now", "s:1: counts takes 0 arguments"},
@@ -212,19 +213,21 @@ TEST_F(ScenarioDevice, WaitStepsLookAgainUntilTheThingComesOrTheTimeIsUp)
     std::string error, failure;
     auto s = plat::Scenario::Parse("wait-file \"\\My Documents\\late.txt\" 1000\n"
                                    "wait-window \"No such window\" 40 gone\n"
+                                   "wait-class no_such_class 40 gone\n"
                                    "wait-window \"No such window\" 100\n",
                                    "w.scn", &error);
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->Steps()[0].kind, Kind::WaitFile);
     EXPECT_EQ(s->Steps()[1].numbers, (std::vector<long long>{40, 1}));
-    EXPECT_EQ(s->Steps()[2].numbers, (std::vector<long long>{100, 0}));
+    EXPECT_EQ(s->Steps()[2].kind, Kind::WaitClass);
+    EXPECT_EQ(s->Steps()[3].numbers, (std::vector<long long>{100, 0}));
     const int line = ReplayOnVirtualClock(*s, &failure, [&] {
         EXPECT_EQ(plat::NowMs(), 0u);
         std::filesystem::create_directories(root.path() / "My Documents");
         std::ofstream(root.path() / "My Documents" / "late.txt") << "x";
     });
-    EXPECT_EQ(line, 3) << "the file came; no window did, and none was there to go";
-    EXPECT_NE(failure.find("w.scn:3: wait-window \"No such window\" 100: not there after 100 ms"), std::string::npos)
+    EXPECT_EQ(line, 4) << "the file came; no window did, and none was there to go";
+    EXPECT_NE(failure.find("w.scn:4: wait-window \"No such window\" 100: not there after 100 ms"), std::string::npos)
         << failure;
 }
 

@@ -71,4 +71,9 @@ void StopIdleClock();
 // once without it.
 void WaitForIdle(std::chrono::milliseconds realLimit);
 
+// Waits until every thread of the process but the caller sleeps, seen twice
+// in a row with none of them run in between: a moment when no handler is
+// half-way through its work. False when none came within `realLimit`.
+bool WaitForRest(std::chrono::milliseconds realLimit);
+
 }  // namespace plat

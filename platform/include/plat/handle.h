@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "plat/types.h"
 
@@ -44,5 +45,9 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle);
 
 // How many handles are open now (for tests that look for handles left behind).
 std::size_t LiveHandleCount();
+
+// The open handles, oldest first: each one's value, kind and the thread that
+// opened it, to tell which one a test found left behind.
+std::string LiveHandleList();
 
 }  // namespace plat
