@@ -159,18 +159,6 @@ void StartIdleClock()
     Current() = pilot;
 }
 
-void WaitForIdle(std::chrono::milliseconds realLimit)
-{
-    Pilot* pilot = Current();
-    if (!pilot)
-        return;
-    std::unique_lock lock(pilot->mutex);
-    ++pilot->idleWaiters;
-    const std::uint64_t seen = pilot->quietSeen;
-    pilot->quiet.wait_for(lock, realLimit, [&] { return pilot->quietSeen != seen; });
-    --pilot->idleWaiters;
-}
-
 void StopIdleClock()
 {
     Pilot* pilot = Current();
@@ -184,6 +172,16 @@ void StopIdleClock()
 
 bool WaitForRest(std::chrono::milliseconds realLimit)
 {
+    if (Pilot* pilot = Current()) {
+        // The idle clock looks already: its quiet moment serves, and time
+        // moves only after those waiting for it went on.
+        std::unique_lock lock(pilot->mutex);
+        ++pilot->idleWaiters;
+        const std::uint64_t seen = pilot->quietSeen;
+        const bool quiet = pilot->quiet.wait_for(lock, realLimit, [&] { return pilot->quietSeen != seen; });
+        --pilot->idleWaiters;
+        return quiet;
+    }
     const long self = ::gettid();
     const auto end = std::chrono::steady_clock::now() + realLimit;
     std::vector<ThreadLook> first, second;

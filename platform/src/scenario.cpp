@@ -245,7 +245,8 @@ bool WaitUntil(long long ms, const std::atomic<bool>* stop, Ready ready)
         if (ready()) {
             // Found by a look in real time, the program may still be at the
             // work that printed it: the next step comes once it has done.
-            WaitForIdle(std::chrono::milliseconds(kSettleMs));
+            if (ClockIsVirtual())
+                WaitForRest(std::chrono::milliseconds(kSettleMs));
             return true;
         }
         if (stop && *stop)

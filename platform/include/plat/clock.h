@@ -66,14 +66,10 @@ bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
 // before the process ends.
 void StartIdleClock();
 void StopIdleClock();
-// With the idle clock: waits until the whole process sleeps (the caller
-// included), at most `realLimit` of real time, without moving the clock. At
-// once without it.
-void WaitForIdle(std::chrono::milliseconds realLimit);
-
 // Waits until every thread of the process but the caller sleeps, seen twice
 // in a row with none of them run in between: a moment when no handler is
-// half-way through its work. False when none came within `realLimit`.
+// half-way through its work. With the idle clock the moment comes before
+// time moves on. False when none came within `realLimit`.
 bool WaitForRest(std::chrono::milliseconds realLimit);
 
 }  // namespace plat
