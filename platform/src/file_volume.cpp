@@ -2,6 +2,7 @@
 #include "plat/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -28,6 +29,7 @@
 #include "plat/registry.h"
 #include "plat/utf.h"
 #include "registry_internal.h"
+#include "registry_store.h"
 
 namespace fs = std::filesystem;
 using namespace plat::detail::files;
@@ -223,6 +225,10 @@ std::size_t PopulateDeviceRoot(const fs::path& templateDir)
     if (templateDir.empty() || !fs::is_directory(templateDir, ec))
         return 0;
     const fs::path& root = DeviceRoot();
+    // Two programs starting at once on one root fill it one after the other:
+    // each would take the other's half-copied file for a killed start's leftover.
+    // The lock goes with the process, so a killed start holds nothing.
+    detail::reg::FileLock lock(root, LOCK_EX);
     std::size_t copied = 0;
     for (fs::recursive_directory_iterator it(templateDir, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec))

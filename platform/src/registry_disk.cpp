@@ -79,7 +79,9 @@ bool WriteAtomically(const fs::path& file, const std::string& text)
 
 FileLock::FileLock(const fs::path& lockFile, int operation)
 {
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(lockFile.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // a folder locks itself
+    if (fd_ < 0)
+        fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ >= 0)
         while (::flock(fd_, operation) != 0 && errno == EINTR) {
         }

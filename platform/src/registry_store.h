@@ -87,7 +87,8 @@ bool ReadWhole(const fs::path& file, std::string& text, FileIdentity& identity);
 // leaves the previous file or the new one.
 bool WriteAtomically(const fs::path& file, const std::string& text);
 
-// The lock that makes read-merge-write of the file one step between processes.
+// The lock that makes read-merge-write of the file one step between processes
+// (or, given a folder, any work on the folder).
 class FileLock {
 public:
     FileLock(const fs::path& lockFile, int operation);  // operation: LOCK_SH or LOCK_EX

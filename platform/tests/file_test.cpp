@@ -2,9 +2,11 @@
 
 #include <sys/statvfs.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lumtest/tempdir.h"
@@ -379,6 +381,27 @@ TEST_F(DeviceFiles, NewRootIsFilledFromTheTemplateWithoutOverwriting)
     EXPECT_EQ(Read("registry.txt"), "the device's own");
     EXPECT_EQ(plat::PopulateDeviceRoot(templateDir.path()), 0u);
     EXPECT_EQ(plat::PopulateDeviceRoot(root.path() / "no such template"), 0u);
+}
+
+// Programs started at once on one new root: every file is copied once and whole.
+TEST_F(DeviceFiles, StartsAtOnceCopyEachTemplateFileOnceAndWhole)
+{
+    lumtest::TempDir templateDir;
+    fs::create_directories(templateDir.path() / "Windows");
+    const std::string big(4 << 20, 'x');
+    for (const char* name : {"Windows/A.wav", "Windows/B.wav", "Windows/C.wav"})
+        std::ofstream(templateDir.path() / name) << big;
+    std::atomic<std::size_t> copied{0};
+    std::vector<std::thread> starts;
+    for (int i = 0; i < 6; ++i)
+        starts.emplace_back([&] { copied += plat::PopulateDeviceRoot(templateDir.path()); });
+    for (auto& start : starts)
+        start.join();
+    EXPECT_EQ(copied, 3u);
+    for (const char* name : {"Windows/A.wav", "Windows/B.wav", "Windows/C.wav"})
+        EXPECT_TRUE(Read(name) == big) << name;
+    for (const auto& entry : fs::directory_iterator(root.path() / "Windows"))
+        EXPECT_EQ(entry.path().extension(), ".wav") << entry.path();
 }
 
 // A start that met a full disk or a kill left cut copies: the next start
