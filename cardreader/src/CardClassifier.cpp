@@ -14,9 +14,12 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     CardReading card = TypeLines(lines, k);
     JoinAddressLines(card);
     TypeBareNumbers(card, k);
+    TrimAfterLegalForm(card, k);
     const bool byDomain = CompanyByDomain(card, k);
-    const int name = NameByHeight(card);
+    const int name = NameByHeight(card, k);
     LogoAsCompany(card, k, name, byDomain);
+    NamesAsFirm(card, name);
+    TradeLinesAsTitles(card, k);
     MendNumbersBySiblings(card.fields);
     MendTitleWords(card.fields, k.titleWords);
     MendAddressesByFields(card.fields, unkept);

@@ -16,8 +16,28 @@ constexpr std::size_t kMinDomainLetters = 3;
 // name's.
 constexpr std::size_t kMaxLogoWords = 3;
 constexpr std::size_t kMinFieldsForLogo = 3;
-constexpr double kLogoOverMedian = 1.6;
 constexpr double kLogoOverName = 1.3;
+// A line and a domain of which one begins the other this far ("LIDER FRIO",
+// "liderfriorefrigeracao") spell one company.
+constexpr std::size_t kMinDomainPrefix = 5;
+// After a legal form, a word of this many letters at most read this unsurely
+// is a speck of the print around it.
+constexpr std::size_t kMaxSpeckLetters = 2;
+constexpr int kSureSpeck = 60;
+
+// Latin letters without their accents: a domain is written without them.
+char32_t Plain(char32_t c) {
+    constexpr std::u32string_view kAccented = U"àáâãäåçèéêëìíîïñòóôõöùúûüý";
+    constexpr std::u32string_view kPlain = U"aaaaaaceeeeiiiinooooouuuuy";
+    const std::size_t at = kAccented.find(c);
+    return at == std::u32string_view::npos ? c : kPlain[at];
+}
+
+std::u32string PlainLetters(const std::string& text) {
+    std::u32string letters = LettersOnly(text);
+    for (char32_t& c : letters) c = Plain(c);
+    return letters;
+}
 
 // A word a logo is written in: letters (Hangul and Han too), and the
 // joining signs of a wordmark ("AT&T", "Coca-Cola", "Name®"); a comma, a
@@ -38,26 +58,41 @@ bool WordmarkWord(const Word& word) {
 // company, before a line typed company only by words such as "Group"
 // (a department's name): that one goes back to the other lines. Small
 // print misreads a letter of a long domain ("rorthgate" for Northgate).
+// Else a line that begins the domain ("LIDER FRIO" of liderfriorefrigeracao)
+// or that the domain begins ("Adachi Eletrônica" of adachi), accents aside.
 bool CompanyByDomain(CardReading& card, const CardKeywords& k) {
     std::vector<CardField>& fields = card.fields;
     std::vector<std::u32string> domains;
     for (const CardField& f : fields) {
         if (f.kind == kCardEmail || f.kind == kCardWeb) {
-            const std::u32string d = DomainName(f.Text());
+            std::u32string d = DomainName(f.Text());
+            for (char32_t& c : d) c = Plain(c);
             if (d.size() >= kMinDomainLetters) domains.push_back(d);
         }
     }
-    auto spells = [&](const std::u32string& letters, bool exactly) {
+    enum Match { kExactly, kALetterOff, kBeginning };
+    auto spells = [&](const std::u32string& letters, Match match) {
         return std::any_of(domains.begin(), domains.end(), [&](const std::u32string& d) {
             const int off = LettersOff(d, letters);
-            return off == 0 || (!exactly && off == 1 && d.size() >= kMinDomainReadOff);
+            if (match == kBeginning) {
+                return std::min(d.size(), letters.size()) >= kMinDomainPrefix &&
+                       (d.starts_with(letters) || letters.starts_with(d));
+            }
+            return off == 0 || (match == kALetterOff && off == 1 && d.size() >= kMinDomainReadOff);
         });
     };
-    auto companyByDomain = [&](bool exactly) {
-        for (CardField& f : fields) {
+    // A person's name that begins the domain ("annlee" of "annleedesign")
+    // is the person's, unless printed as the logo.
+    const int median = MedianTextHeight(card);
+    auto companyByDomain = [&](Match match) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            CardField& f = fields[i];
             if (f.kind != kCardUnknown && f.kind != kCardCompany) continue;
-            const std::u32string letters = LettersOnly(f.Text());
-            if (letters.size() < kMinDomainLetters || !spells(letters, exactly)) continue;
+            const std::u32string letters = PlainLetters(f.Text());
+            if (letters.size() < kMinDomainLetters || !spells(letters, match)) continue;
+            if (match == kBeginning && NameShaped(f.words) && card.lineOf[i]->textHeight < kLogoOverMedian * median) {
+                continue;
+            }
             for (CardField& other : fields) {
                 if (&other != &f && other.kind == kCardCompany && !HasCompanySuffix(other.words, k.companySuffixes)) {
                     other.kind = kCardTitle;
@@ -68,7 +103,32 @@ bool CompanyByDomain(CardReading& card, const CardKeywords& k) {
         }
         return false;
     };
-    return companyByDomain(true) || companyByDomain(false);
+    return companyByDomain(kExactly) || companyByDomain(kALetterOff) || companyByDomain(kBeginning);
+}
+
+int MedianTextHeight(const CardReading& card) {
+    std::vector<int> heights;
+    for (const Line* line : card.lineOf) heights.push_back(line->textHeight);
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// "Eletrônica ADACHI Ltda. a": the legal form ends the company's name.
+void TrimAfterLegalForm(CardReading& card, const CardKeywords& k) {
+    for (CardField& f : card.fields) {
+        if (f.kind != kCardCompany) continue;
+        while (f.words.size() > 1) {
+            const Word& last = f.words.back();
+            const std::size_t letters = LettersOnly(last.text).size();
+            const std::vector<Word> before(f.words.begin(), f.words.end() - 1);
+            if (letters > kMaxSpeckLetters || last.confidence >= kSureSpeck ||
+                !HasCompanySuffix(before, k.companySuffixes) || HasCompanySuffix({last}, k.companySuffixes)) {
+                break;
+            }
+            f.words.pop_back();
+        }
+    }
 }
 
 void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain) {
@@ -84,9 +144,7 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     }
     std::vector<int> heights;
     for (const Line* line : card.lineOf) heights.push_back(line->textHeight);
-    std::vector<int> sorted = heights;
-    std::sort(sorted.begin(), sorted.end());
-    const int median = sorted[sorted.size() / 2];
+    const int median = MedianTextHeight(card);
     const int nameHeight = name >= 0 ? heights[static_cast<std::size_t>(name)] : 0;
     auto shortLetters = [&](std::size_t i) {
         return fields[i].kind == kCardUnknown && fields[i].words.size() <= kMaxLogoWords &&
@@ -97,7 +155,8 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
         if (!shortLetters(i) || heights[i] < kLogoOverMedian * median || heights[i] < kLogoOverName * nameHeight) continue;
         if (logo < 0 || heights[i] > heights[static_cast<std::size_t>(logo)]) logo = static_cast<int>(i);
     }
-    // Or, with no company line at all, the one such line printed light on a dark plate.
+    // Or, with no company line at all, the one such line printed light on a
+    // dark plate, in type no smaller than most lines': smaller, it is a speck.
     if (logo < 0 && byWords.empty()) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!shortLetters(i) || !card.lineOf[i]->inverted) continue;
@@ -107,6 +166,7 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
             }
             logo = static_cast<int>(i);
         }
+        if (logo >= 0 && heights[static_cast<std::size_t>(logo)] < median) logo = -1;
     }
     if (logo < 0) return;
     // A company line that spells the logo's word out ("Acme" over "Acme
@@ -117,6 +177,15 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     }
     for (const std::size_t i : byWords) fields[i].kind = kCardTitle;
     fields[static_cast<std::size_t>(logo)].kind = kCardCompany;
+}
+
+void NamesAsFirm(CardReading& card, int name) {
+    if (name < 0 || card.Has(kCardCompany)) return;
+    CardField& f = card.fields[static_cast<std::size_t>(name)];
+    const int height = card.lineOf[static_cast<std::size_t>(name)]->textHeight;
+    if (JoinsTwoNames(f.words) && height >= kLogoOverMedian * MedianTextHeight(card)) {
+        f.kind = kCardCompany;
+    }
 }
 
 }  // namespace plat::ocr::card

@@ -10,13 +10,14 @@ namespace plat::ocr {
 namespace {
 
 constexpr std::string_view kGroupNames[] = {"telephone", "fax",    "mobile",  "email",   "web",        "suffix", "words",
-                                            "title",     "street", "address", "department", "place", "region"};
+                                            "title",     "street", "address", "department", "place", "region",
+                                            "trade"};
 
 std::vector<std::string>* Group(CardKeywords& k, std::string_view name) {
     std::vector<std::string>* groups[] = {&k.telephone,     &k.fax,        &k.mobile,      &k.email,
                                           &k.web,           &k.companySuffixes, &k.companyWords, &k.titleWords,
                                           &k.streetWords,   &k.address,    &k.departmentEndings, &k.placeEndings,
-                                          &k.regions};
+                                          &k.regions,       &k.tradeEndings};
     for (std::size_t i = 0; i < std::size(kGroupNames); ++i) {
         if (kGroupNames[i] == name) return groups[i];
     }
@@ -44,6 +45,7 @@ void CardKeywords::Merge(const CardKeywords& other) {
     add(departmentEndings, other.departmentEndings);
     add(placeEndings, other.placeEndings);
     add(regions, other.regions);
+    add(tradeEndings, other.tradeEndings);
 }
 
 CardKeywords BuiltinKeywords(std::string_view language) {

@@ -1,22 +1,110 @@
 #include "CardPasses.h"
 
+#include "CardText.h"
 #include "FieldShapes.h"
 
-namespace plat::ocr::card {
+#include <algorithm>
+#include <span>
 
-// A capitalised line of two to four words without digits (or a Korean or
-// Chinese name), the tallest such line.
-int NameByHeight(CardReading& card) {
+namespace plat::ocr::card {
+namespace {
+
+// Words that join the parts of one name ("Maria da Silva", "Ludwig van
+// Beethoven") or two names ("Guilherme e Esteves", "Eliete / Ana Paula").
+constexpr std::u32string_view kNameParticles[] = {U"da", U"das", U"de", U"del", U"der", U"di", U"do", U"dos", U"du",
+                                                  U"la", U"le", U"van", U"von"};
+constexpr std::u32string_view kNameJoins[] = {U"e", U"y", U"et", U"and", U"und", U"&", U"/"};
+// Three people's names at the most.
+constexpr int kMaxJoins = 2;
+// A name in type this much taller than another line shaped as a name is
+// the logo's wordmark, read as two capitalised words.
+constexpr double kLogoOverOtherName = 2.0;
+
+bool IsIn(const std::u32string& bare, std::span<const std::u32string_view> list) {
+    return std::find(list.begin(), list.end(), bare) != list.end();
+}
+
+// A particle or a join as printed: "E." is an initial.
+bool Joining(const Word& w) {
+    const std::u32string lower = LowerText(w.text);
+    return IsIn(lower, kNameJoins) || IsIn(lower, kNameParticles);
+}
+
+// The words of a line between which particles and joins stand, and how
+// many joins; none when a line starts or ends with one, or joins too many.
+std::vector<Word> NameParts(const std::vector<Word>& words, int& joins) {
+    std::vector<Word> parts;
+    joins = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!Joining(words[i])) {
+            parts.push_back(words[i]);
+            continue;
+        }
+        if (i == 0 || i + 1 == words.size()) return {};
+        if (IsIn(LowerText(words[i].text), kNameJoins) && ++joins > kMaxJoins) return {};
+    }
+    return parts;
+}
+
+// Every word of letters ends as the language's words of a trade or a
+// service do ("Direção Hidráulica", "ESTÉTICA AUTOMOTIVA"): no person's name.
+bool TradeShaped(const std::vector<Word>& words, const std::vector<std::string>& endings) {
+    int trade = 0;
+    for (const Word& w : words) {
+        if (Joining(w)) continue;
+        const std::u32string bare = Bare(w.text);
+        const bool ends = std::any_of(endings.begin(), endings.end(), [&](const std::string& e) {
+            const std::u32string ending = LowerText(e);
+            return bare.size() > ending.size() + 1 && bare.ends_with(ending);
+        });
+        if (!ends) return false;
+        ++trade;
+    }
+    return trade > 0;
+}
+
+}  // namespace
+
+bool NameShaped(const std::vector<Word>& words) {
+    int joins = 0;
+    const std::vector<Word> parts = NameParts(words, joins);
+    return LooksLikeName(parts) || LooksLikeCjkName(words);
+}
+
+bool JoinsTwoNames(const std::vector<Word>& words) {
+    int joins = 0;
+    const std::vector<Word> parts = NameParts(words, joins);
+    return joins == 1 && parts.size() >= 2 && LooksLikeName(parts);
+}
+
+// The tallest line shaped as a person's name and not as a trade; but not
+// a wordmark in far the largest type over a name in ordinary type.
+int NameByHeight(CardReading& card, const CardKeywords& k) {
     std::vector<CardField>& fields = card.fields;
-    int best = -1;
+    std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].kind != kCardUnknown || !(LooksLikeName(fields[i].words) || LooksLikeCjkName(fields[i].words))) continue;
-        if (best < 0 || card.lineOf[i]->textHeight > card.lineOf[static_cast<std::size_t>(best)]->textHeight) {
-            best = static_cast<int>(i);
+        if (fields[i].kind == kCardUnknown && NameShaped(fields[i].words) &&
+            !TradeShaped(fields[i].words, k.tradeEndings)) {
+            candidates.push_back(i);
         }
     }
-    if (best >= 0) fields[static_cast<std::size_t>(best)].kind = kCardName;
-    return best;
+    if (candidates.empty()) return -1;
+    auto height = [&](std::size_t i) { return card.lineOf[i]->textHeight; };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](std::size_t a, std::size_t b) { return height(a) > height(b); });
+    std::size_t best = candidates[0];
+    if (candidates.size() > 1 && height(best) >= kLogoOverMedian * MedianTextHeight(card) &&
+        height(best) >= kLogoOverOtherName * height(candidates[1])) {
+        best = candidates[1];
+    }
+    fields[best].kind = kCardName;
+    return static_cast<int>(best);
+}
+
+void TradeLinesAsTitles(CardReading& card, const CardKeywords& k) {
+    for (CardField& f : card.fields) {
+        if (f.kind == kCardUnknown && TradeShaped(f.words, k.tradeEndings)) f.kind = kCardTitle;
+    }
 }
 
 }  // namespace plat::ocr::card

@@ -31,6 +31,15 @@ void CapitalIOfTitleCase(std::vector<Word>& words) {
     }
 }
 
+// "R. OLIVEIRA": an initial, which may also be a street's abbreviation,
+// before a name and no number is a person's.
+bool InitialBeforeName(const std::vector<Word>& words, const CardKeywords& k) {
+    if (words.size() < 2 || HasDigit(words) || !NameShaped(words)) return false;
+    const std::u32string first = Decode(words[0].text);
+    return first.size() == 2 && IsUpperLetter(first[0]) && first[1] == '.' &&
+           !HasStreetWord({words.begin() + 1, words.end()}, k.streetWords);
+}
+
 // A segment's kind: its label where it has one, else its shape.
 CardKind KindOf(const Segment& segment, const std::vector<Word>& words, const CardKeywords& k) {
     const std::string text = Join(words);
@@ -40,7 +49,8 @@ CardKind KindOf(const Segment& segment, const std::vector<Word>& words, const Ca
     if (segment.label) return *segment.label;
     if (IsNumber(text)) return kCardUnknown;
     if (HasCompanySuffix(words, k.companySuffixes)) return kCardCompany;
-    if (HasPostcode(words) || HasStreetWord(words, k.streetWords) || StartsWithHouseNumber(words) ||
+    if (HasPostcode(words) || (HasStreetWord(words, k.streetWords) && !InitialBeforeName(words, k)) ||
+        StartsWithHouseNumber(words) ||
         HasHouseNumberAfterStreet(words) || HasPlaceWords(words, k.placeEndings)) {
         return kCardAddress;
     }

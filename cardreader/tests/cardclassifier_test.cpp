@@ -305,6 +305,118 @@ TEST(CardClassifier, LogoInLargestLetters) {
     }
 }
 
+// A person's name against a trade line: names join their parts with
+// particles and their persons with "e", "&" or a slash; a line whose every
+// word ends as the language's trades and services do is other text; an
+// initial before a name is no street; a wordmark in far the largest type
+// over a name in ordinary type is the company.
+TEST(CardClassifier, NamesAgainstTradeLines) {
+    const struct {
+        const char* language;
+        std::vector<std::string> texts;
+        std::vector<int> heights;
+        std::vector<CardKind> kinds;
+    } cases[] = {
+        {"por", {"ESTÉTICA AUTOMOTIVA", "Guilherme e Esteves"}, {30, 20}, {kCardTitle, kCardName}},
+        {"por", {"Direção Hidráulica", "Ana Paula Souza"}, {30, 20}, {kCardTitle, kCardName}},
+        {"por", {"Mônica Souza", "Maria da Silva"}, {30, 20}, {kCardName, kCardUnknown}},
+        {"por", {"Eliete / Ana Paula", "Pilhas e Baterias"}, {20, 20}, {kCardName, kCardUnknown}},
+        {"por", {"R. OLIVEIRA", "Rua Boa Vista, 254"}, {20, 14}, {kCardName, kCardAddress}},
+        {"por", {"R. Augusta, 120"}, {20}, {kCardAddress}},
+        {"eng", {"Plumbing & Heating", "John E. Smith"}, {30, 20}, {kCardTitle, kCardName}},
+        {"eng", {"and Anna Berg", "Anna Berg and"}, {20, 20}, {kCardUnknown, kCardUnknown}},
+        // The wordmark over the name; without another name, the tallest is it.
+        {"por", {"AUTO SOCORRO", "R. OLIVEIRA", "Aceitamos os cartões", "Cel. 9.4000-4561", "11 9.8697-6934"},
+         {64, 31, 15, 28, 26}, {kCardCompany, kCardName, kCardUnknown, kCardMobile, kCardMobile}},
+        {"por", {"AUTO SOCORRO", "Aceitamos os cartões", "Cel. 9.4000-4561", "11 9.8697-6934"}, {64, 15, 28, 26},
+         {kCardName, kCardUnknown, kCardMobile, kCardMobile}},
+    };
+    for (const auto& c : cases) {
+        std::vector<CardKind> kinds;
+        for (const CardField& f : ClassifyCard(Lines(c.texts, c.heights), BuiltinKeywords(c.language))) {
+            kinds.push_back(f.kind);
+        }
+        EXPECT_EQ(c.kinds, kinds) << c.texts[0] << " / " << c.texts[1];
+    }
+}
+
+// Two persons' names in the card's largest type name their firm when no
+// other line names a company; in ordinary type, or beside a company, they
+// are the persons'.
+TEST(CardClassifier, JoinedNamesAsTheFirm) {
+    const struct {
+        std::vector<std::string> texts;
+        std::vector<int> heights;
+        CardKind names;
+    } cases[] = {
+        {{"MECÂNICA, FUNILARIA E PINTURA", "FLÁVIO E VALDEQUE", "Pequenos Consertos em Parachoque",
+          "Rua Antonio Carneiro Leão, 36", "2681-7485"},
+         {47, 47, 23, 22, 20},
+         kCardCompany},
+        {{"MECÂNICA, FUNILARIA E PINTURA", "Flávio e Valdeque", "Pequenos Consertos em Parachoque",
+          "Rua Antonio Carneiro Leão, 36", "2681-7485"},
+         {22, 24, 23, 22, 20},
+         kCardName},
+        {{"Oficina Silva Ltda", "FLÁVIO E VALDEQUE", "Pequenos Consertos em Parachoque",
+          "Rua Antonio Carneiro Leão, 36", "2681-7485"},
+         {20, 47, 23, 22, 20},
+         kCardName},
+        {{"MECÂNICA, FUNILARIA E PINTURA", "FLÁVIO VALDEQUE", "Pequenos Consertos em Parachoque",
+          "Rua Antonio Carneiro Leão, 36", "2681-7485"},
+         {47, 47, 23, 22, 20},
+         kCardName},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CardField> fields = ClassifyCard(Lines(c.texts, c.heights), BuiltinKeywords("por"));
+        ASSERT_EQ(c.texts.size(), fields.size());
+        EXPECT_EQ(c.names, fields[1].kind) << c.texts[1] << " at " << c.heights[1];
+    }
+}
+
+// A line the domain begins, or that begins the domain, is the company,
+// accents aside; a person's name so is the person's, unless it is the logo.
+TEST(CardClassifier, CompanyBeginsOrIsBegunByTheDomain) {
+    const struct {
+        std::vector<std::string> texts;  // the line, a title, the address
+        std::vector<int> heights;
+        CardKind kind;
+    } cases[] = {
+        {{"Adachi Eletrônica, TV e Som", "Técnico", "contato@adachi.com.br"}, {}, kCardCompany},
+        {{"Eletrônica Adachi", "Técnico", "www.eletronicaadachi.com.br"}, {}, kCardCompany},
+        {{"LIDER FRIO", "Comércio", "www.liderfriorefrigeracao.com.br"}, {46, 20, 16}, kCardCompany},
+        {{"Ann Leeds", "Designer", "ann@annleedsdesign.com"}, {}, kCardName},
+        {{"Frio Refrigeração, Peças", "Comércio", "www.liderfriorefrigeracao.com.br"}, {}, kCardUnknown},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CardField> fields = ClassifyCard(Lines(c.texts, c.heights), BuiltinKeywords("por"));
+        ASSERT_EQ(c.texts.size(), fields.size());
+        EXPECT_EQ(c.kind, fields[0].kind) << c.texts[0] << " of " << c.texts[2];
+    }
+}
+
+// The legal form ends a company's name: a speck read unsurely after it goes,
+// a sure word or a longer one stays.
+TEST(CardClassifier, CompanyEndsAtItsLegalForm) {
+    const struct {
+        const char* read;
+        int confidenceAfter;  // of the words after the legal form
+        const char* typed;
+    } cases[] = {
+        {"Eletrônica ADACHI Ltda. “a", 30, "Eletrônica ADACHI Ltda."},
+        {"Eletrônica ADACHI Ltda. a “e", 30, "Eletrônica ADACHI Ltda."},
+        {"Eletrônica ADACHI Ltda. SP", 92, "Eletrônica ADACHI Ltda. SP"},
+        {"Eletrônica ADACHI Ltda. Brasil", 30, "Eletrônica ADACHI Ltda. Brasil"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines({c.read});
+        for (std::size_t i = 3; i < lines[0].words.size(); ++i) lines[0].words[i].confidence = c.confidenceAfter;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("por"));
+        ASSERT_EQ(1u, fields.size());
+        EXPECT_EQ(kCardCompany, fields[0].kind) << c.read;
+        EXPECT_EQ(c.typed, fields[0].Text()) << c.read;
+    }
+}
+
 // A title's word read one letter off a title word is that word where the
 // recogniser was unsure; sure readings, and words near none or several,
 // stay as read.
@@ -646,6 +758,7 @@ TEST(CardClassifier, KeywordFileRoundTrip) {
     EXPECT_EQ(k.telephone, back.telephone);
     EXPECT_EQ(k.companySuffixes, back.companySuffixes);
     EXPECT_EQ(k.streetWords, back.streetWords);
+    EXPECT_EQ(k.tradeEndings, back.tradeEndings);
 }
 
 TEST(CardClassifier, AtMostOneHundredFields) {

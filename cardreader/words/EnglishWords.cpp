@@ -26,6 +26,7 @@ CardKeywords EnglishWords() {
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},
+        .tradeEndings = {"ing", "ings", "tion", "tions", "ics", "ment", "ments"},
         .regions = {"GB", "US"},
     };
 }

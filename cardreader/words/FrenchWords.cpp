@@ -20,6 +20,7 @@ CardKeywords FrenchWords() {
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},
+        .tradeEndings = {"tion", "tions", "ique", "iques", "erie", "ence", "ment", "ments", "ité"},
         .regions = {"FR", "BE", "CH"},
     };
 }

@@ -19,6 +19,7 @@ CardKeywords GermanWords() {
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},
+        .tradeEndings = {"ung", "ungen", "heit", "keit", "technik"},
         .regions = {"DE", "AT", "CH"},
     };
 }

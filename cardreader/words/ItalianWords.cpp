@@ -19,6 +19,8 @@ CardKeywords ItalianWords() {
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},
+        .tradeEndings = {"zione", "zioni", "ica", "iche", "ico", "ici", "iva", "ive", "ivo", "ivi", "eria", "enza",
+            "mento", "menti", "ità"},
         .regions = {"IT"},
     };
 }

@@ -19,6 +19,8 @@ CardKeywords PortugueseWords() {
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},
+        .tradeEndings = {"ção", "ções", "cao", "coes", "ica", "icas", "ico", "icos", "iva", "ivas", "ivo", "ivos", "aria",
+            "arias", "ência", "ências", "encia", "mento", "mentos", "agem", "agens", "dade", "dades"},
         .regions = {"BR", "PT"},
     };
 }

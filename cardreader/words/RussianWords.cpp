@@ -20,6 +20,7 @@ CardKeywords RussianWords() {
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},
+        .tradeEndings = {},
         .regions = {"RU"},
     };
 }

@@ -19,6 +19,8 @@ CardKeywords SpanishWords() {
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},
+        .tradeEndings = {"ción", "ciones", "cion", "ica", "icas", "ico", "icos", "iva", "ivas", "ivo", "ivos", "ería",
+            "erías", "encia", "miento", "mientos", "dad", "dades", "aje"},
         .regions = {"ES"},
     };
 }

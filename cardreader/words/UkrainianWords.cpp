@@ -19,6 +19,7 @@ CardKeywords UkrainianWords() {
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},
+        .tradeEndings = {},
         .regions = {"UA"},
     };
 }
