@@ -9,6 +9,7 @@
 #include "draw_context.h"
 #include "font_manager.h"
 #include "plat/windows.h"
+#include "program_image.h"
 #include "rot_bitmap.h"
 
 inline constexpr DWORD CE_TYPE_TEXT = 1;
@@ -34,10 +35,6 @@ inline constexpr int CE_MAX_ATTRIBUTES = 20;
 
 // The toolkit's error frame: the two-call line with line, function and source.
 void CeLogError(int line, LPCWSTR function, LPCWSTR source, LPCWSTR format, ...);
-
-// A picture of the program by resource id from the image pack, which loads
-// it once; id 0 is the blank screen. Null when it cannot be loaded.
-CeRefPtr<CRotBitmap> CeLoadImage(UINT resourceId);
 
 // The language library's text of a string id ("" when unknown).
 LPCWSTR CeGetString(UINT id);
