@@ -12,7 +12,7 @@
 #include "camera_control.h"
 #include "capture_fixture.h"
 #include "dshow_control.h"
-#include "look_helper.h"
+#include "look_common.h"
 #include "panorama.h"
 #include "panorama_control.h"
 #include "panorama_scene.h"
@@ -232,7 +232,7 @@ TEST_F(PanoramaControl, GuideShowsWhereToTurnHowFarAndTheCountInBothOrientations
     Show(30);  // part of the way: the box moves right of the frame
     const PxStatus status = CePanorama::GetInstance()->GetStatus();
     ASSERT_EQ(status.status, PX_STATUS_VALID);
-    const look::Result r = look::Run("panorama-guide", window_, [&](CDrawContext& dc) { control_.Draw(&dc); });
+    const look::Result r = look::RunOnBitmap("panorama-guide", [&](CDrawContext& dc) { control_.Draw(&dc); });
     ASSERT_EQ(r.landscape.width, 400);
     EXPECT_EQ(r.farPixels, 0);
 
