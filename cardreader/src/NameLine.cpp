@@ -14,6 +14,15 @@ namespace {
 constexpr std::u32string_view kNameParticles[] = {U"da", U"das", U"de", U"del", U"der", U"di", U"do", U"dos", U"du",
                                                   U"la", U"le", U"van", U"von"};
 constexpr std::u32string_view kNameJoins[] = {U"e", U"y", U"et", U"and", U"und", U"&", U"/"};
+// Words of a sentence, which no person's name holds: a trade line in
+// capitals ("ALUGUEL DE VESTIDOS PARA NOIVAS") is otherwise shaped as one.
+constexpr std::u32string_view kSentenceWords[] = {
+    U"aos", U"com", U"nas", U"nos", U"para", U"pela", U"pelo", U"por", U"sem",  // Portuguese
+    U"con", U"las", U"los", U"sin",                                          // Spanish
+    U"for", U"of", U"our", U"the", U"with", U"your",                         // English
+    U"aux", U"avec", U"les", U"pour", U"sans",                               // French
+    U"für", U"mit", U"oder",                                                 // German
+    U"nel", U"per"};                                                         // Italian
 // Three people's names at the most.
 constexpr int kMaxJoins = 2;
 // A name in type this much taller than another line shaped as a name is
@@ -36,6 +45,7 @@ std::vector<Word> NameParts(const std::vector<Word>& words, int& joins) {
     std::vector<Word> parts;
     joins = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
+        if (IsIn(LowerText(words[i].text), kSentenceWords)) return {};
         if (!Joining(words[i])) {
             parts.push_back(words[i]);
             continue;

@@ -325,6 +325,7 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
         {"por", {"R. Augusta, 120"}, {20}, {kCardAddress}},
         {"eng", {"Plumbing & Heating", "John E. Smith"}, {30, 20}, {kCardTitle, kCardName}},
         {"eng", {"and Anna Berg", "Anna Berg and"}, {20, 20}, {kCardUnknown, kCardUnknown}},
+        {"por", {"ALUGUEL DE VESTIDOS PARA NOIVAS", "Maria da Silva"}, {24, 20}, {kCardUnknown, kCardName}},
         // The wordmark over the name; without another name, the tallest is it.
         {"por", {"AUTO SOCORRO", "R. OLIVEIRA", "Aceitamos os cartões", "Cel. 9.4000-4561", "11 9.8697-6934"},
          {64, 31, 15, 28, 26}, {kCardCompany, kCardName, kCardUnknown, kCardMobile, kCardMobile}},
