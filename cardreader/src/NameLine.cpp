@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 namespace plat::ocr::card {
 namespace {
@@ -56,21 +57,26 @@ std::vector<Word> NameParts(const std::vector<Word>& words, int& joins) {
     return parts;
 }
 
-// Every word of letters ends as the language's words of a trade or a
-// service do ("Direção Hidráulica", "ESTÉTICA AUTOMOTIVA"): no person's name.
-bool TradeShaped(const std::vector<Word>& words, const std::vector<std::string>& endings) {
-    int trade = 0;
+// How many words of a line end as the language's words of a trade or a
+// service do, of how many words not joining others.
+std::pair<int, int> TradeWords(const std::vector<Word>& words, const std::vector<std::string>& endings) {
+    int trade = 0, all = 0;
     for (const Word& w : words) {
         if (Joining(w)) continue;
         const std::u32string bare = Bare(w.text);
-        const bool ends = std::any_of(endings.begin(), endings.end(), [&](const std::string& e) {
+        trade += std::any_of(endings.begin(), endings.end(), [&](const std::string& e) {
             const std::u32string ending = LowerText(e);
             return bare.size() > ending.size() + 1 && bare.ends_with(ending);
         });
-        if (!ends) return false;
-        ++trade;
+        ++all;
     }
-    return trade > 0;
+    return {trade, all};
+}
+
+// Every word so ("Direção Hidráulica", "ESTÉTICA AUTOMOTIVA"): no person's name.
+bool TradeShaped(const std::vector<Word>& words, const std::vector<std::string>& endings) {
+    const auto [trade, all] = TradeWords(words, endings);
+    return trade > 0 && trade == all;
 }
 
 }  // namespace
@@ -87,8 +93,10 @@ bool JoinsTwoNames(const std::vector<Word>& words) {
     return joins == 1 && parts.size() >= 2 && LooksLikeName(parts);
 }
 
-// The tallest line shaped as a person's name and not as a trade; but not
-// a wordmark in far the largest type over a name in ordinary type.
+// The tallest line shaped as a person's name and not as a trade, before
+// lines with a trade's word ("Manutenção de Impressoras"; a name may be
+// "Mônica Souza"); but not a wordmark in far the largest type over a name
+// in ordinary type.
 int NameByHeight(CardReading& card, const CardKeywords& k) {
     std::vector<CardField>& fields = card.fields;
     std::vector<std::size_t> candidates;
@@ -100,8 +108,10 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
     }
     if (candidates.empty()) return -1;
     auto height = [&](std::size_t i) { return card.lineOf[i]->textHeight; };
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [&](std::size_t a, std::size_t b) { return height(a) > height(b); });
+    auto tradeWord = [&](std::size_t i) { return TradeWords(fields[i].words, k.tradeEndings).first > 0; };
+    std::stable_sort(candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) {
+        return tradeWord(a) != tradeWord(b) ? tradeWord(b) : height(a) > height(b);
+    });
     std::size_t best = candidates[0];
     if (candidates.size() > 1 && height(best) >= kLogoOverMedian * MedianTextHeight(card) &&
         height(best) >= kLogoOverOtherName * height(candidates[1])) {

@@ -306,10 +306,11 @@ TEST(CardClassifier, LogoInLargestLetters) {
 }
 
 // A person's name against a trade line: names join their parts with
-// particles and their persons with "e", "&" or a slash; a line whose every
-// word ends as the language's trades and services do is other text; an
-// initial before a name is no street; a wordmark in far the largest type
-// over a name in ordinary type is the company.
+// particles and their persons with "e", "&" or a slash, and hold no words of
+// a sentence; a line whose every word ends as the language's trades and
+// services do is other text, and one with such a word is a name only after
+// the others; an initial before a name is no street; a wordmark in far the
+// largest type over a name in ordinary type is the company.
 TEST(CardClassifier, NamesAgainstTradeLines) {
     const struct {
         const char* language;
@@ -319,13 +320,15 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
     } cases[] = {
         {"por", {"ESTÉTICA AUTOMOTIVA", "Guilherme e Esteves"}, {30, 20}, {kCardTitle, kCardName}},
         {"por", {"Direção Hidráulica", "Ana Paula Souza"}, {30, 20}, {kCardTitle, kCardName}},
-        {"por", {"Mônica Souza", "Maria da Silva"}, {30, 20}, {kCardName, kCardUnknown}},
+        {"por", {"Mônica Souza", "Rua Boa Vista, 254"}, {30, 20}, {kCardName, kCardAddress}},
+        {"por", {"Maria da Silva", "Ana Souza"}, {30, 20}, {kCardName, kCardUnknown}},
         {"por", {"Eliete / Ana Paula", "Pilhas e Baterias"}, {20, 20}, {kCardName, kCardUnknown}},
         {"por", {"R. OLIVEIRA", "Rua Boa Vista, 254"}, {20, 14}, {kCardName, kCardAddress}},
         {"por", {"R. Augusta, 120"}, {20}, {kCardAddress}},
         {"eng", {"Plumbing & Heating", "John E. Smith"}, {30, 20}, {kCardTitle, kCardName}},
         {"eng", {"and Anna Berg", "Anna Berg and"}, {20, 20}, {kCardUnknown, kCardUnknown}},
         {"por", {"ALUGUEL DE VESTIDOS PARA NOIVAS", "Maria da Silva"}, {24, 20}, {kCardUnknown, kCardName}},
+        {"por", {"Manutenção de Impressoras", "Altair D'Auria Miranda"}, {24, 16}, {kCardUnknown, kCardName}},
         // The wordmark over the name; without another name, the tallest is it.
         {"por", {"AUTO SOCORRO", "R. OLIVEIRA", "Aceitamos os cartões", "Cel. 9.4000-4561", "11 9.8697-6934"},
          {64, 31, 15, 28, 26}, {kCardCompany, kCardName, kCardUnknown, kCardMobile, kCardMobile}},

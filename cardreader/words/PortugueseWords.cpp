@@ -20,7 +20,8 @@ CardKeywords PortugueseWords() {
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"ção", "ções", "cao", "coes", "ica", "icas", "ico", "icos", "iva", "ivas", "ivo", "ivos", "aria",
-            "arias", "ência", "ências", "encia", "mento", "mentos", "agem", "agens", "dade", "dades"},
+            "arias", "ária", "árias", "ência", "ências", "encia", "mento", "mentos", "agem", "agens", "dade", "dades",
+            "logia", "ólogo", "óloga"},
         .regions = {"BR", "PT"},
     };
 }
