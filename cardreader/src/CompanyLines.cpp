@@ -4,6 +4,7 @@
 #include "FieldShapes.h"
 
 #include <algorithm>
+#include <span>
 
 namespace plat::ocr::card {
 namespace {
@@ -33,10 +34,45 @@ char32_t Plain(char32_t c) {
     return at == std::u32string_view::npos ? c : kPlain[at];
 }
 
-std::u32string PlainLetters(const std::string& text) {
-    std::u32string letters = LettersOnly(text);
-    for (char32_t& c : letters) c = Plain(c);
+std::u32string PlainLetters(std::u32string_view text) {
+    std::u32string letters;
+    for (const char32_t c : text) {
+        if (IsLetter(c) || IsDigit(c)) letters.push_back(Plain(Lower(c)));
+    }
     return letters;
+}
+
+// Hosts of mail boxes and of pages anyone may open: there the box's name
+// or the page's path names the card's holder, not the host.
+constexpr std::u32string_view kMailHosts[] = {
+    U"aol", U"bol", U"gmail", U"gmx", U"googlemail", U"hotmail", U"icloud", U"ig", U"libero", U"live", U"mail",
+    U"msn", U"outlook", U"r7", U"terra", U"uol", U"yahoo", U"yandex", U"ymail", U"zipmail"};
+constexpr std::u32string_view kPageHosts[] = {U"facebook", U"fb", U"instagram"};
+
+// What an e-mail or web address spells of its holder; `personal` when that
+// is a box's or a page's name, which may be a person's.
+struct Spelling {
+    std::u32string letters;
+    bool personal = false;
+};
+
+Spelling SpellingOf(const CardField& f) {
+    const std::string text = f.Text();
+    const std::u32string host = PlainLetters(DomainName(text));
+    auto among = [&](std::span<const std::u32string_view> hosts) {
+        return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
+    };
+    std::u32string lower = LowerText(text);
+    if (f.kind == kCardEmail && among(kMailHosts)) return {PlainLetters(lower.substr(0, lower.find('@'))), true};
+    if (f.kind == kCardWeb && among(kPageHosts)) {
+        const std::size_t scheme = lower.find(U"://");
+        if (scheme != std::u32string::npos) lower.erase(0, scheme + 3);
+        const std::size_t slash = lower.find('/');
+        if (slash == std::u32string::npos) return {};
+        const std::u32string path = lower.substr(slash + 1);
+        return {PlainLetters(path.substr(0, path.find_first_of(U"/?#"))), true};
+    }
+    return {host, false};
 }
 
 // A word a logo is written in: letters (Hangul and Han too), and the
@@ -60,39 +96,40 @@ bool WordmarkWord(const Word& word) {
 // print misreads a letter of a long domain ("rorthgate" for Northgate).
 // Else a line that begins the domain ("LIDER FRIO" of liderfriorefrigeracao)
 // or that the domain begins ("Adachi Eletrônica" of adachi), accents aside.
+// On a mail or page host the box's or the page's name stands for the domain.
 bool CompanyByDomain(CardReading& card, const CardKeywords& k) {
     std::vector<CardField>& fields = card.fields;
-    std::vector<std::u32string> domains;
+    std::vector<Spelling> spellings;
     for (const CardField& f : fields) {
         if (f.kind == kCardEmail || f.kind == kCardWeb) {
-            std::u32string d = DomainName(f.Text());
-            for (char32_t& c : d) c = Plain(c);
-            if (d.size() >= kMinDomainLetters) domains.push_back(d);
+            Spelling s = SpellingOf(f);
+            if (s.letters.size() >= kMinDomainLetters) spellings.push_back(std::move(s));
         }
     }
     enum Match { kExactly, kALetterOff, kBeginning };
-    auto spells = [&](const std::u32string& letters, Match match) {
-        return std::any_of(domains.begin(), domains.end(), [&](const std::u32string& d) {
-            const int off = LettersOff(d, letters);
+    // A person's name spelt by a box's name ("joao.silva@gmail.com") or
+    // beginning the domain ("annlee" of "annleedesign") is the person's,
+    // unless printed as the logo.
+    auto spells = [&](const std::u32string& letters, Match match, bool person) {
+        return std::any_of(spellings.begin(), spellings.end(), [&](const Spelling& s) {
+            const std::u32string& d = s.letters;
+            if (person && (s.personal || match == kBeginning)) return false;
             if (match == kBeginning) {
                 return std::min(d.size(), letters.size()) >= kMinDomainPrefix &&
                        (d.starts_with(letters) || letters.starts_with(d));
             }
+            const int off = LettersOff(d, letters);
             return off == 0 || (match == kALetterOff && off == 1 && d.size() >= kMinDomainReadOff);
         });
     };
-    // A person's name that begins the domain ("annlee" of "annleedesign")
-    // is the person's, unless printed as the logo.
     const int median = MedianTextHeight(card);
     auto companyByDomain = [&](Match match) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             CardField& f = fields[i];
             if (f.kind != kCardUnknown && f.kind != kCardCompany) continue;
-            const std::u32string letters = PlainLetters(f.Text());
-            if (letters.size() < kMinDomainLetters || !spells(letters, match)) continue;
-            if (match == kBeginning && NameShaped(f.words) && card.lineOf[i]->textHeight < kLogoOverMedian * median) {
-                continue;
-            }
+            const std::u32string letters = PlainLetters(Decode(f.Text()));
+            const bool person = NameShaped(f.words) && card.lineOf[i]->textHeight < kLogoOverMedian * median;
+            if (letters.size() < kMinDomainLetters || !spells(letters, match, person)) continue;
             for (CardField& other : fields) {
                 if (&other != &f && other.kind == kCardCompany && !HasCompanySuffix(other.words, k.companySuffixes)) {
                     other.kind = kCardTitle;

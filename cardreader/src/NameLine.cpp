@@ -41,13 +41,15 @@ bool Joining(const Word& w) {
 }
 
 // The words of a line between which particles and joins stand, and how
-// many joins; none when a line starts or ends with one, or joins too many.
+// many joins; none when a line starts with a join, ends with either, or joins
+// too many.
 std::vector<Word> NameParts(const std::vector<Word>& words, int& joins) {
     std::vector<Word> parts;
     joins = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (IsIn(LowerText(words[i].text), kSentenceWords)) return {};
-        if (!Joining(words[i])) {
+        // A name may start with a particle, written as a capital ("Di Mario").
+        if (!Joining(words[i]) || (i == 0 && IsIn(LowerText(words[i].text), kNameParticles))) {
             parts.push_back(words[i]);
             continue;
         }

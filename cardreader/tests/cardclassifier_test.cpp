@@ -378,7 +378,8 @@ TEST(CardClassifier, JoinedNamesAsTheFirm) {
 }
 
 // A line the domain begins, or that begins the domain, is the company,
-// accents aside; a person's name so is the person's, unless it is the logo.
+// accents aside; on a mail or page host the box's or the page's name stands
+// for the domain. A person's name so is the person's, unless it is the logo.
 TEST(CardClassifier, CompanyBeginsOrIsBegunByTheDomain) {
     const struct {
         std::vector<std::string> texts;  // the line, a title, the address
@@ -390,6 +391,11 @@ TEST(CardClassifier, CompanyBeginsOrIsBegunByTheDomain) {
         {{"LIDER FRIO", "Comércio", "www.liderfriorefrigeracao.com.br"}, {46, 20, 16}, kCardCompany},
         {{"Ann Leeds", "Designer", "ann@annleedsdesign.com"}, {}, kCardName},
         {{"Frio Refrigeração, Peças", "Comércio", "www.liderfriorefrigeracao.com.br"}, {}, kCardUnknown},
+        {{"Só não Casa Quem não Quer", "Aluguel", "facebook.com.br/sonaocasaquemnaoquer"}, {}, kCardCompany},
+        {{"Di Mario", "Restaurante", "dimariorestaurante@gmail.com"}, {40, 16, 16}, kCardCompany},
+        {{"Di Mario", "Restaurante", "dimario@gmail.com"}, {}, kCardName},
+        {{"Di Mario", "Restaurante", "contato@dimario.com.br"}, {}, kCardCompany},
+        {{"Gmail Comércio, Peças", "Restaurante", "dimario@gmail.com"}, {}, kCardUnknown},
     };
     for (const auto& c : cases) {
         const std::vector<CardField> fields = ClassifyCard(Lines(c.texts, c.heights), BuiltinKeywords("por"));
