@@ -252,7 +252,7 @@ void CCameraApp::FillBlackClose()
     if (HWND active = GetActiveWindow())
         if (HWND bar = SHFindMenuBar(active))
             DestroyWindow(bar);
-    const int view = CMainFrame::GetInstance()->m_nView;
+    const int view = CMainFrame::GetInstance()->View();
     if (view != VIEW_PREVIEW && view != VIEW_SINGLE_PICTURE && m_pBlankDialog && m_pBlankDialog->IsWindow()) {
         plat::DebugLine(L" [ LumOCR] FillBlack");
         m_pBlankDialog->ShowWindow(SW_SHOW);
@@ -270,7 +270,7 @@ void CCameraApp::FillBlackClose2()
         PostMessageW(g_hMainWnd, WM_END_REQUEST, 2, 0);
         return;
     }
-    const int view = CMainFrame::GetInstance()->m_nView;
+    const int view = CMainFrame::GetInstance()->View();
     if (view != VIEW_PREVIEW && view != VIEW_SINGLE_PICTURE && m_pBlankDialog && m_pBlankDialog->IsWindow()) {
         m_pBlankDialog->ShowWindow(SW_SHOW);
         m_pBlankDialog->BringWindowToTop();
@@ -455,7 +455,7 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
     plat::DebugLine(L"[LUMOCR] LOADed MUI");
     CMainFrame* frame = CMainFrame::GetInstance();
     frame->SetApplication(this);
-    frame->m_nView = VIEW_STARTUP;
+    frame->EnterView(VIEW_STARTUP);
     plat::DebugLine(L"[TRAVEK] CMainFrame::setThisView[%d]", 0);
     m_hInstance = instance;
     CUtility::GetInstance()->SetProgramCloser(this);
@@ -495,7 +495,9 @@ int CCameraApp::Run(HINSTANCE instance, LPCWSTR commandLine)
     CSettings* settings = CSettings::GetInstance();
     CSettings::SetCaptureSetup(&ControlsSetup());
     settings->Load(commandLine);
-    settings->LoadOcrOptions(frame->m_options);
+    OcrOptions options = frame->Options();
+    settings->LoadOcrOptions(options);
+    frame->UseOptions(options);
     plat::DebugLine(L"[LUMOCR] Setting Load END");
     m_AppModule.AddMessageLoop(&loop);
 
@@ -800,7 +802,7 @@ LRESULT HardwareKeyFilter(int code, WPARAM wParam, LPARAM lParam)
     if (wParam != WM_KEYDOWN && wParam != WM_KEYUP)
         return 0;
     CMainFrame* frame = CMainFrame::PeekInstance();
-    const int view = frame ? frame->m_nView.load() : VIEW_STARTUP;
+    const int view = frame ? frame->View() : VIEW_STARTUP;
     if (view > VIEW_DOCUMENT_RESULT)
         return 0;
     struct Scope {
@@ -817,7 +819,7 @@ LRESULT HardwareKeyFilter(int code, WPARAM wParam, LPARAM lParam)
         }
         return 1;
     case VIEW_GALLERY:
-        if (frame->m_bRecognitionRunning == 1) {
+        if (frame->IsRecognitionRunning()) {
             if (vk == VK_F3) {
                 EndFromFilter(__LINE__);
                 return 0;

@@ -21,7 +21,7 @@ void CFrameCaptureHost::ResetPreviewScreen()
 void CFrameCaptureHost::EnterPreviewView()
 {
     CMainFrame* frame = CMainFrame::GetInstance();
-    frame->m_nView = VIEW_PREVIEW;
+    frame->EnterView(VIEW_PREVIEW);
     frame->m_bSeriesComplete = 0;
     frame->m_bCapturePending = 0;
 }
@@ -80,17 +80,17 @@ void CFrameCaptureHost::OnPictureNotSaved()
 
 int CFrameCaptureHost::RecognizeNow() const
 {
-    return static_cast<int>(CMainFrame::GetInstance()->m_options.singleMultiMode);
+    return static_cast<int>(CMainFrame::GetInstance()->Options().singleMultiMode);
 }
 
 int CFrameCaptureHost::ShotCounter() const
 {
-    return CMainFrame::GetInstance()->m_nShotCount;
+    return CMainFrame::GetInstance()->ShotCount();
 }
 
 void CFrameCaptureHost::SetShotCounter(int count)
 {
-    CMainFrame::GetInstance()->m_nShotCount = count;
+    CMainFrame::GetInstance()->SetShotCount(count);
 }
 
 void CFrameCaptureHost::SetSeriesComplete()
@@ -105,7 +105,7 @@ void CFrameCaptureHost::ClearCapturePending()
 
 bool CFrameCaptureHost::IsPopupShown() const
 {
-    return CMainFrame::GetInstance()->m_bPopupShown.load() != 0;
+    return CMainFrame::GetInstance()->IsPopupShown();
 }
 
 bool CFrameCaptureHost::AutoShotAllowed() const
@@ -116,7 +116,7 @@ bool CFrameCaptureHost::AutoShotAllowed() const
     // or a message laid over it, and not before the user has read the mode
     // notice that says it will.
     const CSettings* settings = CSettings::GetInstance();
-    return frame->m_nAutoShot1 == 1 && frame->m_nAutoShot2 == 1 && !frame->m_bPopupShown.load() &&
+    return frame->m_nAutoShot1 == 1 && frame->m_nAutoShot2 == 1 && !frame->IsPopupShown() &&
            frame->m_bBusy == 0 && screen && screen->m_bAutoShot.load() == 0 && screen->m_bModeNotice.load() == 0 &&
            settings->IsGUIStatus(GUI_STATUS_CAMERA) && !settings->IsGUIStatus(GUI_STATUS_POPUP);
 }

@@ -102,6 +102,31 @@ void CMainFrame::SetSurfaceDrawBlocked(int value)
     m_bSurfaceDrawBlocked = value;
 }
 
+DWORD CMainFrame::SwitchCardDocument()
+{
+    m_options.bcrOcrMode = m_options.bcrOcrMode == 1 ? 0 : 1;
+    return m_options.bcrOcrMode;
+}
+
+DWORD CMainFrame::SwitchSingleSeries()
+{
+    m_options.singleMultiMode = m_options.singleMultiMode == 1 ? 0 : 1;
+    return m_options.singleMultiMode;
+}
+
+void CMainFrame::AdvanceShot()
+{
+    ++m_nShotCount;
+    if (m_nShotCount < kResultSlots)
+        m_nCurrentSlot = m_nShotCount;
+}
+
+void CMainFrame::RewindShots(int slot)
+{
+    m_nCurrentSlot = slot;
+    m_nShotCount = slot;
+}
+
 void CMainFrame::SetOcrPicture(LPCWSTR folder, LPCWSTR name)
 {
     CResultLock store(m_results);

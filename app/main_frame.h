@@ -80,6 +80,45 @@ public:
     void ProcessPopupOkBtn();
     int GetTopPopup() const { return m_nPopupType.load(); }
     int GetPopupEntry(int index) const { return m_nPopupList[index]; }
+    bool IsPopupShown() const { return m_bPopupShown.load() != 0; }
+    // What a screen draws of the popup in front (GUI thread).
+    PopupFace Popup() const;
+    // The first text cut to what fits, kept for the popup's next drawing.
+    void ShortenPopupText(LPCWSTR text);
+    void SetPopupButtonPressed(int button, bool pressed);
+
+    // The view in front (VIEW_*): the key filter, the notifications and the
+    // popups go by it.
+    int View() const { return m_nView.load(); }
+    void EnterView(int view) { m_nView = view; }
+    // Keys and touches reach the screens again; a dialog's way in stops them.
+    void EnableInput() { m_bInputEnabled = 1; }
+    bool InputEnabled() const { return m_bInputEnabled.load() != 0; }
+
+    // The reading options: read at start, turned by the camera screen's bar,
+    // written back at the end.
+    OcrOptions Options() const { return m_options; }
+    void UseOptions(const OcrOptions& options) { m_options = options; }
+    // Card/document and single/series turned over; each gives the new mode
+    // (1 card, 1 single).
+    DWORD SwitchCardDocument();
+    DWORD SwitchSingleSeries();
+
+    // The shots of a single shot or a series, and the slot the next one is
+    // stored in.
+    int ShotCount() const { return m_nShotCount; }
+    void SetShotCount(int count) { m_nShotCount = count; }
+    int CurrentSlot() const { return m_nCurrentSlot; }
+    // The next shot of a series: the count goes up and names the next slot.
+    void AdvanceShot();
+    // Count and current slot back to `slot` (the shots from there were dropped).
+    void RewindShots(int slot);
+
+    // A recognition run (its thread, the gallery's and the shutdown read it).
+    bool IsRecognitionRunning() const { return m_bRecognitionRunning.load() != 0; }
+    void SetRecognitionRunning(bool running) override { m_bRecognitionRunning = running ? 1 : 0; }
+    // The pictures of the last run, for the failure popup's count.
+    void SetResultCount(int count) { m_nResultCount = count; }
 
     // CDrawGate
     bool IsClosing() const override { return m_bClosing.load() != 0; }
@@ -160,41 +199,6 @@ public:
     LRESULT OnPopupRequest(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnEndRequest(UINT, WPARAM, LPARAM, BOOL&);
 
-    // ---- The state the frame's hosts and its tests still read and write. ----
-    std::atomic<int> m_bClosing{0};
-    std::atomic<int> m_bRecognitionRunning{0};
-    OcrOptions m_options;  // SINGLEMULTI_MODE, BCROCR_MODE, EnableAutoFocus, SelectedLanguage, EnableAutoSave
-    std::atomic<int> m_bRecognizing{0};
-    std::atomic<int> m_bInputEnabled{0};
-    std::atomic<int> m_nView{VIEW_STARTUP};
-    BYTE m_bWindowCreated = 0;
-    std::atomic<int> m_bSurfaceDrawBlocked{0};
-
-    // Popups.
-    std::atomic<int> m_bPopupShown{0};
-    std::atomic<int> m_nPopupType{0};  // the shown one: the list's first entry
-    int m_nPopupList[kPopupListSize] = {};
-    int m_nPopupButtonStyle = 1;  // 1 one centre button, 2 two soft keys
-    int m_bPopupCenterPressed = 0;
-    int m_bPopupLeftPressed = 0;
-    int m_bPopupRightPressed = 0;
-    WCHAR m_szPopupTitle[kPopupTextLength] = {};
-    WCHAR m_szPopupText1[kPopupTextLength] = {};
-    WCHAR m_szPopupText2[kPopupTextLength] = {};
-    WCHAR m_szPopupButton[3][kPopupTextLength] = {};
-
-    // Shots and the camera screens' words.
-    int m_nShotCount = 0;
-    int m_nResultCount = 0;
-    // The slot the next shot is stored in, and the pictures kept after a view.
-    int m_nCurrentSlot = 0;
-    int m_bKeepPictures = 0;
-    DWORD m_nSavedShotMode = 0;
-    HANDLE m_hRecognitionThread = nullptr;
-
-    // The gallery opens again after a result view.
-    int m_bFromResults = 0;
-
     ~CMainFrame() override;
 
 private:
@@ -204,14 +208,19 @@ private:
     friend class CFrameScreenHost;
     friend class CFrameCaptureHost;
     friend class CFrameNotificationSink;
+    // The tests' way to set a scene the program reaches only through a run.
+    friend class MainFramePeer;
     CMainFrame();
 
     // CGalleryHost: the gallery's words land in the frame's.
     void SetNextAction(int next) override { m_nNextAction = next; }
-    void SetRecognitionRunning(bool running) override { m_bRecognitionRunning = running ? 1 : 0; }
     void NoteRunStarted() override { m_bGalleryRunStarted = 1; }
     void SetSingleResult(bool single) override { m_bSingleResult = single ? 1 : 0; }
     void SetLastPicture(int index) override { m_nGalleryLast = index; }
+
+    // A touch, after the gates, to the active screen.
+    enum class PenKind : int;
+    LRESULT RoutePen(PenKind kind, WPARAM wParam, LPARAM lParam);
 
     // Popup work on the GUI thread.
     bool OnGuiThread() const;
@@ -267,6 +276,39 @@ private:
     CFrameApplication* m_pApp = nullptr;
     HANDLE m_hInstanceMutex = nullptr;
     HANDLE m_hRotationMutex = nullptr;
+
+    // ---- The frame's state words. ----
+    std::atomic<int> m_bClosing{0};
+    std::atomic<int> m_bRecognitionRunning{0};
+    OcrOptions m_options;  // SINGLEMULTI_MODE, BCROCR_MODE, EnableAutoFocus, SelectedLanguage, EnableAutoSave
+    std::atomic<int> m_bRecognizing{0};
+    std::atomic<int> m_bInputEnabled{0};
+    std::atomic<int> m_nView{VIEW_STARTUP};
+    BYTE m_bWindowCreated = 0;
+    std::atomic<int> m_bSurfaceDrawBlocked{0};
+
+    // Popups.
+    std::atomic<int> m_bPopupShown{0};
+    std::atomic<int> m_nPopupType{0};  // the shown one: the list's first entry
+    int m_nPopupList[kPopupListSize] = {};
+    int m_nPopupButtonStyle = 1;  // 1 one centre button, 2 two soft keys
+    int m_bPopupPressed[kPopupButtons] = {};  // by POPUP_BUTTON_*
+    WCHAR m_szPopupTitle[kPopupTextLength] = {};
+    WCHAR m_szPopupText1[kPopupTextLength] = {};
+    WCHAR m_szPopupText2[kPopupTextLength] = {};
+    WCHAR m_szPopupButton[kPopupButtons][kPopupTextLength] = {};
+
+    // Shots and the camera screens' words.
+    int m_nShotCount = 0;
+    int m_nResultCount = 0;
+    // The slot the next shot is stored in, and the pictures kept after a view.
+    int m_nCurrentSlot = 0;
+    int m_bKeepPictures = 0;
+    DWORD m_nSavedShotMode = 0;
+    HANDLE m_hRecognitionThread = nullptr;
+
+    // The gallery opens again after a result view.
+    int m_bFromResults = 0;
 
     // ---- Words the frame's own hosts read and write for the screens, the
     // capture and the notifications. ----

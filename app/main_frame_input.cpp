@@ -99,27 +99,23 @@ LRESULT CMainFrame::OnKeyUp(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     return 0;
 }
 
-namespace {
+enum class CMainFrame::PenKind : int { Down, Up, Move };
 
-enum class PenKind { Down, Up, Move };
-
-}  // namespace
-
-static LRESULT RoutePen(CMainFrame* frame, PenKind kind, WPARAM wParam, LPARAM lParam)
+LRESULT CMainFrame::RoutePen(PenKind kind, WPARAM wParam, LPARAM lParam)
 {
     static const WCHAR* const names[] = {L"DOWN", L"UP", L"MOVE"};
     const WCHAR* name = names[static_cast<int>(kind)];
-    DebugPrint(L"[TRAVEK] MAIN FRAME LBUTTON %ls [%d]\n", name, frame->m_bPopupShown.load());
+    DebugPrint(L"[TRAVEK] MAIN FRAME LBUTTON %ls [%d]\n", name, m_bPopupShown.load());
     int mode = CSettings::GetInstance()->GetAutoOffMode();
-    if (CFrameApplication* app = frame->GetApplication())
-        app->ResetAutoOff(mode);
+    if (m_pApp)
+        m_pApp->ResetAutoOff(mode);
     else
         CSettings::GetInstance()->SetAutoOffMode(mode);
-    if (!frame->m_bInputEnabled) {
+    if (!m_bInputEnabled) {
         DebugPrint(L"[TRAVEK] MAINFRM LBUTTON %ls BLOCKED<--\n", name);
         return 0;
     }
-    if (frame->m_bRecognizing)
+    if (m_bRecognizing)
         return 0;
     POINT point{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
     CSystem* system = CSystem::GetInstance();
@@ -144,15 +140,15 @@ static LRESULT RoutePen(CMainFrame* frame, PenKind kind, WPARAM wParam, LPARAM l
 
 LRESULT CMainFrame::OnLButtonDown(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    return RoutePen(this, PenKind::Down, wParam, lParam);
+    return RoutePen(PenKind::Down, wParam, lParam);
 }
 
 LRESULT CMainFrame::OnLButtonUp(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    return RoutePen(this, PenKind::Up, wParam, lParam);
+    return RoutePen(PenKind::Up, wParam, lParam);
 }
 
 LRESULT CMainFrame::OnMouseMove(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    return RoutePen(this, PenKind::Move, wParam, lParam);
+    return RoutePen(PenKind::Move, wParam, lParam);
 }

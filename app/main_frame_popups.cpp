@@ -219,6 +219,32 @@ LRESULT CMainFrame::OnPopupRequest(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     return 0;
 }
 
+PopupFace CMainFrame::Popup() const
+{
+    PopupFace face;
+    face.type = m_nPopupType.load();
+    face.buttonStyle = m_nPopupButtonStyle;
+    face.multiLine = m_nPopupMultiLine;
+    face.title = m_szPopupTitle;
+    face.text1 = m_szPopupText1;
+    face.text2 = m_szPopupText2;
+    for (int b = 0; b < kPopupButtons; ++b) {
+        face.buttons[b] = m_szPopupButton[b];
+        face.pressed[b] = m_bPopupPressed[b] != 0;
+    }
+    return face;
+}
+
+void CMainFrame::ShortenPopupText(LPCWSTR text) { CopyText(m_szPopupText1, text, kPopupTextLength); }
+
+void CMainFrame::SetPopupButtonPressed(int button, bool pressed)
+{
+    // Anything but a soft key is the centre button.
+    if (button != POPUP_BUTTON_LEFT && button != POPUP_BUTTON_RIGHT)
+        button = POPUP_BUTTON_CENTRE;
+    m_bPopupPressed[button] = pressed ? 1 : 0;
+}
+
 void CMainFrame::ClearPopupTexts()
 {
     m_szPopupTitle[0] = 0;

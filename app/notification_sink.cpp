@@ -50,7 +50,7 @@ void CFrameNotificationSink::ReshowPopup()
 bool CFrameNotificationSink::IsPopupShown() const
 {
     CMainFrame* frame = Frame();
-    return frame && frame->m_bPopupShown.load() != 0;
+    return frame && frame->IsPopupShown();
 }
 
 int CFrameNotificationSink::GetTopPopup() const
@@ -73,7 +73,8 @@ void CFrameNotificationSink::GetCallerText(bool number, LPWSTR text, int length)
     CMainFrame* frame = Frame();
     if (!frame || length <= 0)
         return;
-    std::wcsncpy(text, number ? frame->m_szPopupText2 : frame->m_szPopupText1, static_cast<size_t>(length - 1));
+    const PopupFace popup = frame->Popup();
+    std::wcsncpy(text, number ? popup.text2 : popup.text1, static_cast<size_t>(length - 1));
     text[length - 1] = 0;
 }
 
@@ -82,7 +83,7 @@ void CFrameNotificationSink::RequestRedraw() { CDrawEvent::PostMessage(kSource, 
 int CFrameNotificationSink::GetView() const
 {
     CMainFrame* frame = Frame();
-    return frame ? frame->m_nView.load() : 0;
+    return frame ? frame->View() : 0;
 }
 
 bool CFrameNotificationSink::IsSendingResult() const
@@ -94,7 +95,7 @@ bool CFrameNotificationSink::IsSendingResult() const
 bool CFrameNotificationSink::IsRecognitionRunning() const
 {
     CMainFrame* frame = Frame();
-    return frame && frame->m_bRecognitionRunning.load() != 0;
+    return frame && frame->IsRecognitionRunning();
 }
 
 void CFrameNotificationSink::CancelRecognition() { CSinglePicBaseGUI::GetInstance()->CancelRecognition(); }

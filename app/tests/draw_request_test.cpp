@@ -57,7 +57,7 @@ TEST_F(MainFrameDrawRequests, RequestsCoalesceAndGatesDropThem)
              CDrawEvent::SendMessage();
          },
          1, 1},
-        {"closing drops every request", [](CMainFrame* f) { f->m_bClosing = 1; },
+        {"closing drops every request", [](CMainFrame* f) { MainFramePeer(f).Closing() = 1; },
          [] {
              CDrawEvent::PostMessage();
              CDrawEvent::SendMessage();
@@ -86,8 +86,8 @@ TEST_F(MainFrameDrawRequests, RequestsCoalesceAndGatesDropThem)
         Pump();
         EXPECT_EQ(Paints(), c.paints);
         EXPECT_EQ(CDrawEvent::PendingCount(), 0);
-        frame->m_bClosing = 0;
-        frame->m_bSurfaceDrawBlocked = 0;
+        Scene().Closing() = 0;
+        Scene().SurfaceDrawBlocked() = 0;
         CSettings::GetInstance()->ClearFlags(SETTINGS_FLAG_DRAW_HELD);
     }
 }

@@ -15,13 +15,12 @@ TEST_F(FrameScreenHostTest, EachPopupButtonIsTheFramesOwn)
     struct Case {
         const char* name;
         int button;
-        int CMainFrame::*word;
         DWORD dialerCommand;  // what the call popup's button tells the phone
     };
     const Case cases[] = {
-        {"centre", POPUP_BUTTON_CENTRE, &CMainFrame::m_bPopupCenterPressed, 0},
-        {"left answers", POPUP_BUTTON_LEFT, &CMainFrame::m_bPopupLeftPressed, 1},
-        {"right ignores", POPUP_BUTTON_RIGHT, &CMainFrame::m_bPopupRightPressed, 2},
+        {"centre", POPUP_BUTTON_CENTRE, 0},
+        {"left answers", POPUP_BUTTON_LEFT, 1},
+        {"right ignores", POPUP_BUTTON_RIGHT, 2},
     };
     CFrameScreenHost& host = FrameScreenHost();
     for (const Case& c : cases) {
@@ -29,16 +28,17 @@ TEST_F(FrameScreenHostTest, EachPopupButtonIsTheFramesOwn)
         RegistrySetDWORD(HKEY_LOCAL_MACHINE, kDialerKey, L"DialerCmd", 0);
         frame->ShowPopup(POPUP_CALL);
         Pump();
-        std::wcscpy(frame->m_szPopupButton[c.button], L"this one");
+        std::wcscpy(Scene().PopupButton(c.button), L"this one");
         host.SetPopupButtonPressed(c.button, true);
         const PopupFace face = host.Popup();
         EXPECT_EQ(face.type, POPUP_CALL);
-        EXPECT_EQ(frame->*c.word, 1);
-        for (int b = 0; b < kPopupButtons; ++b)
+        for (int b = 0; b < kPopupButtons; ++b) {
             EXPECT_EQ(face.pressed[b], b == c.button) << b;
+            EXPECT_EQ(frame->Popup().pressed[b], b == c.button) << b;
+        }
         EXPECT_STREQ(face.buttons[c.button], L"this one");
         host.SetPopupButtonPressed(c.button, false);
-        EXPECT_EQ(frame->*c.word, 0);
+        EXPECT_FALSE(frame->Popup().pressed[c.button]);
 
         host.ActOnPopupButton(c.button);
         Pump();

@@ -9,6 +9,7 @@
 #include "camera_app.h"
 #include "layout_manager.h"
 #include "main_frame.h"
+#include "main_frame_peer.h"
 #include "neighbour_doubles.h"
 #include "notification.h"
 #include "phone_control.h"
@@ -376,9 +377,9 @@ TEST_F(LifecycleKeyFilter, ViewKeyAndPhoneDecideWhatAKeyDoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frame->m_nView = c.view;
-        frame->m_bInputEnabled = c.view == VIEW_PREVIEW ? 1 : 0;
-        frame->m_bRecognitionRunning = c.view == VIEW_GALLERY ? 1 : 0;
+        frame->EnterView(c.view);
+        MainFramePeer(frame).InputEnabled() = c.view == VIEW_PREVIEW ? 1 : 0;
+        frame->SetRecognitionRunning(c.view == VIEW_GALLERY);
         RegistrySetDWORD(HKEY_LOCAL_MACHINE, kPhoneStatusKey, L"Status", c.ringing ? 0x10000 : 0);
         doubles::Clear();
         if (c.startKeyFirst) {

@@ -9,6 +9,7 @@
 
 #include "layout_manager.h"
 #include "main_frame.h"
+#include "main_frame_peer.h"
 #include "neighbour_doubles.h"
 #include "phone_control.h"
 #include "services_fixture.h"
@@ -60,8 +61,8 @@ protected:
         settings->ClearFlags(SETTINGS_FLAG_DRAW_HELD);
         settings->ChangeGUIStatus(GUI_STATUS_CAMERA, GUI_STATUS_START);
         settings->SetAutoOffMode(2);
-        frame->m_bInputEnabled = 1;
-        frame->m_nView = VIEW_PREVIEW;
+        frame->EnableInput();
+        frame->EnterView(VIEW_PREVIEW);
         Pump();
         doubles::Clear();
     }
@@ -120,6 +121,9 @@ protected:
                 return true;
         return false;
     }
+
+    // The frame's words a scene sets that the program changes only mid-run.
+    MainFramePeer Scene() const { return MainFramePeer(frame); }
 
     static DWORD DialerCommand() { return ReadDword(HKEY_LOCAL_MACHINE, kDialerKey, L"DialerCmd", 0); }
 

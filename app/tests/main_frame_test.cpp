@@ -90,8 +90,8 @@ TEST_F(MainFrameRouting, KeysAndTouchesPassOnlyThroughOpenGates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frame->m_bInputEnabled = c.inputEnabled;
-        frame->m_bRecognizing = c.recognizing;
+        Scene().InputEnabled() = c.inputEnabled;
+        Scene().Recognizing() = c.recognizing;
         doubles::State().cameraState = c.cameraState;
         if (c.flushRunning)
             CSystem::GetInstance()->SetInputFlushTimer(TRUE, 100000);
@@ -108,7 +108,7 @@ TEST_F(MainFrameRouting, KeysAndTouchesPassOnlyThroughOpenGates)
 
 TEST_F(MainFrameRouting, BlockedInputStillReloadsTheAutoOffCount)
 {
-    frame->m_bInputEnabled = 0;
+    Scene().InputEnabled() = 0;
     CSettings::AutoOffSeconds() = 5;
     SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(CSettings::AutoOffSeconds().load(), 120);
@@ -184,7 +184,7 @@ TEST_F(MainFrameRouting, EndAndTalkKeysFollowTheCallPopupAndTheView)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RegistrySetDWORD(HKEY_LOCAL_MACHINE, kDialerKey, L"DialerCmd", 0);
-        frame->m_nView = c.view;
+        frame->EnterView(c.view);
         if (c.callPopup)
             frame->ShowPopup(POPUP_CALL);
         app.calls.clear();
@@ -306,9 +306,9 @@ TEST_F(MainFrameRouting, ATurnIsFollowedWhereACameraScreenShows)
         SCOPED_TRACE(c.name);
         TurnDisplay(DMDO_270);
         ::MoveWindow(hwnd, 0, 0, 400, 240, FALSE);
-        frame->m_bInputEnabled = c.inputEnabled;
-        frame->m_bClosing = c.closing;
-        frame->m_bSurfaceDrawBlocked = c.drawBlocked;
+        Scene().InputEnabled() = c.inputEnabled;
+        Scene().Closing() = c.closing;
+        Scene().SurfaceDrawBlocked() = c.drawBlocked;
         common->m_bPreviewLock = 0;
         if (c.ownTurn)
             frame->HoldRotationMutex(TRUE, 0);
@@ -331,7 +331,7 @@ TEST_F(MainFrameRouting, ATurnIsFollowedWhereACameraScreenShows)
         EXPECT_EQ(Calls(), c.calls);
         EXPECT_EQ(common->m_bPreviewLock.load(), 0) << "the camera's frames flow again";
     }
-    frame->m_bClosing = 0;
-    frame->m_bSurfaceDrawBlocked = 0;
-    frame->m_bInputEnabled = 1;
+    Scene().Closing() = 0;
+    Scene().SurfaceDrawBlocked() = 0;
+    frame->EnableInput();
 }

@@ -25,16 +25,16 @@ TEST_F(MainFramePopups, StorageOverSmsExpiresBackToSmsWithItsOwnTimer)
     Advance(1000);
     frame->ShowPopup(POPUP_LOW_STORAGE);
     EXPECT_EQ(frame->GetTopPopup(), POPUP_LOW_STORAGE);
-    EXPECT_STREQ(frame->m_szPopupText1, L"There is not enough free storage for a picture.");
+    EXPECT_STREQ(frame->Popup().text1, L"There is not enough free storage for a picture.");
     Advance(2000);  // the storage popup expires
     EXPECT_EQ(frame->GetTopPopup(), POPUP_SMS);
-    EXPECT_EQ(frame->m_bPopupShown.load(), 1);
-    EXPECT_STREQ(frame->m_szPopupTitle, L"Message");
-    EXPECT_STREQ(frame->m_szPopupText1, L"A new message has arrived.");
+    EXPECT_TRUE(frame->IsPopupShown());
+    EXPECT_STREQ(frame->Popup().title, L"Message");
+    EXPECT_STREQ(frame->Popup().text1, L"A new message has arrived.");
     EXPECT_TRUE(IsWindow(hwnd)) << "the low-storage expiry only hides its popup";
     Advance(2000);  // 5000 ms after the SMS came, not after it came back
     EXPECT_EQ(List(frame), (std::vector<int>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(frame->m_bPopupShown.load(), 0);
+    EXPECT_FALSE(frame->IsPopupShown());
 }
 
 TEST_F(MainFramePopups, ListSequences)
@@ -62,10 +62,10 @@ TEST_F(MainFramePopups, ListSequences)
             frame->HideDialogBoxEx(c.hidden);
         EXPECT_EQ(List(frame), c.list);
         EXPECT_EQ(frame->GetTopPopup(), c.list[0]);
-        EXPECT_EQ(frame->m_bPopupShown.load(), c.popupShown);
+        EXPECT_EQ(frame->IsPopupShown(), c.popupShown == 1);
         for (int type = 1; type <= 8; ++type)
             frame->HideDialogBoxEx(type);
-        EXPECT_EQ(frame->m_bPopupShown.load(), 0);
+        EXPECT_FALSE(frame->IsPopupShown());
     }
 }
 
@@ -75,20 +75,20 @@ TEST_F(MainFramePopups, AFailureDuringACallWaitsBehindTheCall)
 {
     frame->ShowPopup(POPUP_CALL);
     frame->ShowPopup(POPUP_RECOG_FAIL);
-    EXPECT_EQ(frame->m_nPopupList[0], POPUP_CALL);
-    EXPECT_EQ(frame->m_nPopupList[1], POPUP_RECOG_FAIL);
-    EXPECT_EQ(frame->m_nPopupType.load(), POPUP_CALL);
+    EXPECT_EQ(frame->GetPopupEntry(0), POPUP_CALL);
+    EXPECT_EQ(frame->GetPopupEntry(1), POPUP_RECOG_FAIL);
+    EXPECT_EQ(frame->GetTopPopup(), POPUP_CALL);
     frame->HideDialogBoxEx(POPUP_CALL);
-    EXPECT_EQ(frame->m_nPopupList[0], POPUP_RECOG_FAIL);
-    EXPECT_EQ(frame->m_nPopupType.load(), POPUP_RECOG_FAIL) << "the keys now answer the failure";
-    EXPECT_EQ(frame->m_bPopupShown.load(), 1);
+    EXPECT_EQ(frame->GetPopupEntry(0), POPUP_RECOG_FAIL);
+    EXPECT_EQ(frame->GetTopPopup(), POPUP_RECOG_FAIL) << "the keys now answer the failure";
+    EXPECT_TRUE(frame->IsPopupShown());
 }
 
 TEST_F(MainFramePopups, HidingAnAbsentTypeLeavesTheShownFlagAlone)
 {
-    frame->m_bPopupShown = 1;  // as a soft key left it
+    Scene().PopupShown() = 1;  // as a soft key left it
     frame->HideDialogBoxEx(POPUP_SMS);
-    EXPECT_EQ(frame->m_bPopupShown.load(), 1);
+    EXPECT_TRUE(frame->IsPopupShown());
 }
 
 TEST_F(MainFramePopups, TextsComeFromTheLanguageFileAndThePhoneState)
@@ -103,17 +103,17 @@ TEST_F(MainFramePopups, TextsComeFromTheLanguageFileAndThePhoneState)
     key.Close();
 
     frame->ShowPopup(POPUP_CALL);
-    EXPECT_STREQ(frame->m_szPopupTitle, L"Incoming call");
-    EXPECT_EQ(std::wcslen(frame->m_szPopupText1), static_cast<size_t>(kPopupTextLength - 1));
-    EXPECT_STREQ(frame->m_szPopupText2, number);
-    EXPECT_EQ(frame->m_nPopupButtonStyle, 2);
-    EXPECT_STREQ(frame->m_szPopupButton[1], L"Answer");
-    EXPECT_STREQ(frame->m_szPopupButton[2], L"Ignore");
+    EXPECT_STREQ(frame->Popup().title, L"Incoming call");
+    EXPECT_EQ(std::wcslen(frame->Popup().text1), static_cast<size_t>(kPopupTextLength - 1));
+    EXPECT_STREQ(frame->Popup().text2, number);
+    EXPECT_EQ(frame->Popup().buttonStyle, 2);
+    EXPECT_STREQ(frame->Popup().buttons[1], L"Answer");
+    EXPECT_STREQ(frame->Popup().buttons[2], L"Ignore");
 
     frame->ShowPopup(POPUP_BT_PAIRING);
-    EXPECT_STREQ(frame->m_szPopupTitle, L"Bluetooth");
-    EXPECT_EQ(frame->m_nPopupButtonStyle, 1);
-    EXPECT_STREQ(frame->m_szPopupButton[0], L"OK");
+    EXPECT_STREQ(frame->Popup().title, L"Bluetooth");
+    EXPECT_EQ(frame->Popup().buttonStyle, 1);
+    EXPECT_STREQ(frame->Popup().buttons[0], L"OK");
 
     plat::SetVirtualWallClock(1767268800000 + 14 * 3600000 + 5 * 60000);  // 14:05 UTC
     frame->ShowPopup(POPUP_ALARM);
@@ -122,7 +122,7 @@ TEST_F(MainFramePopups, TextsComeFromTheLanguageFileAndThePhoneState)
     WCHAR expected[32];
     std::swprintf(expected, 32, L"%d:%02d %ls", now.wHour % 12 == 0 ? 12 : now.wHour % 12, now.wMinute,
                   now.wHour < 12 ? L"AM" : L"PM");
-    EXPECT_STREQ(frame->m_szPopupText1, expected);
+    EXPECT_STREQ(frame->Popup().text1, expected);
 }
 
 TEST_F(MainFramePopups, RecognitionFailureCountsTheSeriesFailures)
@@ -141,13 +141,13 @@ TEST_F(MainFramePopups, RecognitionFailureCountsTheSeriesFailures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frame->m_nResultCount = c.taken;
+        frame->SetResultCount(c.taken);
         for (int i = 0; i < kResultSlots; ++i)
             frame->Results().Slots()[static_cast<std::size_t>(i)].resultState = i >= c.taken ? 2 : (c.failures >> i & 1) ? 0 : 1;
         frame->ShowPopup(POPUP_RECOG_FAIL);
-        EXPECT_STREQ(frame->m_szPopupTitle, L"Notice");
-        EXPECT_STREQ(frame->m_szPopupText1, c.line1);
-        EXPECT_STREQ(frame->m_szPopupText2, L"Please take the picture again.");
+        EXPECT_STREQ(frame->Popup().title, L"Notice");
+        EXPECT_STREQ(frame->Popup().text1, c.line1);
+        EXPECT_STREQ(frame->Popup().text2, L"Please take the picture again.");
         frame->HideDialogBoxEx(POPUP_RECOG_FAIL);
     }
 }
@@ -170,8 +170,8 @@ TEST_F(MainFramePopups, TheEndOfPopup7AfterASeriesShowsItsGoodCards)
     CSettings::GetInstance()->ChangeGUIStatus(GUI_STATUS_REVIEW_SINGLE, GUI_STATUS_CAMERA);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frame->m_options.singleMultiMode = c.shotMode;
-        frame->m_nView = c.view;
+        Scene().Options().singleMultiMode = c.shotMode;
+        frame->EnterView(c.view);
         frame->ShowPopup(POPUP_RECOG_FAIL);
         doubles::Clear();
         if (c.confirm)

@@ -77,11 +77,11 @@ TEST_F(ResultStore, ResultViewEndsAndPicturesFollowAutoSave)
                     doubles::Clear();
                     app.calls.clear();
                     CSettings::GetInstance()->ChangeGUIStatus(GUI_STATUS_REVIEW_SINGLE, GUI_STATUS_CAMERA);
-                    frame->m_options.bcrOcrMode = static_cast<DWORD>(card);
-                    frame->m_options.enableAutoSave = autoSave;
-                    frame->m_options.singleMultiMode = 0;
-                    frame->m_nSavedShotMode = 1;
-                    frame->m_bKeepPictures = keep;
+                    Scene().Options().bcrOcrMode = static_cast<DWORD>(card);
+                    Scene().Options().enableAutoSave = autoSave;
+                    Scene().Options().singleMultiMode = 0;
+                    Scene().SavedShotMode() = 1;
+                    Scene().KeepPictures() = keep;
                     Fill(0, L"B081020001.jpg");
                     Fill(3, L"B081020004.jpg");  // a gap before it
                     EXPECT_EQ(frame->GetPictureCount(), 2);
@@ -96,21 +96,21 @@ TEST_F(ResultStore, ResultViewEndsAndPicturesFollowAutoSave)
                     EXPECT_EQ(data.count, 2);
                     EXPECT_EQ(data.names, (std::vector<std::wstring>{L"B081020001.jpg", L"B081020004.jpg"}));
                     EXPECT_EQ(data.folder, L"\\My Documents\\KVIM\\");
-                    EXPECT_EQ(frame->m_nView.load(), card ? VIEW_CARD_RESULT : VIEW_DOCUMENT_RESULT);
+                    EXPECT_EQ(frame->View(), card ? VIEW_CARD_RESULT : VIEW_DOCUMENT_RESULT);
                     const bool kept = keep == 1 || autoSave == 1;
                     EXPECT_EQ(Exists(L"B081020001.jpg"), kept);
                     EXPECT_EQ(Exists(L"B081020004.jpg"), kept);
                     EXPECT_TRUE(StoreEmpty());
                     EXPECT_EQ(frame->GetPictureCount(), 0);
-                    EXPECT_EQ(frame->m_options.singleMultiMode, 1u);
+                    EXPECT_EQ(frame->Options().singleMultiMode, 1u);
 
                     const bool back = result == RESULT_VIEW_BACK;
                     EXPECT_EQ(Called("CCameraControl::ResetPreview(1)"), back);
                     EXPECT_EQ(Called("CDisplay::Init()"), back);
                     EXPECT_EQ(CSettings::GetInstance()->IsGUIStatus(GUI_STATUS_CAMERA) != 0, back);
-                    EXPECT_EQ(frame->m_bInputEnabled.load(), back ? 1 : 0);
+                    EXPECT_EQ(frame->InputEnabled(), back);
                     if (back) {
-                        EXPECT_EQ(frame->m_bKeepPictures, 0);
+                        EXPECT_EQ(Scene().KeepPictures(), 0);
                     }
                     EXPECT_EQ(Ended(), result == RESULT_VIEW_SENT || result == RESULT_VIEW_EXIT);
                     Pump();
@@ -124,7 +124,7 @@ TEST_F(ResultStore, ResultViewEndsAndPicturesFollowAutoSave)
 TEST_F(ResultStore, BackToTheCameraShowsTheModeNotice)
 {
     Fill(0, L"D081020001.jpg");
-    frame->m_options.bcrOcrMode = 0;
+    Scene().Options().bcrOcrMode = 0;
     SendMessageW(hwnd, WM_RECOGNITION_RESULT, 0, 0);
     EXPECT_TRUE(Called("Preview::SetModeNotice(1)"));
     CPreviewCameraGUI* preview = CPreviewCameraGUI::GetInstance();
@@ -138,17 +138,17 @@ TEST_F(ResultStore, BackToTheCameraShowsTheModeNotice)
 TEST_F(ResultStore, CloseDuringTheViewFreesNothing)
 {
     Fill(0, L"B081020001.jpg");
-    frame->m_options.bcrOcrMode = 1;
-    frame->m_options.enableAutoSave = 0;
+    Scene().Options().bcrOcrMode = 1;
+    Scene().Options().enableAutoSave = 0;
     doubles::BcrViewRun().modal = [this](HWND) {
-        frame->m_bClosing = 1;
+        Scene().Closing() = 1;
         return RESULT_VIEW_BACK;
     };
     SendMessageW(hwnd, WM_RECOGNITION_RESULT, 0, 0);
     EXPECT_EQ(frame->GetPictureCount(), 1);
     EXPECT_TRUE(Exists(L"B081020001.jpg"));
     EXPECT_FALSE(Called("CCameraControl::ResetPreview(1)"));
-    frame->m_bClosing = 0;
+    Scene().Closing() = 0;
 }
 
 // A close made on the GUI thread while one of the frame's dialogs runs its
@@ -170,8 +170,8 @@ TEST_P(CloseDuringADialog, EndsTheDialogThenShutsDown)
 {
     const DialogCase& c = GetParam();
     Fill(0, L"B081020001.jpg");
-    frame->m_options.bcrOcrMode = c.cardMode;
-    frame->m_options.enableAutoSave = 1;
+    Scene().Options().bcrOcrMode = c.cardMode;
+    Scene().Options().enableAutoSave = 1;
     bool sawShutdown = true;
     c.run().modal = [&](HWND) {
         SendMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -218,21 +218,21 @@ TEST_F(ResultStore, CountWhileTheRecognitionWrites)
 
 TEST_F(ResultStore, RecognitionStartKeepsTheThread)
 {
-    frame->m_options.singleMultiMode = 0;
+    Scene().Options().singleMultiMode = 0;
     CSinglePicBaseGUI::GetInstance()->m_bCancel = 1;
     CSinglePicBaseGUI::GetInstance()->m_nResult = 5;
-    frame->m_nResultCount = 4;  // left by an earlier series
+    frame->SetResultCount(4);  // left by an earlier series
     SendMessageW(hwnd, WM_START_RECOGNITION, 0, 0);
-    EXPECT_EQ(frame->m_nSavedShotMode, 0u);
+    EXPECT_EQ(Scene().SavedShotMode(), 0u);
     EXPECT_EQ(CSinglePicBaseGUI::GetInstance()->m_bCancel.load(), 0);
     EXPECT_EQ(CSinglePicBaseGUI::GetInstance()->m_nResult, 0);
-    EXPECT_EQ(frame->m_nResultCount, 0);
+    EXPECT_EQ(Scene().ResultCount(), 0);
     EXPECT_TRUE(Called("CShotControl::ReleaseShotsEx()"));
     EXPECT_TRUE(Called("CCommonControl::FreePreviewBuffers()"));
-    ASSERT_NE(frame->m_hRecognitionThread, nullptr);
-    EXPECT_EQ(WaitForSingleObject(frame->m_hRecognitionThread, INFINITE), WAIT_OBJECT_0);
-    CloseHandle(frame->m_hRecognitionThread);
-    frame->m_hRecognitionThread = nullptr;
+    ASSERT_NE(Scene().RecognitionThread(), nullptr);
+    EXPECT_EQ(WaitForSingleObject(Scene().RecognitionThread(), INFINITE), WAIT_OBJECT_0);
+    CloseHandle(Scene().RecognitionThread());
+    Scene().RecognitionThread() = nullptr;
 }
 
 TEST_F(ResultStore, SettingsDialogResults)
@@ -247,7 +247,7 @@ TEST_F(ResultStore, SettingsDialogResults)
         doubles::ResetDialogs();
         doubles::Clear();
         app.calls.clear();
-        frame->m_options = {};
+        Scene().Options() = {};
         CPreviewCameraGUI::GetInstance()->m_bSettingMenu = 1;
         doubles::SettingRun().modal = [&c](HWND) {
             // The dialog writes the options itself.
@@ -263,11 +263,11 @@ TEST_F(ResultStore, SettingsDialogResults)
         EXPECT_EQ(Called("CCameraControl::ResetPreview(1)"), c.back);
         EXPECT_EQ(Ended(), c.ended);
         if (c.back) {
-            EXPECT_EQ(frame->m_options.selectedLanguage, 5u);
-            EXPECT_EQ(frame->m_options.enableAutoSave, 1u);
+            EXPECT_EQ(frame->Options().selectedLanguage, 5u);
+            EXPECT_EQ(frame->Options().enableAutoSave, 1u);
             EXPECT_EQ(CPreviewCameraGUI::GetInstance()->m_bSettingMenu, 0);
         } else {
-            EXPECT_EQ(frame->m_options.selectedLanguage, 0u);
+            EXPECT_EQ(frame->Options().selectedLanguage, 0u);
         }
         Pump();
     }
@@ -293,10 +293,10 @@ TEST_F(Gallery, EndCodeAndNextAction)
         doubles::ResetDialogs();
         doubles::Clear();
         app.calls.clear();
-        frame->m_bFromResults = 0;
-        frame->m_bKeepPictures = 0;
-        frame->m_options.enableAutoSave = 0;
-        frame->m_options.bcrOcrMode = 1;
+        Scene().FromResults() = 0;
+        Scene().KeepPictures() = 0;
+        Scene().Options().enableAutoSave = 0;
+        Scene().Options().bcrOcrMode = 1;
         doubles::GalleryRun().modal = [this, &c](HWND) {
             EXPECT_EQ(g_pThumbNailDialog.load() != nullptr, true);
             doubles::GalleryInput().host->SetNextAction(c.next);
@@ -318,8 +318,8 @@ TEST_F(Gallery, EndCodeAndNextAction)
             EXPECT_EQ(doubles::BcrViewData().count + doubles::OcrViewData().count + 1, 1);
             // Pictures recognised from the gallery are never deleted here.
             EXPECT_TRUE(Exists(L"B081020009.jpg"));
-            EXPECT_EQ(frame->m_options.bcrOcrMode, outcome == "cards" ? 1u : 0u);
-            EXPECT_EQ(frame->m_bFromResults, 1);
+            EXPECT_EQ(frame->Options().bcrOcrMode, outcome == "cards" ? 1u : 0u);
+            EXPECT_EQ(Scene().FromResults(), 1);
         }
         frame->Results().ReleaseAll();
         Pump();
@@ -330,21 +330,21 @@ TEST_F(Gallery, CloseDuringTheRunDoesNothingAfter)
 {
     doubles::GalleryRun().modal = [this](HWND) {
         doubles::GalleryInput().host->SetNextAction(GALLERY_NEXT_CARDS);
-        frame->m_bClosing = 1;
+        Scene().Closing() = 1;
         return GALLERY_DONE;
     };
     SendMessageW(hwnd, WM_SHOW_THUMBNAIL_VIEW, 0, 0);
     EXPECT_EQ(doubles::BcrViewRun().runs, 0);
     EXPECT_FALSE(Ended());
     EXPECT_FALSE(Called("CCameraControl::ResetPreview(1)"));
-    frame->m_bClosing = 0;
+    Scene().Closing() = 0;
 }
 
 TEST_F(Gallery, FreshEntryFiltersByMode)
 {
     for (DWORD mode : {1u, 0u}) {
-        frame->m_options.bcrOcrMode = mode;
-        frame->m_bFromResults = 0;
+        Scene().Options().bcrOcrMode = mode;
+        Scene().FromResults() = 0;
         int filter = -1;
         doubles::GalleryRun().modal = [&filter](HWND) {
             filter = LumImageItemList::GetInstance()->GetFilterMode();
@@ -379,7 +379,7 @@ TEST_F(Gallery, MarksCarryOverToFilesThatStillExist)
     // Meanwhile a marked picture was deleted.
     std::filesystem::remove(Host(folder + L"\\B081020002.jpg"));
 
-    frame->m_bFromResults = 1;
+    Scene().FromResults() = 1;
     std::map<std::wstring, std::pair<bool, bool>> seen;  // marked, current
     doubles::GalleryRun().modal = [&](HWND) {
         LumImageItemList* list = LumImageItemList::GetInstance();

@@ -44,7 +44,7 @@ protected:
     void AddPicture(int slot, const std::wstring& name)
     {
         Touch(L"\\My Documents\\KVIM\\" + name);
-        frame->m_nCurrentSlot = slot;
+        Scene().CurrentSlot() = slot;
         frame->SetOcrPicture(L"\\My Documents\\KVIM\\", name.c_str());
     }
 
@@ -56,8 +56,8 @@ protected:
 
 TEST_F(LifecycleShutdown, PhasesRunInOrderAndTheWindowGoes)
 {
-    frame->m_options.bcrOcrMode = 1;
-    frame->m_options.singleMultiMode = 0;
+    Scene().Options().bcrOcrMode = 1;
+    Scene().Options().singleMultiMode = 0;
     CLayoutManager::GetInstance();
     plat::DebugCapture log;
     EXPECT_EQ(CloseWithClock(), 0u) << "nothing busy: no wait";
@@ -90,36 +90,36 @@ TEST_F(LifecycleShutdown, PhasesRunInOrderAndTheWindowGoes)
 
 TEST_F(LifecycleShutdown, ASecondCloseAndOneBeforeTheWindowChangeNothing)
 {
-    frame->m_bClosing = 1;
+    Scene().Closing() = 1;
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(Calls().empty()) << "the display is not released twice";
     EXPECT_TRUE(IsWindow(hwnd));
-    frame->m_bClosing = 0;
-    frame->m_bWindowCreated = 0;
+    Scene().Closing() = 0;
+    Scene().WindowCreated() = 0;
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(Calls().empty());
     EXPECT_TRUE(IsWindow(hwnd)) << "consumed before the window was created";
-    frame->m_bWindowCreated = 1;
+    Scene().WindowCreated() = 1;
 }
 
 TEST_F(LifecycleShutdown, WaitsAreBoundedAt3000MsEach)
 {
     doubles::State().cameraState = 0x10;  // capturing, and it never ends
-    frame->m_bRecognitionRunning = 1;
+    frame->SetRecognitionRunning(true);
     AddPicture(0, L"B000000001.jpg");
     EXPECT_EQ(CloseWithClock(), 6000u);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_TRUE(Exists(L"B000000001.jpg")) << "a recognition still running keeps the store";
     EXPECT_TRUE(frame->Results().Slots()[0].HasPicture());
-    frame->m_bRecognitionRunning = 0;
+    frame->SetRecognitionRunning(false);
 }
 
 TEST_F(LifecycleShutdown, ARecognitionThatEndsCutsTheWaitShort)
 {
-    frame->m_bRecognitionRunning = 1;
+    frame->SetRecognitionRunning(true);
     EXPECT_EQ(CloseWithClock([this](std::uint64_t waited) {
                   if (waited >= 900)
-                      frame->m_bRecognitionRunning = 0;
+                      frame->SetRecognitionRunning(false);
               }),
               900u);
 }
@@ -134,8 +134,8 @@ TEST_F(LifecycleShutdown, PicturesAreDeletedUnlessAutoSavedOrKept)
     const Case cases[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}, {1, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "auto-save " << c.autoSave << " keep " << c.keep);
-        frame->m_options.enableAutoSave = c.autoSave;
-        frame->m_bKeepPictures = c.keep;
+        Scene().Options().enableAutoSave = c.autoSave;
+        Scene().KeepPictures() = c.keep;
         AddPicture(0, L"B000000001.jpg");
         AddPicture(7, L"D000000002.jpg");  // not in a leading run of slots
         CloseWithClock();
@@ -150,7 +150,7 @@ TEST_F(LifecycleShutdown, PicturesAreDeletedUnlessAutoSavedOrKept)
         ASSERT_NE(hwnd, nullptr);
         g_hMainWnd = hwnd;
         CDrawEvent::Instance().SetHwnd(hwnd);
-        frame->m_nView = VIEW_PREVIEW;
+        frame->EnterView(VIEW_PREVIEW);
         Pump();
     }
 }
