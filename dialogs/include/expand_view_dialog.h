@@ -9,6 +9,8 @@
 
 #include "plat/windows.h"
 
+class LumImageItemList;
+
 // End codes.
 inline constexpr INT_PTR EXPAND_VIEW_BACK = 0;    // Result or Done, or Thumbnail outside mode 3
 inline constexpr INT_PTR EXPAND_VIEW_OTHER = 1;   // Thumbnail in mode 3, or after a delete
@@ -18,7 +20,8 @@ inline constexpr int EXPAND_MODE_RESULTS = 3;
 
 class ExpandViewDialog {
 public:
-    ExpandViewDialog();
+    // The list whose current picture it shows, steps through, marks and deletes.
+    explicit ExpandViewDialog(LumImageItemList& pictures);
     ~ExpandViewDialog();
     ExpandViewDialog(const ExpandViewDialog&) = delete;
     ExpandViewDialog& operator=(const ExpandViewDialog&) = delete;

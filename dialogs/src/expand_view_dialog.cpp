@@ -49,10 +49,10 @@ RECT Union(const RECT& a, const RECT& b)
 SIZE SizeOf(HBITMAP bitmap) { return skin::SizeOf(bitmap); }
 
 // The visible index of the current record; -1 when it is not visible.
-int VisibleCurrent(LumImageItemList* list)
+int VisibleCurrent(LumImageItemList& list)
 {
-    for (int i = 0; i < list->GetVisibleCount(); ++i)
-        if (list->GetItemAt(i).IsCurrent())
+    for (int i = 0; i < list.GetVisibleCount(); ++i)
+        if (list.GetItemAt(i).IsCurrent())
             return i;
     return -1;
 }
@@ -94,8 +94,8 @@ SIZE FitPictureSize(SIZE size, SIZE bounds)
     return SIZE{static_cast<LONG>(std::max(ow, 1u)), static_cast<LONG>(std::max(oh, 1u))};
 }
 
-CExpandViewDialog::CExpandViewDialog()
-    : CDialogImpl(IDD_EXPAND_VIEW), m_full(1, &PictureCache::DecodeFull), m_screen(10, &PictureCache::DecodeForScreen)
+CExpandViewDialog::CExpandViewDialog(LumImageItemList& pictures)
+    : CDialogImpl(IDD_EXPAND_VIEW), m_list(pictures), m_full(1, &PictureCache::DecodeFull), m_screen(10, &PictureCache::DecodeForScreen)
 {
     RegisterExpandViewResources();
     CInfoPopup::ResetOrientation(CInfoPopup::VARIANT_B_ZOOM);
@@ -121,7 +121,7 @@ void CExpandViewDialog::SetDecoders(PictureCache::Decoder screen, PictureCache::
 
 RECT CExpandViewDialog::Place(UINT id) const { return LayoutPlace(id); }
 
-ImageFileItem* CExpandViewDialog::Current() const { return m_list ? m_list->GetRecord(m_list->FindCurrent()) : nullptr; }
+ImageFileItem* CExpandViewDialog::Current() const { return m_list.GetRecord(m_list.FindCurrent()); }
 
 HBITMAP CExpandViewDialog::ScreenBitmap()
 {
@@ -162,7 +162,6 @@ LRESULT CExpandViewDialog::OnInitDialog()
     m_menuBar = ReplaceMenuBar(m_hWnd, nullptr, m_mode == EXPAND_MODE_RESULTS ? IDM_EXPAND_RESULTS : IDM_EXPAND_GALLERY);
     m_menuBarId = m_mode == EXPAND_MODE_RESULTS ? IDM_EXPAND_RESULTS : IDM_EXPAND_GALLERY;
     m_popup.SubclassWindow(GetDlgItem(IDC_EXPAND_POPUP));
-    m_list = LumImageItemList::GetInstance();
     Layout();
     return FALSE;
 }
@@ -213,7 +212,7 @@ void CExpandViewDialog::End(INT_PTR result)
 
 void CExpandViewDialog::Step(int direction)
 {
-    int n = m_list->GetVisibleCount();
+    int n = m_list.GetVisibleCount();
     if (n < 1)
         return;
     int v = VisibleCurrent(m_list);
@@ -222,8 +221,8 @@ void CExpandViewDialog::Step(int direction)
     // One round at most: a list of folders alone ends where it started.
     for (int k = 0; k < n; ++k) {
         v = (v + direction + n) % n;
-        m_list->SetCurrent(-1);
-        ImageFileItem& item = m_list->GetItemAt(v);
+        m_list.SetCurrent(-1);
+        ImageFileItem& item = m_list.GetItemAt(v);
         item.SetCurrent(TRUE);
         if (item.GetType() != ImageFileItem::TYPE_NONE)
             break;
@@ -310,7 +309,7 @@ void CExpandViewDialog::OnPenDown(POINT pt)
         return;
     ImageFileItem* item = Current();
     if (item && Inside(Place(m_zoomed ? kMarkBoxZoomed : kMarkBox), pt)) {
-        if (!item->IsMarked() && m_list->GetMarkedCount() >= kMarkLimit)
+        if (!item->IsMarked() && m_list.GetMarkedCount() >= kMarkLimit)
             ShowMarkLimit();
         else
             item->SetMarked(!item->IsMarked());
@@ -376,16 +375,16 @@ void CExpandViewDialog::Delete()
     int v = VisibleCurrent(m_list);
     if (v < 0)
         return;  // nothing shown is current: nothing to delete
-    ImageFileItem gone = m_list->GetItemAt(v);
-    m_list->RemoveItem(gone, TRUE);
+    ImageFileItem gone = m_list.GetItemAt(v);
+    m_list.RemoveItem(gone, TRUE);
     m_screen.Clear();
     m_full.Clear();
-    int left = m_list->GetVisibleCount();
+    int left = m_list.GetVisibleCount();
     if (left < 2) {
-        m_list->SetCurrent(0);
+        m_list.SetCurrent(0);
     } else {
-        m_list->SetCurrent(-1);
-        m_list->GetItemAt(v < left ? v : v - 1).SetCurrent(TRUE);
+        m_list.SetCurrent(-1);
+        m_list.GetItemAt(v < left ? v : v - 1).SetCurrent(TRUE);
     }
     End(EXPAND_VIEW_OTHER);
 }
@@ -553,10 +552,11 @@ BOOL CExpandViewDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, 
 }
 
 struct ExpandViewDialog::Impl {
+    explicit Impl(LumImageItemList& pictures) : dialog(pictures) {}
     CExpandViewDialog dialog;
 };
 
-ExpandViewDialog::ExpandViewDialog() : impl_(std::make_unique<Impl>()) {}
+ExpandViewDialog::ExpandViewDialog(LumImageItemList& pictures) : impl_(std::make_unique<Impl>(pictures)) {}
 ExpandViewDialog::~ExpandViewDialog() = default;
 void ExpandViewDialog::SetMode(int mode) { impl_->dialog.SetMode(mode); }
 void ExpandViewDialog::SetInactivity(std::atomic<int>* inactivity) { impl_->dialog.SetInactivity(inactivity); }

@@ -28,7 +28,7 @@ SIZE FitPictureSize(SIZE size, SIZE bounds);
 
 class CExpandViewDialog : public CDialogImpl {
 public:
-    CExpandViewDialog();
+    explicit CExpandViewDialog(LumImageItemList& pictures);
     ~CExpandViewDialog() override;
 
     void SetMode(int mode) { m_mode = mode; }
@@ -76,7 +76,7 @@ private:
 
     int m_mode = 0;
     std::atomic<int>* m_inactivity = nullptr;
-    LumImageItemList* m_list = nullptr;
+    LumImageItemList& m_list;
     PictureCache m_full;
     PictureCache m_screen;
     POINT m_swipe{-1, -1};

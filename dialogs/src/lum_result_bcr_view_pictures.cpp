@@ -57,7 +57,7 @@ void CBcrViewDialog::OnPictureDialog(bool gallery)
         thumbnails.SetResource(m_language);
         answer = thumbnails.DoModal(m_hWnd);
     } else {
-        ExpandViewDialog zoom;
+        ExpandViewDialog zoom(m_list);
         zoom.SetMode(EXPAND_MODE_RESULTS);
         zoom.SetInactivity(m_inactivity);
         answer = zoom.DoModal(m_hWnd);

@@ -506,7 +506,7 @@ void COcrViewDialog::OnExpandView(bool galleryFirst)
     auto zoomView = [this] {
         if (m_expandRunner)
             return m_expandRunner();
-        ExpandViewDialog zoom;
+        ExpandViewDialog zoom(m_list);
         zoom.SetMode(EXPAND_MODE_RESULTS);
         zoom.SetInactivity(m_inactivity);
         return zoom.DoModal(m_hWnd);

@@ -432,7 +432,7 @@ void CThumbnailGrid::OpenZoomView()
     if (m_expandRunner) {
         result = m_expandRunner(m_state);
     } else {
-        ExpandViewDialog zoom;
+        ExpandViewDialog zoom(*m_model);
         zoom.SetMode(m_state);
         zoom.SetInactivity(m_inactivity);
         result = zoom.DoModal(GetParent());

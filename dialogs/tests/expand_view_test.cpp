@@ -92,7 +92,8 @@ protected:
         plat::CloseRegistry();
         plat::UseRealClock();
     }
-    static LumImageItemList* list() { return LumImageItemList::GetInstance(); }
+    // The view's list: its own, not the program's shared one.
+    LumImageItemList* list() { return &pictures; }
 
     // Pictures (a file each) and folders ("/" at the end) in list order.
     void Fill(const std::vector<std::wstring>& names, int current, int marked = 0)
@@ -115,7 +116,7 @@ protected:
     }
     void Open(int mode = 0, bool fullDecodes = true)
     {
-        view = std::make_unique<CExpandViewDialog>();
+        view = std::make_unique<CExpandViewDialog>(pictures);
         view->SetMode(mode);
         view->SetInactivity(&inactivity);
         // A 4:3 picture as wide as the area.
@@ -142,6 +143,7 @@ protected:
 
     lumtest::TempDir root;
     std::atomic<int> inactivity{0};
+    LumImageItemList pictures;
     std::unique_ptr<CExpandViewDialog> view;
 };
 

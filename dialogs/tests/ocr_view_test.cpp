@@ -618,7 +618,7 @@ TEST_F(GalleryLook, ZoomViewInBothTurns)
         for (const std::string name : {"zoom", "zoom-in"}) {
             // The document view hands its pictures to the shared list.
             Open({L"D000000011.jpg", L"D000000012.jpg"}, {L"one", L"two"});
-            CExpandViewDialog zoom;
+            CExpandViewDialog zoom(*LumImageItemList::GetInstance());
             zoom.SetMode(EXPAND_MODE_RESULTS);
             zoom.SetDecoders([](const std::wstring&, int w, int h) { return Page(std::min(w, h * 4 / 3), std::min(h, w * 3 / 4)); },
                              [](const std::wstring&, int, int) { return Page(1280, 960); });
