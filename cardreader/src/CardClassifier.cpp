@@ -9,12 +9,15 @@ namespace plat::ocr {
 
 std::string CardField::Text() const { return JoinWords(words); }
 
-std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKeywords& k, const std::vector<Line>& unkept) {
+std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKeywords& given, const std::vector<Line>& unkept) {
     using namespace card;
+    const CardKeywords k = WithWordsOfShownCountries(lines, given);
     CardReading card = TypeLines(lines, k);
     JoinAddressLines(card);
     TypeBareNumbers(card, k);
     TrimAfterLegalForm(card, k);
+    TrimTrailingStops(card.fields);
+    MendMailHosts(card.fields);
     const bool byDomain = CompanyByDomain(card, k);
     const int name = NameByHeight(card, k);
     LogoAsCompany(card, k, name, byDomain);

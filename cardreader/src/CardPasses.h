@@ -26,6 +26,11 @@ struct CardReading {
     bool Has(CardKind kind) const;
 };
 
+// 0. The card read with the words of the countries its text shows too (a
+// host's country ending, a postcode's shape, a country code): a Brazilian
+// card's labels are Portuguese whatever languages the reader was given.
+CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const CardKeywords& k);
+
 // 1. A line's words cut at its labels: "tel: 1 fax: 2" gives two labelled
 // segments; numbers a slash parts are segments under the line's label.
 std::vector<Segment> Segments(const Line& line, const CardKeywords& k);

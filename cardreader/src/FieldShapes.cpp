@@ -46,12 +46,37 @@ bool IsWeb(std::string_view text) {
            IsDomainWord(text.substr(0, text.find('/')));
 }
 
+namespace {
+
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits a colon or a star joins: hours ("11:30"), a radio id ("35*65*43262").
+bool DigitsJoinedByTimeOrStar(std::string_view text) {
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if ((text[i] == ':' || text[i] == '*') && Digit(text[i - 1]) && Digit(text[i + 1])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool StartsWithPostcode(std::string_view text) {
+    const std::size_t start = text.find_first_of("0123456789");
+    if (start == std::string_view::npos || start + 9 > text.size()) return false;
+    const std::string_view code = text.substr(start, 9);
+    const bool shaped = std::all_of(code.begin(), code.begin() + 5, Digit) && code[5] == '-' &&
+                        std::all_of(code.begin() + 6, code.end(), Digit);
+    return shaped && (start + 9 == text.size() || !Digit(text[start + 9]));
+}
+
 bool IsNumber(std::string_view text) {
     const int digits = CountDigits(text);
     int letters = 0;
     for (char32_t c : Decode(text)) letters += IsLetter(c);
-    return digits >= 6 && letters * 3 <= digits;
+    return digits >= 6 && letters * 3 <= digits && !DigitsJoinedByTimeOrStar(text) && !StartsWithPostcode(text);
 }
+
+bool IsNumberKind(CardKind kind) { return kind == kCardTelephone || kind == kCardFax || kind == kCardMobile; }
 
 // Legal forms written with a stop ("Co.") need it: "CO" is also a state.
 bool HasCompanySuffix(const std::vector<Word>& words, const std::vector<std::string>& suffixes) {

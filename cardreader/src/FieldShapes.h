@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CardClassifier.h"
 #include "OcrLine.h"
 
 namespace plat::ocr::card {
@@ -17,8 +18,13 @@ bool IsEmail(std::string_view text);
 // A host name: letters, digits and dashes, then a dot and a two-to-six-letter ending.
 bool IsDomainWord(std::string_view word);
 bool IsWeb(std::string_view text);
-// Six digits or more, and a third as many letters at the most.
+// Six digits or more, and a third as many letters at the most; neither
+// hours, a radio id ("35*65*43262") nor one starting with a postcode.
 bool IsNumber(std::string_view text);
+// A first group of digits of five, a hyphen and three: a Brazilian
+// postcode ("03637-000"), which no plan groups a number as.
+bool StartsWithPostcode(std::string_view text);
+bool IsNumberKind(CardKind kind);
 bool HasCompanySuffix(const std::vector<Word>& words, const std::vector<std::string>& suffixes);
 bool LooksLikeCjkName(const std::vector<Word>& words);
 // Two to four capitalised words of letters, stops, dashes and apostrophes.

@@ -48,13 +48,26 @@ void CardKeywords::Merge(const CardKeywords& other) {
     add(tradeEndings, other.tradeEndings);
 }
 
+namespace {
+
+// The first is the one for any other language.
+constexpr std::pair<std::string_view, CardKeywords (*)()> kLanguages[] = {
+    {"eng", card::EnglishWords}, {"deu", card::GermanWords},     {"fra", card::FrenchWords},
+    {"ita", card::ItalianWords}, {"spa", card::SpanishWords},    {"por", card::PortugueseWords},
+    {"rus", card::RussianWords}, {"ukr", card::UkrainianWords}, {"kor", card::KoreanWords}};
+
+}  // namespace
+
+CardKeywords card::WordsOfCountry(std::string_view region) {
+    CardKeywords words;
+    for (const auto& language : kLanguages) {
+        const CardKeywords k = language.second();
+        if (std::find(k.regions.begin(), k.regions.end(), region) != k.regions.end()) words.Merge(k);
+    }
+    return words;
+}
+
 CardKeywords BuiltinKeywords(std::string_view language) {
-    using namespace card;
-    // The first is the one for any other language.
-    constexpr std::pair<std::string_view, CardKeywords (*)()> kLanguages[] = {
-        {"eng", EnglishWords}, {"deu", GermanWords},     {"fra", FrenchWords},  {"ita", ItalianWords},
-        {"spa", SpanishWords}, {"por", PortugueseWords}, {"rus", RussianWords}, {"ukr", UkrainianWords},
-        {"kor", KoreanWords}};
     const auto* it = std::find_if(std::begin(kLanguages), std::end(kLanguages),
                                   [&](const auto& l) { return l.first == language; });
     return (it == std::end(kLanguages) ? kLanguages[0] : *it).second();

@@ -9,6 +9,36 @@
 namespace plat::ocr::card {
 namespace {
 
+// The number kind whose labels `bare` is one of, or the one kind whose
+// labels alone it begins ("cel" of "Cell" and "Celular").
+std::optional<CardKind> NumberLabelOf(const std::u32string& bare, const CardKeywords& k, bool prefix) {
+    std::optional<CardKind> kind;
+    for (const auto& [list, which] : {std::pair{&k.mobile, kCardMobile}, std::pair{&k.fax, kCardFax},
+                                      std::pair{&k.telephone, kCardTelephone}}) {
+        const bool found = std::any_of(list->begin(), list->end(), [&](const std::string& label) {
+            const std::u32string l = Bare(label);
+            return prefix ? l.size() > bare.size() && l.starts_with(bare) : l == bare;
+        });
+        if (found && kind) return std::nullopt;
+        if (found) kind = which;
+    }
+    return kind;
+}
+
+// Before a number: a label cut short with a stop ("Cel.", "Cel.:"), and two
+// labels a slash joins ("Tel/Fax"), the first one's kind.
+std::optional<CardKind> ShortOrJoinedLabel(std::string_view word, const std::u32string& bare, const CardKeywords& k) {
+    const std::size_t slash = bare.find('/');
+    if (slash != std::u32string::npos) {
+        const std::optional<CardKind> first = NumberLabelOf(bare.substr(0, slash), k, false);
+        return first && NumberLabelOf(bare.substr(slash + 1), k, false) ? first : std::nullopt;
+    }
+    const std::size_t end = word.find_last_not_of(':');
+    const bool stop = end != std::string_view::npos && word[end] == '.';
+    if (!stop || bare.size() < 3 || !std::all_of(bare.begin(), bare.end(), IsLetter)) return std::nullopt;
+    return NumberLabelOf(bare, k, true);
+}
+
 // A label word; `next` is the word after it (after a lone colon).
 std::optional<CardKind> LabelOf(std::string_view word, const CardKeywords& k, bool colonFollows, std::string_view next) {
     const std::u32string bare = Bare(word);
@@ -22,7 +52,9 @@ std::optional<CardKind> LabelOf(std::string_view word, const CardKeywords& k, bo
     else if (MatchesAny(bare, k.web)) kind = kCardWeb;
     else if (MatchesAny(bare, k.address)) kind = kCardAddress;
     const bool number = !next.empty() && (std::isdigit(static_cast<unsigned char>(next[0])) || next[0] == '+' ||
-                                          (next[0] == '(' && CountDigits(next) > 0));
+                                          (next[0] == '(' && CountDigits(next) > 0)) &&
+                        !StartsWithPostcode(next);
+    if (!kind && number) kind = ShortOrJoinedLabel(word, bare, k);
     if (!kind && number && bare.size() >= 3) {
         // A number's label read a letter off ("Celi", "Phcne", "Pax") is still its label.
         std::string plain;
@@ -61,6 +93,7 @@ void SplitGlued(std::vector<Word>& words) {
         const std::size_t colon = t.find(':');
         if (colon == std::string::npos || colon == 0 || colon + 1 >= t.size()) continue;
         if (t.compare(colon + 1, 2, "//") == 0) continue;  // "https://"
+        if (CountDigits(t.substr(0, colon)) > 0) continue;  // hours, "11:30"
         const std::string rest = t.substr(colon + 1);
         if (rest.find_first_of("0123456789+(") != 0) continue;
         Word label = words[i], value = words[i];
@@ -131,14 +164,27 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
             i = valueAt - 1;
             continue;
         }
-        // "(11) 2747-8430 / 2746-6245": numbers a slash parts are fields of
-        // their own under the line's label.
-        if (words[i].text == "/" && i + 1 < words.size() && StartsNumber(words[i + 1].text) &&
-            IsNumber(Join(segments.back().words))) {
-            const std::optional<CardKind> shared = segments.back().label;
-            segments.emplace_back();
-            segments.back().label = shared;
-            continue;
+        // "(11) 2747-8430 / 2746-6245": numbers a slash or a bar parts are
+        // fields of their own under the line's label; a bar or a spaced dash
+        // also parts a number from other text ("2783-6958 - ID 45*8*12146 |
+        // Valdeci"), but for an extension's few digits ("- Ramal 240").
+        const std::string& w = words[i].text;
+        if ((w == "/" || w == "|" || w == "-") && i + 1 < words.size()) {
+            const std::string rest = Join({words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()});
+            const bool numberBefore = IsNumber(Join(segments.back().words));
+            // A line that listed a number lists its items apart.
+            const bool listsNumbers = std::any_of(segments.begin(), segments.end(),
+                                                  [](const Segment& s) { return IsNumber(Join(s.words)); });
+            const bool numberAfter = StartsNumber(words[i + 1].text) && !StartsWithPostcode(words[i + 1].text);
+            const bool parts = w == "/"   ? numberBefore && numberAfter
+                               : w == "|" ? listsNumbers || numberAfter
+                                          : numberBefore && !numberAfter && (CountDigits(rest) == 0 || CountDigits(rest) > 5);
+            if (parts) {
+                const std::optional<CardKind> shared = segments.back().label;
+                segments.emplace_back();
+                if (numberAfter) segments.back().label = shared;
+                continue;
+            }
         }
         segments.back().words.push_back(words[i]);
     }

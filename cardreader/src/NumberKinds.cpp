@@ -1,9 +1,42 @@
 #include "CardPasses.h"
 
+#include "CardText.h"
 #include "FieldShapes.h"
+#include "LanguageWords.h"
 #include "NumberPlan.h"
 
 namespace plat::ocr::card {
+namespace {
+
+// A pictogram before a number (a handset, a messenger's logo) reads as a
+// letter or a digit or two ("8", "1m", "B"): the word goes where the number
+// is whole without it, and has no digit or is not whole with it.
+void DropPictogram(CardField& f, const CardRegions& regions) {
+    if (f.words.size() < 2) return;
+    const std::string& first = f.words.front().text;
+    if (Decode(first).size() > 2 || first[0] == '+' || first[0] == '(') return;
+    const std::vector<Word> rest(f.words.begin() + 1, f.words.end());
+    const std::string number = Join(rest);
+    if (IsNumber(number) && IsWholeNumber(number, regions) && (CountDigits(first) == 0 || !IsWholeNumber(f.Text(), regions))) {
+        f.words = rest;
+    }
+}
+
+}  // namespace
+
+CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const CardKeywords& k) {
+    std::vector<std::string> numbers, hosts, texts;
+    for (const Line& line : lines) {
+        texts.push_back(LineText(line));
+        if (texts.back().find('+') != std::string::npos && IsNumber(texts.back())) numbers.push_back(texts.back());
+        for (const Word& w : line.words) {
+            if (IsEmail(w.text) || IsDomainWord(w.text.substr(0, w.text.find('/')))) hosts.push_back(w.text);
+        }
+    }
+    CardKeywords read = k;
+    for (const std::string& region : RegionsOfCard(numbers, hosts, texts, {}).shown) read.Merge(WordsOfCountry(region));
+    return read;
+}
 
 // The numbering plan of the card's country tells a mobile from a fixed
 // line, a telephone; the rest take the kinds still missing, telephone, fax,
@@ -17,6 +50,9 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
         else if (IsNumber(text)) numbers.push_back(text);
     }
     const CardRegions regions = RegionsOfCard(numbers, webAndEmail, addresses, k.regions);
+    for (CardField& f : card.fields) {
+        if (IsNumberKind(f.kind) || (f.kind == kCardUnknown && IsNumber(f.Text()))) DropPictogram(f, regions);
+    }
     for (CardField& f : card.fields) {
         if (f.kind != kCardUnknown || !IsNumber(f.Text())) continue;
         switch (LineKindOf(f.Text(), regions)) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <optional>
 
 namespace plat::ocr {
 
@@ -53,6 +55,47 @@ bool ParseIn(const PhoneNumberUtil& plan, const std::string& text, const std::st
         return false;
     }
     number = withArea;
+    return true;
+}
+
+// Plans that grew their mobiles by a leading digit: a card printed before
+// keeps the old, shorter mobile, whose first digits were the mobiles' then.
+struct GrownMobiles {
+    std::string_view region;
+    char added;
+    std::string_view oldFirstDigits;
+};
+constexpr GrownMobiles kGrownMobiles[] = {{"BR", '9', "6789"}};
+
+// A mobile of the old plan of `region` ("(11) 9933-6564"), as dialled now.
+bool ParseGrownMobile(const PhoneNumberUtil& plan, const std::string& text, const std::string& region, PhoneNumber& number) {
+    const auto* grown = std::find_if(std::begin(kGrownMobiles), std::end(kGrownMobiles),
+                                     [&](const GrownMobiles& g) { return g.region == region; });
+    PhoneNumber read, example;
+    if (grown == std::end(kGrownMobiles) || plan.Parse(text, region, &read) != PhoneNumberUtil::NO_PARSING_ERROR ||
+        read.country_code() != plan.GetCountryCodeForRegion(region) ||
+        !plan.GetExampleNumberForType(region, PhoneNumberUtil::MOBILE, &example)) {
+        return false;
+    }
+    std::string digits, exampleDigits;
+    plan.GetNationalSignificantNumber(read, &digits);
+    plan.GetNationalSignificantNumber(example, &exampleDigits);
+    const int areaLength = plan.GetLengthOfNationalDestinationCode(example);
+    if (areaLength <= 0) return false;
+    const std::size_t subscriber = static_cast<std::size_t>(areaLength);
+    // Without its area code the number takes the example's: the plan tells mobiles alike in every area.
+    if (digits.size() + 1 + subscriber == exampleDigits.size()) digits.insert(0, exampleDigits, 0, subscriber);
+    if (digits.size() + 1 != exampleDigits.size()) return false;
+    if (grown->oldFirstDigits.find(digits[subscriber]) == std::string_view::npos) return false;
+    std::string dialled = "+";
+    dialled.append(std::to_string(read.country_code())).append(digits, 0, subscriber).push_back(grown->added);
+    dialled.append(digits, subscriber);
+    PhoneNumber now;
+    if (plan.Parse(dialled, region, &now) != PhoneNumberUtil::NO_PARSING_ERROR ||
+        !plan.IsValidNumberForRegion(now, region) || plan.GetNumberType(now) != PhoneNumberUtil::MOBILE) {
+        return false;
+    }
+    number = now;
     return true;
 }
 
@@ -127,24 +170,43 @@ bool GroupedAsIn(const PhoneNumberUtil& plan, const PhoneNumber& number, std::st
 
 }  // namespace
 
-LineKind LineKindOf(std::string_view printed, const CardRegions& regions) {
-    const PhoneNumberUtil& plan = *PhoneNumberUtil::GetInstance();
+namespace {
+
+// The number a printed text dials by its own country code, else by the plan
+// of the first region, shown before likely, that has it whole and grouped so.
+// With `olderPlans`, also a mobile of a plan's older form.
+std::optional<PhoneNumber> Dialled(const PhoneNumberUtil& plan, std::string_view printed, const CardRegions& regions,
+                                   bool olderPlans) {
     const std::string text = WithoutTrunkZero(printed);
     PhoneNumber number;
     if (text.find('+') != std::string::npos) {
-        if (plan.Parse(text, "ZZ", &number) != PhoneNumberUtil::NO_PARSING_ERROR || !plan.IsValidNumber(number)) {
-            return LineKind::kUnknown;
-        }
-        return KindOf(plan.GetNumberType(number));
+        if (plan.Parse(text, "ZZ", &number) != PhoneNumberUtil::NO_PARSING_ERROR) return std::nullopt;
+        std::string region;
+        plan.GetRegionCodeForCountryCode(number.country_code(), &region);
+        if (plan.IsValidNumber(number) || (olderPlans && ParseGrownMobile(plan, text, region, number))) return number;
+        return std::nullopt;
     }
     for (const auto* some : {&regions.shown, &regions.likely}) {
         for (const std::string& region : *some) {
-            if (ParseIn(plan, text, region, number) && GroupedAsIn(plan, number, text)) {
-                return KindOf(plan.GetNumberType(number));
+            if ((ParseIn(plan, text, region, number) || (olderPlans && ParseGrownMobile(plan, text, region, number))) &&
+                GroupedAsIn(plan, number, text)) {
+                return number;
             }
         }
     }
-    return LineKind::kUnknown;
+    return std::nullopt;
+}
+
+}  // namespace
+
+LineKind LineKindOf(std::string_view printed, const CardRegions& regions) {
+    const PhoneNumberUtil& plan = *PhoneNumberUtil::GetInstance();
+    const std::optional<PhoneNumber> number = Dialled(plan, printed, regions, true);
+    return number ? KindOf(plan.GetNumberType(*number)) : LineKind::kUnknown;
+}
+
+bool IsWholeNumber(std::string_view printed, const CardRegions& regions) {
+    return Dialled(*PhoneNumberUtil::GetInstance(), printed, regions, false).has_value();
 }
 
 CardRegions RegionsOfCard(const std::vector<std::string>& numbers, const std::vector<std::string>& webAndEmail,

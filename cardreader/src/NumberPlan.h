@@ -24,8 +24,14 @@ struct CardRegions {
 // 957-5259" is no British mobile's "07489 575259"). A number printed without its area
 // code is told with the area code of the region's example number: where the
 // plan tells mobiles by their first digits, any area code tells them alike.
+// A mobile of a plan's older, shorter form (Brazil's eight digits before
+// the leading 9) is a mobile still.
 // kUnknown where no plan tells it (a North American number serves both).
 LineKind LineKindOf(std::string_view printed, const CardRegions& regions);
+
+// Whether a printed number is one the plan of its country code or of the
+// regions dials now, whole, as LineKindOf finds it (of whatever kind).
+bool IsWholeNumber(std::string_view printed, const CardRegions& regions);
 
 // The regions a card's texts show, surest first, each once: the country
 // codes of its numbers, the country endings of the hosts of its e-mail and

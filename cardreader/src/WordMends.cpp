@@ -1,10 +1,17 @@
 #include "WordMends.h"
 
+#include "FieldShapes.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace plat::ocr {
+
+using card::IsNumberKind;
+
 namespace {
 
 // Signs no word of a card begins with or is built of; the recogniser gives
@@ -57,8 +64,6 @@ void CapitalIOfAcronyms(std::vector<Word>& words) {
 
 namespace {
 
-bool NumberKind(CardKind kind) { return kind == kCardTelephone || kind == kCardFax || kind == kCardMobile; }
-
 bool AllDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -92,7 +97,7 @@ std::optional<std::size_t> RunTogether(const std::vector<Word>& read, const std:
 
 void MendNumbersBySiblings(std::vector<CardField>& fields) {
     for (CardField& f : fields) {
-        if (!NumberKind(f.kind)) continue;
+        if (!IsNumberKind(f.kind)) continue;
         bool first = true;  // the number's first group
         for (Word& w : f.words) {
             const bool digits = std::any_of(w.text.begin(), w.text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -105,9 +110,9 @@ void MendNumbersBySiblings(std::vector<CardField>& fields) {
         }
     }
     for (CardField& f : fields) {
-        if (!NumberKind(f.kind)) continue;
+        if (!IsNumberKind(f.kind)) continue;
         for (const CardField& other : fields) {
-            if (&other == &f || !NumberKind(other.kind)) continue;
+            if (&other == &f || !IsNumberKind(other.kind)) continue;
             const std::optional<std::size_t> k = RunTogether(f.words, other.words);
             if (!k) continue;
             Word first = f.words[*k], second = f.words[*k];
@@ -121,6 +126,76 @@ void MendNumbersBySiblings(std::vector<CardField>& fields) {
             f.words.insert(f.words.begin() + static_cast<std::ptrdiff_t>(*k) + 1, second);
             break;
         }
+    }
+}
+
+void TrimTrailingStops(std::vector<CardField>& fields) {
+    for (CardField& f : fields) {
+        if (!IsNumberKind(f.kind) && f.kind != kCardEmail && f.kind != kCardWeb) continue;
+        if (f.words.empty()) continue;
+        std::string& last = f.words.back().text;
+        const std::size_t end = last.find_last_not_of(".,;:");
+        if (end != std::string::npos) last.erase(end + 1);
+    }
+}
+
+void DropPictogramsBeforeAddress(std::vector<Word>& words) {
+    if (words.size() < 2 || words.size() > 3) return;
+    const std::string& last = words.back().text;
+    if (!card::IsEmail(last) && !card::IsDomainWord(last.substr(0, last.find('/')))) return;
+    const bool pictograms = std::all_of(words.begin(), words.end() - 1, [](const Word& w) { return DecodeUtf8(w.text).size() <= 2; });
+    if (pictograms) words.erase(words.begin(), words.end() - 1);
+}
+
+namespace {
+
+// The hosts most people's mail goes through, in the countries whose
+// languages the reader knows.
+constexpr std::string_view kMailHosts[] = {
+    "gmail.com", "googlemail.com", "hotmail.com", "hotmail.com.br", "outlook.com", "live.com", "msn.com",
+    "yahoo.com", "yahoo.com.br", "icloud.com", "aol.com", "uol.com.br", "bol.com.br", "terra.com.br", "ig.com.br",
+    "r7.com", "globo.com", "gmx.de", "gmx.net", "web.de", "t-online.de", "orange.fr", "free.fr", "laposte.net",
+    "libero.it", "virgilio.it", "mail.ru", "yandex.ru", "ukr.net", "naver.com", "daum.net", "hanmail.net"};
+
+// Letters the recogniser reads as one another in small print.
+constexpr std::pair<char, char> kConfused[] = {{'q', 'g'}, {'/', '7'}, {'1', 'l'}, {'0', 'o'}, {'5', 's'}, {'8', 'b'}};
+
+// The mail host `host` is a misreading of: one letter read as one it is
+// confused with, or "m" read as "rn".
+std::optional<std::string_view> MisreadMailHost(const std::string& host) {
+    for (std::string_view known : kMailHosts) {
+        if (known == host) return std::nullopt;
+    }
+    for (std::string_view known : kMailHosts) {
+        std::string m(known);
+        for (std::size_t at = m.find('m'); at != std::string::npos; at = m.find('m', at + 1)) {
+            if (std::string(m).replace(at, 1, "rn") == host) return known;
+        }
+        if (known.size() != host.size()) continue;
+        std::size_t differ = 0, at = 0;
+        for (std::size_t i = 0; i < host.size(); ++i) {
+            if (host[i] != known[i]) {
+                ++differ;
+                at = i;
+            }
+        }
+        const bool confused = differ == 1 && std::any_of(std::begin(kConfused), std::end(kConfused), [&](const auto& p) {
+            return (p.first == host[at] && p.second == known[at]) || (p.second == host[at] && p.first == known[at]);
+        });
+        if (confused) return known;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void MendMailHosts(std::vector<CardField>& fields) {
+    for (CardField& f : fields) {
+        if (f.kind != kCardEmail || f.words.size() != 1) continue;
+        std::string& text = f.words.front().text;
+        const std::size_t at = text.find('@');
+        if (at == std::string::npos) continue;
+        if (const std::optional<std::string_view> host = MisreadMailHost(text.substr(at + 1))) text.replace(at + 1, std::string::npos, *host);
     }
 }
 

@@ -20,6 +20,19 @@ void DropEmblemWords(std::vector<Word>& words);
 // sans-serif print draws the two alike.
 void CapitalIOfAcronyms(std::vector<Word>& words);
 
+// A pictogram before an e-mail or web address (an envelope, a globe, a
+// network's logo) reads as a letter or two ("Ei facebook.com.br/..."):
+// such words before a line's one address are taken off.
+void DropPictogramsBeforeAddress(std::vector<Word>& words);
+
+// An e-mail at one of the hosts most mail goes through, read with a letter
+// small print confuses ("qmail.com", "r/.com", "hotrnail.com"), is at that host.
+void MendMailHosts(std::vector<CardField>& fields);
+
+// A number, an e-mail or a web address ends in a letter, a digit, a slash
+// or a bracket: a stop, comma or colon after it is the sentence's.
+void TrimTrailingStops(std::vector<CardField>& fields);
+
 // Telephone, fax and mobile numbers: a "$" among digits is a 5; and as the
 // numbers of one card share their leading groups (country, trunk, area
 // code), a group run together with the next one that begins with the group

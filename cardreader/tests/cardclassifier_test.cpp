@@ -154,11 +154,53 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         {"eng", {"Tel: (11) 2747-8430 / 2746-6245"}, {kCardTelephone, kCardTelephone}},
         {"por", {"Fones 11 2082-2399 / 2646-6123"}, {kCardTelephone, kCardTelephone}},
         {"por", {"2294-9484 / 9.9679-9468"}, {kCardTelephone, kCardMobile}},
+        // Brazilian mobiles as printed, a carrier's name as their label, and
+        // one of the eight digits before the leading 9.
+        {"por", {"11 9.8697-6934", "Nextel 9.4000-4561", "TIM 11 9.8697-6934"}, {kCardMobile, kCardMobile, kCardMobile}},
+        {"eng", {"www.buffet.com.br", "(11) 9933-6564"}, {kCardWeb, kCardMobile}},
+        {"por", {"(11) 2294-9484", "(11) 1933-6564"}, {kCardTelephone, kCardFax}},
+        // Labels cut short with a stop, or joined by a slash.
+        {"eng", {"Cel.: 11 99884-8929", "Tel/Fax 11 3241-0322"}, {kCardMobile, kCardTelephone}},
+        {"eng", {"Mob. 020 1234 5678"}, {kCardMobile}},
+        // An English reader of a card whose host is Brazilian reads its labels in Portuguese.
+        {"eng", {"Fones 11 2082-2399", "contato@loja.com.br", "Nextel 9.4000-4561"},
+         {kCardTelephone, kCardEmail, kCardMobile}},
+        // Hours, a radio id and a postcode are no numbers.
+        {"por", {"11:30 as 15:00", "ID. 35*65*43262", "03637-000 - (Penha)"}, {kCardUnknown, kCardUnknown, kCardAddress}},
         {"deu", {"030 1234567", "0171 1234567"}, {kCardTelephone, kCardMobile}},
         {"fra", {"06 12 34 56 78", "01 23 45 67 89"}, {kCardMobile, kCardTelephone}},
         {"kor", {"02-555-1234", "01698765432"}, {kCardTelephone, kCardMobile}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.kinds, KindsOf(c.lines, c.language)) << c.lines.front();
+}
+
+// What a card prints around its numbers and addresses is not theirs: a
+// pictogram read as a letter or digit, the sentence's stop, the list's bars
+// and dashes; an extension is. An e-mail at a big mail host read with a
+// letter small print confuses is at that host.
+TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
+    const struct {
+        const char* language;
+        std::vector<std::string> lines;
+        std::vector<Expect> fields;
+    } cases[] = {
+        {"por", {"8 9.9679-9468.", "B (11) 2642-5294"}, {{kCardMobile, "9.9679-9468"}, {kCardTelephone, "(11) 2642-5294"}}},
+        {"por", {"1m 11 9.8697-6934"}, {{kCardMobile, "11 9.8697-6934"}}},
+        // A digit before a whole number is no pictogram: "1 800" dials America's toll-free.
+        {"eng", {"1 212 555 0100"}, {{kCardTelephone, "1 212 555 0100"}}},
+        {"por", {"11 2785-4545 | 2783-6958 - ID 45*8*12146 | Valdeci"},
+         {{kCardTelephone, "11 2785-4545"}, {kCardTelephone, "2783-6958"}, {kCardUnknown, "ID 45*8*12146"}, {kCardUnknown, "Valdeci"}}},
+        {"por", {"Tel: 11 3241-0322 - Ramal 240"}, {{kCardTelephone, "11 3241-0322 - Ramal 240"}}},
+        {"por", {"Cep 01014-000 | Centro | Sao Paulo | SP"}, {{kCardAddress, "Cep 01014-000 | Centro | Sao Paulo | SP"}}},
+        {"por", {"E-mail: sonaocasa@bol.com.br.", "Ei facebook.com.br/sonaocasa"},
+         {{kCardEmail, "sonaocasa@bol.com.br"}, {kCardWeb, "facebook.com.br/sonaocasa"}}},
+        {"eng", {"ana@qmail.com", "brunau@r/.com", "jo@hotrnail.com", "jo@qmail.de"},
+         {{kCardEmail, "ana@gmail.com"}, {kCardEmail, "brunau@r7.com"}, {kCardEmail, "jo@hotmail.com"}, {kCardEmail, "jo@qmail.de"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        Check(c.lines, c.fields, {}, c.language);
+    }
 }
 
 // Address lines by their shape, whatever the reader's language: postcodes

@@ -17,4 +17,7 @@ CardKeywords RussianWords();
 CardKeywords UkrainianWords();
 CardKeywords KoreanWords();
 
+// The words of every language spoken in a country (ISO 3166, "BR").
+CardKeywords WordsOfCountry(std::string_view region);
+
 }  // namespace plat::ocr::card

@@ -8,7 +8,8 @@ CardKeywords PortugueseWords() {
     return {
         .telephone = {"Tel", "Tel.", "Telefone", "Telefones", "Fone", "Fones", "PABX"},
         .fax = {"Fax"},
-        .mobile = {"Telemóvel", "Tlm", "Celular", "Cel", "Móvel"},
+        // Mobile carriers' names label their numbers too.
+        .mobile = {"Telemóvel", "Tlm", "Celular", "Cel", "Móvel", "Nextel", "TIM", "Vivo"},
         .email = {"E-mail", "Email", "Correio"},
         .web = {"Web", "Site"},
         .companySuffixes = {"Ltda", "Ltda.", "Lda", "Lda.", "S.A.", "SA", "ME", "EIRELI"},

@@ -35,6 +35,9 @@ constexpr std::array<std::string_view, 10> kCompanyWords = {"CO.",     "CORP",  
 constexpr std::array<std::string_view, 6> kDomainEndings = {"co", "kr", "net", "biz", "ac", "org"};
 
 constexpr std::string_view kTelephoneKept = "/-.&#xX +";
+// Words before an extension, kept as printed: read letter by letter as a
+// number's they would give digits ("Ramal" a "1") and change the number.
+constexpr std::array<std::string_view, 2> kExtensionWords = {"EXT", "RAMAL"};
 constexpr std::string_view kEmailKept = "/.~&:_-";
 constexpr std::string_view kNamePunctuation = "&',-./|~";
 constexpr std::string_view kAddressPunctuation = "#&'(),-./[]|~";
@@ -288,9 +291,11 @@ void TelephoneCleanup(CardFieldEntry& f) {
             }
         } else if (IsDigit(c) || Contains(kTelephoneKept, c)) {
             AppendKept(out, c);
-        } else if (upper.compare(i, 3, "EXT") == 0) {
-            out.append(text, i, 3);
-            i += 3;
+        } else if (const auto* word = std::find_if(kExtensionWords.begin(), kExtensionWords.end(),
+                                                   [&](std::string_view w) { return upper.compare(i, w.size(), w) == 0; });
+                   word != kExtensionWords.end()) {
+            out.append(text, i, word->size());
+            i += word->size();
             continue;
         } else if (c == 'f' && next == 'i') {
             out.push_back('6');

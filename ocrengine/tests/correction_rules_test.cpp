@@ -120,6 +120,7 @@ TEST(CorrectionTelephone, CleansNumbers) {
         {"more confusions", {{T, "oO,bZ?ji"}}, {{T, "00.82231"}}},
         {"kept characters", {{T, "+44 20/123-456 #7 & x8 X9"}}, {{T, "+44 20/123-456 #7 & x8 X9"}}},
         {"extension keeps its letters", {{T, "02 1234 ext 56"}}, {{T, "02 1234 ext 56"}}},
+        {"so in Portuguese", {{T, "11 3241-0322 Ramal 240"}}, {{T, "11 3241-0322 Ramal 240"}}},
         {"E without XT is dropped", {{T, "02 1234 E 56"}}, {{T, "02 1234  56"}}},
         {"closing bracket at the start", {{T, ")02 1234"}}, {{T, "02 1234"}}},
         {"closing bracket without an open one", {{T, "02)1234"}}, {{T, "0211234"}}},
