@@ -165,7 +165,7 @@ HRESULT CDShowControl::ChangeCameraMode(DWORD mode)
         // The camcorder graph is always rebuilt: a fresh encoder and file.
         if (mode == m_dwMode && mode != CAPTURE_MODE_CAMCORDER) return Result(L"ChangeCameraMode", S_OK);
         if (m_dwMode == CAPTURE_MODE_PLAYER) {
-            hr = DisconnectDownStream(m_pPlayerSource);
+            hr = DisconnectPlayer();
             if (SUCCEEDED(hr)) hr = RemoveFilterPlayer();
         } else if (m_dwMode == CAPTURE_MODE_CAMCORDER) {
             hr = ReleaseCamcorderGraph();
@@ -315,7 +315,7 @@ HRESULT CDShowControl::CloseCamera()
         }
     }
     if (m_dwMode == CAPTURE_MODE_PLAYER)
-        step(__LINE__, DisconnectDownStream(m_pPlayerSource));
+        step(__LINE__, DisconnectPlayer());
     else if (m_dwMode == CAPTURE_MODE_CAMCORDER)
         step(__LINE__, ReleaseCamcorderGraph());
     else if (m_dwMode == CAPTURE_MODE_CAMERA)

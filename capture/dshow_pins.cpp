@@ -186,8 +186,9 @@ HRESULT CDShowControl::ListFilters(IGraphBuilder* graph)
     return S_OK;
 }
 
-void CDShowControl::RecordingClock()
+DWORD CDShowControl::RecordingClock()
 {
     m_dwClockLast = GetTickCount();
     m_dwClockSeconds = (m_dwClockLast - m_dwClockStart) / 1000;
+    return m_dwClockSeconds;
 }

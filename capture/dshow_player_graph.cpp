@@ -49,7 +49,7 @@ HRESULT CDShowControl::OpenVideoFile(LPCWSTR path, DWORD* durationSeconds)
     if (m_dwMode == CAPTURE_MODE_PLAYER) {
         // A file already open is closed first, so the new one is the one
         // that plays.
-        DisconnectDownStream(m_pPlayerSource);
+        DisconnectPlayer();
         RemoveFilterPlayer();
         m_dwMode = CAPTURE_MODE_NONE;
     }
@@ -140,7 +140,7 @@ HRESULT CDShowControl::CloseVideoFile()
     const WCHAR* fn = L"CDShowControl::CloseVideoFile";
     HRESULT hr = S_OK;
     if (m_dwMode == CAPTURE_MODE_NONE) return Result(L"CloseVideoFile", S_OK);
-    CHECK(DisconnectDownStream(m_pPlayerSource), fn);
+    CHECK(DisconnectPlayer(), fn);
     CHECK(RemoveFilterPlayer(), fn);
     m_szPlayerFile[0] = 0;
     m_dwMode = CAPTURE_MODE_NONE;

@@ -78,6 +78,12 @@ HRESULT CStillFilter::SetMediaType(const AM_MEDIA_TYPE* type)
 
 HRESULT CStillFilter::CallCallback(BYTE* buffer, DWORD length, LONG width, LONG height)
 {
-    if (m_Callback) m_Callback(buffer, length, width, height);
+    FrameCallback callback = nullptr;
+    {
+        // The owner may set the callback from another thread.
+        CAutoLock lock(&m_Lock);
+        callback = m_Callback;
+    }
+    if (callback) callback(buffer, length, width, height);
     return S_OK;
 }

@@ -127,7 +127,8 @@ public:
     HRESULT DisconnectDownStream(IBaseFilter* filter);
     HRESULT EnumPins(IBaseFilter* filter);
     HRESULT ListFilters(IGraphBuilder* graph);
-    void RecordingClock();
+    // Notes the tick count; the whole seconds since the clock's start tick.
+    DWORD RecordingClock();
 
     // Written by the camera control before the camera is opened.
     FrameCallback m_pfnPreviewCallback = nullptr;

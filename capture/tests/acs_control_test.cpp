@@ -96,3 +96,17 @@ TEST_F(Accelerometer, DriverChecksItsRegistrationWord)
     EXPECT_EQ(plat::CameraDriverPower(), 0);
     CCamDeviceControl::ReleaseInstance();
 }
+
+TEST_F(Accelerometer, AQueryCarriesTheHeldWordUntilTheSensorIsReleased)
+{
+    CACSControl* acs = CACSControl::GetInstance();
+    EXPECT_EQ(acs->QuerySensor(1102), 0u) << "no word held yet: the driver refuses";
+    acs->ReleaseSensor();  // nothing held: nothing sent
+    acs->GetAll();         // registers
+    EXPECT_EQ(acs->QuerySensor(1102), 1u);
+    EXPECT_EQ(acs->QuerySensor(4321), 0u) << "a code the driver does not know";
+    acs->ReleaseSensor();
+    EXPECT_EQ(acs->QuerySensor(1102), 0u) << "the word went with the release";
+    EXPECT_TRUE(acs->EnableSensor(1)) << "registered again";
+    EXPECT_EQ(acs->QuerySensor(1102), 1u);
+}

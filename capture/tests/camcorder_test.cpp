@@ -12,6 +12,7 @@
 #include "app_messages.h"
 #include "camcorder_test_support.h"
 #include "camcorder_control.h"
+#include "camera_control.h"
 #include "dshow_control.h"
 #include "file_control.h"
 #include "plat/dshow_camcorder.h"
@@ -19,6 +20,7 @@
 #include "plat/nled.h"
 #include "plat/registry.h"
 #include "plat/utf.h"
+#include "settings.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +154,26 @@ TEST_F(CamcorderFixture, CamcorderToCamcorderRebuildsWithAFreshMultiplexer)
                                                      L"Audio Encoder Filter"}));
     ASSERT_EQ(c->SetMode(CAPTURE_MODE_CAMERA), S_OK);
     EXPECT_EQ(Filters(), (std::vector<std::wstring>{L"Video Capture Source", L"Video Renderer", L"Still Frame"}));
+}
+
+TEST_F(CamcorderFixture, EnteringCameraModeLeavesTheCamcorderForTheCameraAtTheShotModesSize)
+{
+    OpenCamcorder()->SetStreamConfig(window_, 0, CAPTURE_MODE_CAMERA, RESOLUTION_1280_960, RESOLUTION_320_240, 0);
+    CSettings* settings = CSettings::GetInstance();
+    settings->SetMode(1);
+    settings->ChangeGUIStatus(GUI_STATUS_CAMCORDER, GUI_STATUS_CAMERA);
+    CCameraControl* camera = CCameraControl::GetInstance();
+    camera->SetShotModeSize(4, 0x0040, 0);  // the multishot's size: 640 x 480
+    camera->SetShotMode(1, 0);
+    EXPECT_EQ(camera->EnterCameraMode(), 1);
+    EXPECT_TRUE(settings->IsGUIStatus(GUI_STATUS_CAMERA));
+    EXPECT_FALSE(settings->IsGUIStatus(GUI_STATUS_CAMCORDER));
+    EXPECT_EQ(settings->GetMode(), 0);
+    CDShowControl* graph = CDShowControl::GetInstance();
+    EXPECT_EQ(graph->GetMode(), CAPTURE_MODE_CAMERA);
+    EXPECT_EQ(Filters(), (std::vector<std::wstring>{L"Video Capture Source", L"Video Renderer", L"Still Frame"}));
+    EXPECT_EQ(graph->GetStreamConfig(CAPTURE_MODE_CAMERA).previewResolution, RESOLUTION_640_480);
+    EXPECT_EQ(camera->GetShotMode(), 1);
 }
 
 TEST_F(CamcorderFixture, NamingTheFileAloneStartsNoRecording)

@@ -15,9 +15,12 @@
 #include "capture_fixture.h"
 #include "common_control.h"
 #include "dshow_control.h"
+#include "file_control.h"
 #include "plat/camera.h"
 #include "plat/clock.h"
 #include "plat/debug.h"
+#include "plat/file.h"
+#include "plat/registry.h"
 #include "plat/utf.h"
 #include "settings.h"
 #include "shot_control.h"
@@ -273,4 +276,144 @@ TEST_F(CameraControls, CamcorderSizesArePackedByMode)
     EXPECT_EQ(camcorder->SetVideoSize(1, 7, 0), 1);
     EXPECT_EQ(camcorder->GetVideoSizeOf(2), 0x76);
     EXPECT_EQ(camcorder->SetVideoSize(3, 1, 0), 0);
+}
+
+TEST_F(CameraControls, ShotModeSizesReachTheCamerasStreamSlot)
+{
+    SetCameraSource(L"pattern");
+    StartCamera();
+    CCameraControl* camera = Camera();
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int result;
+        DWORD still;
+        DWORD preview;
+    };
+    const Case cases[] = {
+        {"current size in mode 0",
+         [camera] {
+             camera->SetShotMode(0, 0);
+             return camera->SetCurrentShotModeSize(RESOLUTION_1280_960);
+         },
+         1, RESOLUTION_1280_960, RESOLUTION_320_240},
+        {"current size in mode 1",
+         [camera] {
+             camera->SetShotMode(1, 0);
+             return camera->SetCurrentShotModeSize(RESOLUTION_640_480);
+         },
+         1, RESOLUTION_1280_960, RESOLUTION_640_480},
+        {"mode 0's size",
+         [camera] {
+             camera->SetShotModeSize(4, 0x0072, 0);
+             return camera->ApplyShotModeSize0();
+         },
+         0, RESOLUTION_1600_1200, RESOLUTION_320_240},
+        {"mode 1's size",
+         [camera] {
+             camera->SetShotModeSize(4, 0x0072, 0);
+             return camera->ApplyShotModeSize1();
+         },
+         0, RESOLUTION_1600_1200, RESOLUTION_176_144},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), c.result) << c.name;
+        const CDShowControl::StreamConfig& slot = CDShowControl::GetInstance()->GetStreamConfig(CAPTURE_MODE_CAMERA);
+        EXPECT_EQ(slot.stillResolution, c.still) << c.name;
+        EXPECT_EQ(slot.previewResolution, c.preview) << c.name;
+    }
+}
+
+TEST_F(CameraControls, RemainingShotsDivideTheFreeStorageByEachQualitysSize)
+{
+    CFileControl::GetInstance()->SetStorageType(0);
+    plat::SetFakeFreeSpace(std::uint64_t{23500} * 1024);
+    const DWORD expected[] = {100, 252, 385};  // 235, 93 and 61 KB a picture
+    ASSERT_EQ(Camera()->GetCaptureOptionCount(), 3);
+    for (int option = 0; option < Camera()->GetCaptureOptionCount(); ++option) {
+        Camera()->SetCaptureOption(option, 0);
+        EXPECT_EQ(Camera()->GetRemainingShots(), expected[option]) << option;
+    }
+    plat::SetFakeFreeSpace(0);
+    EXPECT_EQ(Camera()->GetRemainingShots(), 0u);
+    plat::SetFakeFreeSpace(std::nullopt);
+}
+
+TEST_F(CameraControls, TheSensorIdTogglesBetweenTwoAndIsWrittenEachTime)
+{
+    DWORD written = 0xDEAD;
+    for (int expected : {1, 0, 1}) {
+        EXPECT_EQ(Common()->ToggleSensorID(), expected);
+        ASSERT_EQ(RegistryGetDWORD(HKEY_CURRENT_USER, L"\\Software\\Microsoft\\Pictures\\Camera\\USER", L"Sensor_ID",
+                                   &written),
+                  S_OK);
+        EXPECT_EQ(written, static_cast<DWORD>(expected));
+    }
+}
+
+TEST_F(CameraControls, TheLightModeChoosesTheLightsCodes)
+{
+    SetCameraSource(L"pattern");
+    StartCamera();
+    struct Case {
+        int mode;
+        std::vector<std::pair<long, long>> sent;  // value, flags of property 7
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {{3, CameraControl_Flags_Manual}, {2, CameraControl_Flags_Manual}}},
+        {2, {{3, CameraControl_Flags_Auto}, {2, CameraControl_Flags_Manual}}},
+        {3, {{2, CameraControl_Flags_Manual}, {2, CameraControl_Flags_Manual}}},
+    };
+    for (const Case& c : cases) {
+        Common()->SetLightMode(c.mode);
+        EXPECT_EQ(Common()->GetLightMode(), c.mode);
+        plat::camera::ClearRecordedSets();
+        EXPECT_TRUE(Common()->SetLightOn(2));
+        EXPECT_TRUE(Common()->SetLightOff(2));
+        std::vector<std::pair<long, long>> sent;
+        for (const auto& set : plat::camera::RecordedSets()) {
+            EXPECT_EQ(set.property, 7) << c.mode;
+            sent.push_back({set.value, set.flags});
+        }
+        EXPECT_EQ(sent, c.sent) << c.mode;
+    }
+}
+
+TEST_F(CameraControls, TheExpectedPreviewFrameFollowsTheScreenAndTheTurn)
+{
+    CSettings* settings = CSettings::GetInstance();
+    CCamcorderControl::GetInstance()->SetVideoSize(0, RESOLUTION_176_144, 0);
+    struct Case {
+        const char* name;
+        DWORD status;
+        int mode;
+        int width, height;  // on the turned display; the other way round upright
+    };
+    const Case cases[] = {
+        {"camera", GUI_STATUS_CAMERA, 0, 320, 240},
+        {"camcorder", GUI_STATUS_CAMCORDER, 1, 176, 144},
+        {"camera settings", GUI_STATUS_SETTING, 0, 320, 240},
+        {"camcorder settings", GUI_STATUS_SETTING, 1, 176, 144},
+        {"viewer", GUI_STATUS_VIEWER, 0, 0, 0},
+    };
+    auto turnDisplay = [](DWORD code) {
+        DEVMODEW display{};
+        display.dmSize = sizeof display;
+        display.dmFields = DM_DISPLAYORIENTATION;
+        display.dmDisplayOrientation = code;
+        return ChangeDisplaySettingsEx(nullptr, &display, nullptr, CDS_RESET, nullptr);
+    };
+    const DWORD upright = plat::DisplayOrientation();
+    for (DWORD turn : {DWORD{DMDO_90}, DWORD{DMDO_0}}) {
+        ASSERT_EQ(turnDisplay(turn), DISP_CHANGE_SUCCESSFUL);
+        for (const Case& c : cases) {
+            settings->ChangeGUIStatus(c.status, settings->GetGUIStatus() & ~c.status);
+            settings->SetMode(c.mode);
+            const bool turned = turn != DMDO_0;
+            EXPECT_EQ(Common()->GetPreviewFrameWidth(), turned ? c.width : c.height) << c.name << " " << turn;
+            EXPECT_EQ(Common()->GetPreviewFrameHeight(), turned ? c.height : c.width) << c.name << " " << turn;
+        }
+    }
+    turnDisplay(upright);
 }

@@ -12,9 +12,11 @@
 #include "lumtest/tempdir.h"
 #include "plat/camera.h"
 #include "plat/clock.h"
+#include "plat/debug.h"
 #include "plat/device.h"
 #include "plat/dshow_base.h"
 #include "plat/registry.h"
+#include "plat/utf.h"
 #include "still_filter.h"
 #include "vga_renderer.h"
 
@@ -65,6 +67,25 @@ void SetSource(const WCHAR* source)
 LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A filter whose information cannot be read.
+class UnreadableFilter : public CBaseFilter {
+public:
+    UnreadableFilter() : CBaseFilter(L"Unreadable", nullptr, &lock_, GUID_NULL) {}
+    int GetPinCount() override { return 0; }
+    CBasePin* GetPin(int) override { return nullptr; }
+    HRESULT QueryFilterInfo(FILTER_INFO*) override { return E_FAIL; }
+
+private:
+    CCritSec lock_;
+};
+
+std::size_t CountOf(const std::wstring& text, const std::wstring& needle)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::wstring::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
 }
 
 class DShowControl : public ::testing::Test {
@@ -294,4 +315,37 @@ TEST_F(DShowControl, GraphEventsBecomeCommands)
         EXPECT_EQ(c->HandleGraphEvent(), S_OK) << k.what;
         EXPECT_EQ(Commands(), k.posted) << k.what;
     }
+}
+
+TEST_F(DShowControl, DebugListsNameThePinsAndOnlyTheUnreadableFilters)
+{
+    CDShowControl* c = Control();
+    ASSERT_EQ(c->InitCamera(), S_OK);
+    ASSERT_EQ(c->OpenCamera(CAPTURE_MODE_CAMERA), S_OK);
+    EXPECT_EQ(c->ListFilters(nullptr), E_POINTER);
+    EXPECT_EQ(c->EnumPins(nullptr), E_POINTER);
+    {
+        plat::DebugCapture log;
+        EXPECT_EQ(c->ListFilters(c->GetGraph()), S_OK);
+        EXPECT_EQ(CountOf(log.Text(), L"Could not get the filter info"), 0u) << "every filter of the graph reads";
+        EXPECT_EQ(c->EnumPins(c->GetStillFilter()), S_OK);
+        EXPECT_TRUE(log.Contains(L"Pin Info : Name = 'Still Input Pin', DIR = 'INPUT'")) << plat::ToUtf8(log.Text());
+    }
+    auto* unreadable = new UnreadableFilter;
+    ASSERT_EQ(c->GetGraph()->AddFilter(unreadable, L"Unreadable"), S_OK);
+    plat::DebugCapture log;
+    EXPECT_EQ(c->ListFilters(c->GetGraph()), S_OK);
+    EXPECT_EQ(CountOf(log.Text(), L"MessageBox [Error] Could not get the filter info"), 1u) << plat::ToUtf8(log.Text());
+    c->GetGraph()->RemoveFilter(unreadable);
+    unreadable->Release();
+}
+
+TEST_F(DShowControl, TheRecordingClockCountsWholeSecondsFromItsStart)
+{
+    CDShowControl* c = Control();
+    // Nothing stores a start tick: the clock counts from tick 0 (the
+    // virtual clock starts at 1000 ms).
+    EXPECT_EQ(c->RecordingClock(), 1u);
+    plat::AdvanceClock(2999);
+    EXPECT_EQ(c->RecordingClock(), 3u);
 }

@@ -249,6 +249,30 @@ protected:
 
 }  // namespace
 
+TEST(StillFilter, CallCallbackHandsItsOwnValuesOnAndThePinHasNoInternalConnections)
+{
+    HRESULT hr = S_OK;
+    auto* filter = new CStillFilter(nullptr, &hr);
+    BYTE bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    {
+        std::lock_guard lock(g_lock);
+        g_stills.clear();
+    }
+    EXPECT_EQ(filter->CallCallback(bytes, 8, 4, 2), S_OK);  // no callback yet: nothing called
+    filter->SetCallback(OnStill);
+    // Not the media type's size: the values given.
+    const CMediaType type = VideoType(MEDIASUBTYPE_IJPG, FORMAT_VideoInfo, 1280, -960);
+    filter->SetMediaType(&type);
+    EXPECT_EQ(filter->CallCallback(bytes, 6, 3, -2), S_OK);
+    ASSERT_EQ(g_stills.size(), 1u);
+    EXPECT_EQ(g_stills[0].bytes, std::vector<BYTE>(bytes, bytes + 6));
+    EXPECT_EQ(g_stills[0].width, 3);
+    EXPECT_EQ(g_stills[0].height, -2);
+    auto* pin = static_cast<CStillInputPin*>(filter->GetPin(0));
+    EXPECT_EQ(pin->QueryInternalConnections(), E_NOTIMPL);
+    filter->Release();
+}
+
 TEST(VGARenderer, AcceptsOnlyItsSubtypeInVideoInfo)
 {
     HRESULT hr = S_OK;

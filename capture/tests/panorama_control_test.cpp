@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app_messages.h"
@@ -17,6 +18,7 @@
 #include "panorama_control.h"
 #include "panorama_scene.h"
 #include "plat/clock.h"
+#include "plat/debug.h"
 #include "plat/device.h"
 #include "settings.h"
 #include "shot_control.h"
@@ -211,6 +213,20 @@ TEST_F(PanoramaControl, ShotsAreRefusedUntilTheCameraIsFollowed)
     EXPECT_EQ(Shoot(0), 1);
     EXPECT_EQ(control_.AddShotFrame(nullptr), 0);
     EXPECT_EQ(CePanorama::GetInstance()->GetAddedCount(), 1);
+}
+
+TEST_F(PanoramaControl, ProgressIsKeptAndSaidUntilTheStitchEnds)
+{
+    ASSERT_EQ(control_.Setup(320, 240, 160, 120, 2), 1);
+    EXPECT_FALSE(control_.IsProgressing());
+    for (int percent : {0, 40, 100}) {
+        plat::DebugCapture log;
+        control_.OnProgress(percent);
+        EXPECT_TRUE(control_.IsProgressing()) << percent;
+        EXPECT_TRUE(log.Contains(L"Progress : " + std::to_wstring(percent) + L"\n")) << percent;
+    }
+    control_.OnStitchDone(FALSE);
+    EXPECT_FALSE(control_.IsProgressing());
 }
 
 TEST_F(PanoramaControl, StatusColours)

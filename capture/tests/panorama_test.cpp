@@ -46,6 +46,24 @@ TEST(CePanorama, Texts)
     CePanorama::DeleteInstance();
 }
 
+TEST(CePanorama, TheLastFailureKeepsItsCodeAndTextUntilTheNext)
+{
+    CePanorama* p = CePanorama::GetInstance();
+    EXPECT_EQ(p->GetLastResult(), 0);
+    EXPECT_STREQ(p->GetErrorText(), L"");
+    ASSERT_EQ(p->Initialize(nullptr, 320, 240, 160, 120, 2), 1);
+    ASSERT_EQ(p->PanoramaBegin(), 1);
+    BYTE* data = nullptr;
+    int w = 0, h = 0, format = 0;
+    EXPECT_EQ(p->GetPanoramaImage(&data, &w, &h, &format), 0);  // no shot yet
+    EXPECT_EQ(p->GetLastResult(), PX_ERR_NO_IMAGE);
+    EXPECT_STREQ(p->GetErrorText(), L"Begin capture can not start. Image data was not provided");
+    // A call that works leaves the last failure as it was.
+    ASSERT_EQ(p->PanoramaBegin(), 1);
+    EXPECT_EQ(p->GetLastResult(), PX_ERR_NO_IMAGE);
+    CePanorama::DeleteInstance();
+}
+
 TEST(CePanorama, ShotsAreTakenWhenTheCameraStaysOnTheNextPlace)
 {
     WNDCLASSW wc{};

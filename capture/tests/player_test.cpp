@@ -140,6 +140,23 @@ TEST_F(Player, AFailedOpenLeavesTheStateAsItWasAndPostsNothing)
     EXPECT_EQ(std::count(posted.begin(), posted.end(), CMD_MOVIE_OPENED), 0);
 }
 
+TEST_F(Player, AStopThatMayBeQuietReportsOnlyWhenAsked)
+{
+    StartCamera();
+    CPlayerControl* player = CPlayerControl::GetInstance();
+    struct Case {
+        int quiet;
+        std::vector<DWORD> posted;
+    } cases[] = {{1, {}}, {0, {CMD_PREVIEW_STOPED}}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(player->Play(), S_OK);
+        Events();
+        EXPECT_EQ(player->StopEx(c.quiet), S_OK) << c.quiet;
+        EXPECT_EQ(player->GetState(), PLAYER_STATE_STOPPED) << c.quiet;
+        EXPECT_EQ(Events(), c.posted) << c.quiet;
+    }
+}
+
 TEST_F(PlayerPeer, FilesFromFfmpegPlayEveryFrameToTheMovieScreen)
 {
     StartCamera();

@@ -209,11 +209,14 @@ TEST_F(ShotCapture, AFurtherPressTriggersOnlyWhileACaptureRunsWithRoomLeft)
         {"multishot, 8 held", 1, CAPTURE_STATE_PREVIEW_REQUESTED, 8, 0},
         {"saving", 0, CAPTURE_STATE_SAVING, 0, 0},
     };
-    for (const Case& c : cases) {
-        CShotControl::GetInstance()->ReleaseShots();
-        FillShots(c.held);
-        Camera()->SetShotMode(c.shotMode, 0);
-        Camera()->SetState(c.state);
-        EXPECT_EQ(Camera()->TriggerCapture(), c.triggered) << c.name;
+    // The second variant sets the other trigger event under the same rules.
+    for (auto trigger : {&CCameraControl::TriggerCapture, &CCameraControl::TriggerCapture2}) {
+        for (const Case& c : cases) {
+            CShotControl::GetInstance()->ReleaseShots();
+            FillShots(c.held);
+            Camera()->SetShotMode(c.shotMode, 0);
+            Camera()->SetState(c.state);
+            EXPECT_EQ((Camera()->*trigger)(), c.triggered) << c.name;
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -219,4 +220,25 @@ TEST_F(ShotList, AStillThatCannotBeWrittenStartsNoRecognitionAndLeavesNoFile)
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].message, static_cast<UINT>(WM_START_RECOGNITION));
     shots->DeleteShotFiles();
+}
+
+TEST_F(ShotList, DeletingTheSavedShotsTakesTheirFilesAndLeavesAnEmptyList)
+{
+    CShotControl* shots = CShotControl::GetInstance();
+    const auto frame = PreviewFrame(176, 144);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(shots->AddShot(SHOT_KIND_PREVIEW, frame.data(), static_cast<DWORD>(frame.size()), 176, 144));
+    ASSERT_EQ(shots->SaveAllShots(), 1);
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.push_back(shots->GetShot(i)->Path());
+        ASSERT_NE(GetFileAttributesW(paths.back().c_str()), INVALID_FILE_ATTRIBUTES) << i;
+    }
+    shots->DeleteSavedShots();
+    EXPECT_EQ(shots->GetShotCount(), 0);
+    for (const std::wstring& path : paths)
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    // Nothing held: nothing to do.
+    shots->DeleteSavedShots();
+    EXPECT_EQ(shots->GetShotCount(), 0);
 }

@@ -147,6 +147,10 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID 
     case kRelease:
         if (!WordIn(in, inSize, &word) || word != kRegistrationWord) return Fail(ERROR_INVALID_PARAMETER);
         if (code == kRelease) g_registered = false;
+        if (out && outSize >= sizeof(DWORD)) {
+            *static_cast<DWORD*>(out) = 1;
+            if (bytesReturned) *bytesReturned = sizeof(DWORD);
+        }
         return TRUE;
     case kReadAxes: {
         if (!out || outSize < 3 * sizeof(DWORD)) return Fail(ERROR_INVALID_PARAMETER);

@@ -163,6 +163,9 @@ BOOL CSystem::PumpMessages(DWORD timeoutMs)
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+            // Messages that keep coming must not hold the caller past its time.
+            if (timeoutMs != 0 && GetTickCount() - start > timeoutMs)
+                return TRUE;
             continue;
         }
         if (timeoutMs == 0 || GetTickCount() - start > timeoutMs)

@@ -69,7 +69,7 @@ BOOL CUtility::IsProcessRunning(LPCWSTR fileName) const
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     BOOL found = FALSE;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
         found = plat::SameNameNoCase(entry.szExeFile, fileName);
     CloseToolhelp32Snapshot(snapshot);
     return found;

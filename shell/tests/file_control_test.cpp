@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,30 @@ TEST_F(FileControl, DcfFoldersAndCameraNames)
     EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, L"SOFTWARE\\Velmora\\Camera", L"DCFNumber"),
               static_cast<DWORD>(first + 1));
     EXPECT_EQ(CFileControl::GetInstance()->GetDCFNumber(), first + 1);
+}
+
+TEST_F(FileControl, ListingAddsTheStoragesPicturesOrVideosToTheList)
+{
+    CFileControl* files = CFileControl::GetInstance();
+    files->SetStorageType(0);
+    const std::wstring folder = files->GetStoragePath();
+    auto names = [&](int kind) {
+        std::vector<WIN32_FIND_DATAW> found(1);  // what the caller held stays
+        files->ListFiles(kind, found);
+        std::vector<std::wstring> out;
+        for (std::size_t i = 1; i < found.size(); ++i)
+            out.push_back(found[i].cFileName);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_TRUE(names(1).empty());
+    EXPECT_TRUE(names(0).empty());
+    for (const wchar_t* name : {L"PIC0001.jpg", L"PIC0002.jpg", L"MOV0001.3gp", L"QVT0001.jpg", L"PIC0003.png",
+                                L"MOV0002.mp4", L"100QZPIX\\PIC0009.jpg"})
+        Touch(folder + L"\\" + name);
+    EXPECT_EQ(names(1), (std::vector<std::wstring>{L"PIC0001.jpg", L"PIC0002.jpg"}));
+    EXPECT_EQ(names(0), (std::vector<std::wstring>{L"MOV0001.3gp"}));
+    EXPECT_EQ(names(7), names(1)) << "any kind but 0 lists pictures";
 }
 
 TEST_F(FileControl, LaunchByAnotherProgramNamesOneFile)

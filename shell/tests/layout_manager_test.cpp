@@ -338,3 +338,20 @@ TEST_F(LayoutStrings, OneSharedBufferCutAt99Characters)
 }
 
 }  // namespace
+
+// Some views call it for a few keys: unlike the pumps, it leaves the input
+// where it is and changes nothing of the layout.
+TEST_F(Layout, DoNothingLeavesTheInputAndTheLayoutAsTheyWere)
+{
+    HWND window = CreatePlainWindow();
+    ASSERT_NE(window, nullptr);
+    layout->SetBusy(TRUE);
+    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    layout->DoNothing();
+    EXPECT_TRUE(layout->IsBusy());
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    layout->SetBusy(FALSE);
+    DestroyWindow(window);
+}

@@ -127,6 +127,67 @@ TEST_F(System, MemoryStatusLine)
     EXPECT_TRUE(capture.Contains(L"MEM Status"));
 }
 
+// A counting window; its stream message takes 20 ms and posts itself again.
+constexpr UINT kCounted = WM_USER + 1;
+constexpr UINT kStream = WM_USER + 2;
+int g_counted = 0;
+int g_streamed = 0;
+
+LRESULT CALLBACK PumpedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kCounted) {
+        ++g_counted;
+        return 0;
+    }
+    if (message == kStream) {
+        ++g_streamed;
+        plat::AdvanceClock(20);
+        PostMessageW(hwnd, kStream, 0, 0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(System, PumpingDispatchesWhatWaitsAndEndsAtTheQuitMessageOrItsTime)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PumpedProc;
+    wc.lpszClassName = L"PumpedWindow";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, L"PumpedWindow", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    CSystem* system = CSystem::GetInstance();
+    MSG msg;
+
+    g_counted = 0;
+    for (int i = 0; i < 3; ++i)
+        PostMessageW(window, kCounted, 0, 0);
+    EXPECT_TRUE(system->PumpMessages(0));
+    EXPECT_EQ(g_counted, 3);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+
+    // The quit message ends the pump and is left for the caller's loop.
+    g_counted = 0;
+    PostMessageW(window, kCounted, 0, 0);
+    PostQuitMessage(7);
+    EXPECT_FALSE(system->PumpMessages(0));
+    EXPECT_EQ(g_counted, 1);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 7u);
+
+    // A message that keeps coming: the pump still ends once its time passed.
+    g_streamed = 0;
+    PostMessageW(window, kStream, 0, 0);
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(system->PumpMessages(50));
+    EXPECT_EQ(g_streamed, 3);
+    EXPECT_EQ(GetTickCount() - start, 60u);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    DestroyWindow(window);
+}
+
 // The start-up time counts from the program's start, not from the machine's.
 TEST_F(System, TimeSinceStartCountsFromTheStart)
 {

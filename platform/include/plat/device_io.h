@@ -4,10 +4,10 @@
 // "ACS1:", the accelerometer (absent when HKEY_LOCAL_MACHINE
 // "Platform\Accelerometer" "Axes" is "none"):
 //   1300 in: DWORD 5             out: DWORD registration word
-//   1102 in: registration word   sensor on
-//   1103 in: registration word   sensor off
+//   1102 in: registration word   sensor on    out (optional): DWORD 1
+//   1103 in: registration word   sensor off   out (optional): DWORD 1
 //   1014                         out: 12 bytes, x, y, z as DWORDs from "Axes" = sz "x,y,z" (default "0,0,0")
-//   1200 in: registration word   release
+//   1200 in: registration word   release      out (optional): DWORD 1
 //   A wrong registration word or a short buffer: FALSE, ERROR_INVALID_PARAMETER.
 // "CAM1:", the camera driver (absent when the camera is "none"):
 //   777  in: one byte, 1 on, 0 off
