@@ -19,6 +19,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     TrimTrailingStops(card.fields);
     MendMailHosts(card.fields);
     const bool byDomain = CompanyByDomain(card, k);
+    MendTitleWords(card.fields, k.titleWords);
     const int name = NameByHeight(card, k);
     LogoAsCompany(card, k, name, byDomain);
     NamesAsFirm(card, name);

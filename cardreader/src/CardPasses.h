@@ -54,6 +54,10 @@ void TrimAfterLegalForm(CardReading& card, const CardKeywords& k);
 // names it.
 bool CompanyByDomain(CardReading& card, const CardKeywords& k);
 
+// 7. Title words read a letter off set right; a line no word typed, so
+// mended, is a title. Again after 9, for the lines the logo made titles.
+void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::string>& titleWords);
+
 // A logo's letters are at least this much taller than the card's median line's.
 inline constexpr double kLogoOverMedian = 1.6;
 int MedianTextHeight(const CardReading& card);
@@ -63,26 +67,23 @@ int MedianTextHeight(const CardReading& card);
 bool NameShaped(const std::vector<Word>& words);
 bool JoinsTwoNames(const std::vector<Word>& words);
 
-// 7. The name: the tallest line shaped as one and not as a trade, unless
+// 8. The name: the tallest line shaped as one and not as a trade, unless
 // that is a wordmark in far the largest type; its index, or -1.
 int NameByHeight(CardReading& card, const CardKeywords& k);
 
-// 8. Unless the domain or a legal form named the company: the logo, a
+// 9. Unless the domain or a legal form named the company: the logo, a
 // short line of letters in far the largest type, is the company over
 // lines typed so by company words only (a tagline), which become titles;
 // with no company line at all, also the one such line printed light on a
 // dark plate.
 void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain);
 
-// 9. With no company otherwise, two persons' names in the logo's type
+// 10. With no company otherwise, two persons' names in the logo's type
 // name their firm ("Smith & Jones").
 void NamesAsFirm(CardReading& card, int name);
 
-// 10. Lines whose every word ends as the language's words of a trade or a
+// 11. Lines whose every word ends as the language's words of a trade or a
 // service do ("Direção Hidráulica") are no name: other text.
 void TradeLinesAsTitles(CardReading& card, const CardKeywords& k);
-
-// 11. Title words read a letter off set right.
-void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::string>& titleWords);
 
 }  // namespace plat::ocr::card

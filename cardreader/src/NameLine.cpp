@@ -27,8 +27,12 @@ constexpr std::u32string_view kSentenceWords[] = {
 // Three people's names at the most.
 constexpr int kMaxJoins = 2;
 // A name in type this much taller than another line shaped as a name is
-// the logo's wordmark, read as two capitalised words.
+// the logo's wordmark, read as two capitalised words, when that other is
+// itself set larger than the card's other lines, as a person's name is: in
+// the body's type it is more likely a title or a company the card's words
+// do not know.
 constexpr double kLogoOverOtherName = 2.0;
+constexpr double kNameOverBody = 1.3;
 
 bool IsIn(const std::u32string& bare, std::span<const std::u32string_view> list) {
     return std::find(list.begin(), list.end(), bare) != list.end();
@@ -81,6 +85,17 @@ bool TradeShaped(const std::vector<Word>& words, const std::vector<std::string>&
     return trade > 0 && trade == all;
 }
 
+// The median height of the lines other than these.
+int BodyHeight(const CardReading& card, const std::vector<std::size_t>& apart) {
+    std::vector<int> heights;
+    for (std::size_t i = 0; i < card.lineOf.size(); ++i) {
+        if (std::find(apart.begin(), apart.end(), i) == apart.end()) heights.push_back(card.lineOf[i]->textHeight);
+    }
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
 }  // namespace
 
 bool NameShaped(const std::vector<Word>& words) {
@@ -116,7 +131,8 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
     });
     std::size_t best = candidates[0];
     if (candidates.size() > 1 && height(best) >= kLogoOverMedian * MedianTextHeight(card) &&
-        height(best) >= kLogoOverOtherName * height(candidates[1])) {
+        height(best) >= kLogoOverOtherName * height(candidates[1]) &&
+        height(candidates[1]) >= kNameOverBody * BodyHeight(card, candidates)) {
         best = candidates[1];
     }
     fields[best].kind = kCardName;

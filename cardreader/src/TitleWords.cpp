@@ -9,7 +9,8 @@ namespace plat::ocr::card {
 
 // A title word of five letters or more read one letter off ("Sates
 // Director", "Consiltant") is that word, where the recogniser was unsure of
-// it and no other title word is as near: titles are made of few words.
+// it and no other title word is as near: titles are made of few words. A
+// line no word typed, so mended ("Financial Anatyst"), is a title.
 void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::string>& titleWords) {
     constexpr int kSureWord = 90;
     auto lower = [](std::string s) {
@@ -24,7 +25,7 @@ void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::strin
         return std::all_of(s.begin(), s.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
     };
     for (CardField& f : fields) {
-        if (f.kind != kCardTitle) continue;
+        if (f.kind != kCardTitle && f.kind != kCardUnknown) continue;
         for (Word& w : f.words) {
             if (w.confidence >= kSureWord || w.text.size() < 5 || !lettersOnly(w.text)) continue;
             const std::string read = lower(w.text);
@@ -40,6 +41,7 @@ void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::strin
             const bool capitals = std::none_of(w.text.begin(), w.text.end(),
                                                [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
             w.text = capitals ? upper(near.front()) : near.front();
+            f.kind = kCardTitle;
         }
     }
 }

@@ -372,10 +372,15 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
         {"por", {"ALUGUEL DE VESTIDOS PARA NOIVAS", "Maria da Silva"}, {24, 20}, {kCardUnknown, kCardName}},
         {"por", {"Manutenção de Impressoras", "Altair D'Auria Miranda"}, {24, 16}, {kCardUnknown, kCardName}},
         // The wordmark over the name; without another name, the tallest is it.
-        {"por", {"AUTO SOCORRO", "R. OLIVEIRA", "Aceitamos os cartões", "Cel. 9.4000-4561", "11 9.8697-6934"},
-         {64, 31, 15, 28, 26}, {kCardCompany, kCardName, kCardUnknown, kCardMobile, kCardMobile}},
+        {"por", {"AUTO SOCORRO", "R. OLIVEIRA", "Aceitamos os cartões", "Visa", "MasterCard", "Hipercard",
+                 "Cel. 9.4000-4561", "11 9.8697-6934"},
+         {64, 31, 15, 11, 13, 14, 28, 26},
+         {kCardCompany, kCardName, kCardUnknown, kCardUnknown, kCardUnknown, kCardUnknown, kCardMobile, kCardMobile}},
         {"por", {"AUTO SOCORRO", "Aceitamos os cartões", "Cel. 9.4000-4561", "11 9.8697-6934"}, {64, 15, 28, 26},
          {kCardName, kCardUnknown, kCardMobile, kCardMobile}},
+        // The other in the body's type: a title misread, not a name.
+        {"eng", {"Oliver Mercer", "Financial Anatyst", "103 Mill Avenue", "T: (317) 247-3727"}, {32, 16, 16, 16},
+         {kCardName, kCardUnknown, kCardAddress, kCardTelephone}},
     };
     for (const auto& c : cases) {
         std::vector<CardKind> kinds;
@@ -470,8 +475,8 @@ TEST(CardClassifier, CompanyEndsAtItsLegalForm) {
 }
 
 // A title's word read one letter off a title word is that word where the
-// recogniser was unsure; sure readings, and words near none or several,
-// stay as read.
+// recogniser was unsure, and makes a line of unknown words a title; sure
+// readings, and words near none or several, stay as read.
 TEST(CardClassifier, TitleWordsReadALetterOff) {
     constexpr int kSure = 95, kUnsure = 70;
     const struct {
@@ -486,6 +491,7 @@ TEST(CardClassifier, TitleWordsReadALetterOff) {
         {"Senior Consultant", kUnsure, "Senior Consultant"},
         {"Lead Engineer", kUnsure, "Lead Engineer"},
         {"Chief Brewer", kUnsure, "Chief Brewer"},
+        {"Financial Anatyst", kUnsure, "Financial Analyst"},
     };
     for (const auto& c : cases) {
         const std::vector<CardField> fields = ClassifyCard(Lines({c.read}, {}, c.confidence), BuiltinKeywords("eng"));
