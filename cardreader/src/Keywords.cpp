@@ -58,6 +58,12 @@ constexpr std::pair<std::string_view, CardKeywords (*)()> kLanguages[] = {
 
 }  // namespace
 
+std::vector<CardKeywords> card::EveryLanguagesWords() {
+    std::vector<CardKeywords> all;
+    for (const auto& language : kLanguages) all.push_back(language.second());
+    return all;
+}
+
 CardKeywords card::WordsOfCountry(std::string_view region) {
     CardKeywords words;
     for (const auto& language : kLanguages) {

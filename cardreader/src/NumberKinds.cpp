@@ -35,6 +35,27 @@ CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const Car
     }
     CardKeywords read = k;
     for (const std::string& region : RegionsOfCard(numbers, hosts, texts, {}).shown) read.Merge(WordsOfCountry(region));
+    // A legal form only one language has ("Ltda", "GmbH") makes its
+    // countries likely too, after the reader's own.
+    const std::vector<CardKeywords> languages = EveryLanguagesWords();
+    auto own = [&](const std::u32string& bare, std::size_t of) {
+        for (std::size_t other = 0; other < languages.size(); ++other) {
+            if (MatchesAny(bare, languages[other].companySuffixes) != (other == of)) return false;
+        }
+        return true;
+    };
+    for (const Line& line : lines) {
+        for (const Word& w : line.words) {
+            const std::u32string bare = Bare(w.text);
+            if (bare.size() < 3) continue;
+            for (std::size_t of = 0; of < languages.size(); ++of) {
+                if (!own(bare, of)) continue;
+                CardKeywords countries;
+                countries.regions = languages[of].regions;
+                read.Merge(countries);
+            }
+        }
+    }
     return read;
 }
 

@@ -172,6 +172,9 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         {"kor", {"02-555-1234", "01698765432"}, {kCardTelephone, kCardMobile}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.kinds, KindsOf(c.lines, c.language)) << c.lines.front();
+    // A legal form only Portuguese has makes Brazil's plan likely to an English reader.
+    const std::vector<CardKind> adachi = KindsOf({"Eletrônica Adachi Ltda.", "2294-9484", "9.9679-9468"});
+    EXPECT_EQ((std::vector<CardKind>{kCardTelephone, kCardMobile}), std::vector<CardKind>(adachi.end() - 2, adachi.end()));
 }
 
 // What a card prints around its numbers and addresses is not theirs: a

@@ -17,6 +17,8 @@ CardKeywords RussianWords();
 CardKeywords UkrainianWords();
 CardKeywords KoreanWords();
 
+std::vector<CardKeywords> EveryLanguagesWords();
+
 // The words of every language spoken in a country (ISO 3166, "BR").
 CardKeywords WordsOfCountry(std::string_view region);
 
