@@ -119,7 +119,10 @@ TEST(LifecycleE2E, ASecondInstanceEndsAtOnceAndAKilledFirstBlocksNothing)
     plat::SetDeviceRoot(Device(dir));
     EXPECT_NE(FindWindowW(L"LUMOCR", nullptr), nullptr);
     lumrun::Run("kill -9 " + pid);
-    lumrun::Run("sleep 0.2");
+    // The kernel closes a killed process's files once the process is scheduled
+    // to die, which a loaded machine can put off for a while.
+    for (int i = 0; i < 200 && FindWindowW(L"LUMOCR", nullptr) != nullptr; ++i)
+        lumrun::Run("sleep 0.05");
     EXPECT_EQ(FindWindowW(L"LUMOCR", nullptr), nullptr) << "a killed process's window is not found";
     Outcome next = Lumocr(dir, "wait 300\nkey TEND\nwait 300\n");
     EXPECT_EQ(next.exitCode, 0) << next.output;
