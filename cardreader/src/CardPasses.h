@@ -29,7 +29,8 @@ struct CardReading {
 // 0. The card read with the words of the countries its text shows too (a
 // host's country ending, a postcode's shape, a country code): a Brazilian
 // card's labels are Portuguese whatever languages the reader was given;
-// and the countries of a legal form only one language has, as likely.
+// and the words of a language only whose legal form or number label the
+// card prints, its countries' plans after the reader's own.
 CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const CardKeywords& k);
 
 // 1. A line's words cut at its labels: "tel: 1 fax: 2" gives two labelled

@@ -5,6 +5,8 @@
 #include "LanguageWords.h"
 #include "NumberPlan.h"
 
+#include <functional>
+
 namespace plat::ocr::card {
 namespace {
 
@@ -35,26 +37,36 @@ CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const Car
     }
     CardKeywords read = k;
     for (const std::string& region : RegionsOfCard(numbers, hosts, texts, {}).shown) read.Merge(WordsOfCountry(region));
-    // A legal form only one language has ("Ltda", "GmbH") makes its
-    // countries likely too, after the reader's own.
+    // A legal form only one language has ("Ltda", "GmbH"), or a label
+    // before a number ("Nextel", "Fone"), says the card is in that
+    // language: its words count too, its countries' plans after the reader's own.
     const std::vector<CardKeywords> languages = EveryLanguagesWords();
-    auto own = [&](const std::u32string& bare, std::size_t of) {
+    auto own = [&](const std::u32string& bare, std::size_t of, auto group) {
         for (std::size_t other = 0; other < languages.size(); ++other) {
-            if (MatchesAny(bare, languages[other].companySuffixes) != (other == of)) return false;
+            const CardKeywords& o = languages[other];
+            const bool has = std::invoke(group, o, bare);
+            if (has != (other == of)) return false;
         }
         return true;
     };
+    auto legalForm = [](const CardKeywords& o, const std::u32string& bare) { return MatchesAny(bare, o.companySuffixes); };
+    auto label = [](const CardKeywords& o, const std::u32string& bare) {
+        return MatchesAny(bare, o.telephone) || MatchesAny(bare, o.fax) || MatchesAny(bare, o.mobile);
+    };
+    std::vector<bool> spoken(languages.size());
     for (const Line& line : lines) {
-        for (const Word& w : line.words) {
-            const std::u32string bare = Bare(w.text);
-            if (bare.size() < 3) continue;
+        for (std::size_t i = 0; i < line.words.size(); ++i) {
+            const std::u32string bare = Bare(line.words[i].text);
+            const bool beforeNumber = i + 1 < line.words.size() && StartsNumber(line.words[i + 1].text);
             for (std::size_t of = 0; of < languages.size(); ++of) {
-                if (!own(bare, of)) continue;
-                CardKeywords countries;
-                countries.regions = languages[of].regions;
-                read.Merge(countries);
+                if ((bare.size() >= 3 && own(bare, of, legalForm)) || (bare.size() >= 4 && beforeNumber && own(bare, of, label))) {
+                    spoken[of] = true;
+                }
             }
         }
+    }
+    for (std::size_t of = 0; of < languages.size(); ++of) {
+        if (spoken[of]) read.Merge(languages[of]);
     }
     return read;
 }

@@ -165,6 +165,10 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         // An English reader of a card whose host is Brazilian reads its labels in Portuguese.
         {"eng", {"Fones 11 2082-2399", "contato@loja.com.br", "Nextel 9.4000-4561"},
          {kCardTelephone, kCardEmail, kCardMobile}},
+        // A legal form or a number's label only Portuguese has: to an English
+        // reader the card is in Portuguese, its numbers Brazil's.
+        {"eng", {"Eletrônica Adachi Ltda.", "2294-9484", "9.9679-9468"}, {kCardCompany, kCardTelephone, kCardMobile}},
+        {"eng", {"Nextel 9.4000-4561", "11 2785-4545 / 2783-6958"}, {kCardMobile, kCardTelephone, kCardTelephone}},
         // Hours, a radio id and a postcode are no numbers.
         {"por", {"11:30 as 15:00", "ID. 35*65*43262", "03637-000 - (Penha)"}, {kCardUnknown, kCardUnknown, kCardAddress}},
         {"deu", {"030 1234567", "0171 1234567"}, {kCardTelephone, kCardMobile}},
@@ -172,9 +176,6 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         {"kor", {"02-555-1234", "01698765432"}, {kCardTelephone, kCardMobile}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.kinds, KindsOf(c.lines, c.language)) << c.lines.front();
-    // A legal form only Portuguese has makes Brazil's plan likely to an English reader.
-    const std::vector<CardKind> adachi = KindsOf({"Eletrônica Adachi Ltda.", "2294-9484", "9.9679-9468"});
-    EXPECT_EQ((std::vector<CardKind>{kCardTelephone, kCardMobile}), std::vector<CardKind>(adachi.end() - 2, adachi.end()));
 }
 
 // What a card prints around its numbers and addresses is not theirs: a
