@@ -58,13 +58,13 @@ void CFrameCaptureHost::SetFocusIndicator(int value)
 DWORD CFrameCaptureHost::ShutterTick() const
 {
     const CFrameApplication* app = CMainFrame::GetInstance()->GetApplication();
-    return app ? app->m_dwShutterKeyTick : 0;
+    return app ? app->ShutterDownTick() : 0;
 }
 
 void CFrameCaptureHost::NoteFocusStart(DWORD tick)
 {
     if (CFrameApplication* app = CMainFrame::GetInstance()->GetApplication())
-        app->m_dwLastFocusTick = tick;
+        app->NoteFocusStart(tick);
 }
 
 void CFrameCaptureHost::OnPictureSaved()

@@ -32,7 +32,7 @@ void CFrameScreenHost::CloseProgram()
 void CFrameScreenHost::NoteShotStart(DWORD tick)
 {
     if (CFrameApplication* app = Frame()->GetApplication())
-        app->m_dwShutterKeyTick = tick;
+        app->NoteShutterDown(tick);
 }
 
 int CFrameScreenHost::ShotCount() const { return Frame()->ShotCount(); }

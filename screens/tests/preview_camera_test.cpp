@@ -247,7 +247,7 @@ TEST_F(PreviewCameraTest, ShutterKeysTakeThePictureOnlyWhenNothingStandsInTheWay
     plat::AdvanceClock(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.m_dwShutterKeyTick = 0;
+        app.NoteShutterDown(0);
         screens_test::Capture() = {};
         SetPhoneStatus(0);
         SetFreeKB(100000);
@@ -261,7 +261,7 @@ TEST_F(PreviewCameraTest, ShutterKeysTakeThePictureOnlyWhenNothingStandsInTheWay
         EXPECT_EQ(Called("ScreenHost::ShowPopup(" + std::to_string(c.popup) + ")"), c.popup != 0);
         // The shot's start is noted once the storage check passed, for the still capture's log.
         const bool started = c.captures || c.popup == POPUP_LOW_LIGHT;
-        EXPECT_EQ(app.m_dwShutterKeyTick, started ? GetTickCount() : 0u);
+        EXPECT_EQ(app.ShutterDownTick(), started ? GetTickCount() : 0u);
         if (!c.captures) {
             // Nothing left half done: the next shot may start (a capture under way goes on).
             EXPECT_EQ(frame->m_bCapturePending, std::string(c.name) == "capture under way" ? 1 : 0);

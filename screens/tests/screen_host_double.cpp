@@ -73,7 +73,7 @@ void HostDouble::CloseProgram()
 void HostDouble::NoteShotStart(DWORD tick)
 {
     if (m_pApp)
-        m_pApp->m_dwShutterKeyTick = tick;
+        m_pApp->NoteShutterDown(tick);
 }
 
 void HostDouble::AdvanceShot()

@@ -25,9 +25,14 @@ public:
 
     // Ticks the camera notes on the GUI thread: the shutter's start of a
     // shot (logged by the still capture) and the start of the last focus.
-    DWORD m_dwShutterKeyTick = 0;
-    DWORD m_dwLastFocusTick = 0;
+    void NoteShutterDown(DWORD tick) { m_dwShutterKeyTick = tick; }
+    DWORD ShutterDownTick() const { return m_dwShutterKeyTick; }
+    void NoteFocusStart(DWORD tick) { m_dwLastFocusTick = tick; }
 
 protected:
     ~CFrameApplication() = default;
+
+private:
+    DWORD m_dwShutterKeyTick = 0;
+    DWORD m_dwLastFocusTick = 0;
 };
