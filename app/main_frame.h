@@ -120,6 +120,13 @@ public:
     // The pictures of the last run, for the failure popup's count.
     void SetResultCount(int count) { m_nResultCount = count; }
 
+    // The phone's words, set from the notification thread: a video call
+    // (the end turns the display back behind a black window), and drawing
+    // stopped for good (the gallery's way back shows no preview).
+    void NoteVideoCall() { m_bVideoCall = 1; }
+    void StopDrawing() { m_bNoDrawing = 1; }
+    bool IsSendingResult() const { return m_bSendingResult.load() != 0; }
+
     // CDrawGate
     bool IsClosing() const override { return m_bClosing.load() != 0; }
     bool IsDrawBlocked() const override { return m_bSurfaceDrawBlocked.load() != 0; }
@@ -203,11 +210,10 @@ public:
 
 private:
     friend class CSingleton<CMainFrame>;
-    // The frame's implementations of the screens', the capture's and the
-    // notifications' host interfaces.
+    // The frame's implementations of the screens' and the capture's host
+    // interfaces.
     friend class CFrameScreenHost;
     friend class CFrameCaptureHost;
-    friend class CFrameNotificationSink;
     // The tests' way to set a scene the program reaches only through a run.
     friend class MainFramePeer;
     CMainFrame();
@@ -292,6 +298,7 @@ private:
     std::atomic<int> m_nPopupType{0};  // the shown one: the list's first entry
     int m_nPopupList[kPopupListSize] = {};
     int m_nPopupButtonStyle = 1;  // 1 one centre button, 2 two soft keys
+    int m_nPopupMultiLine = 0;    // 1: the first message holds lines split by "\n"
     int m_bPopupPressed[kPopupButtons] = {};  // by POPUP_BUTTON_*
     WCHAR m_szPopupTitle[kPopupTextLength] = {};
     WCHAR m_szPopupText1[kPopupTextLength] = {};
@@ -310,11 +317,15 @@ private:
     // The gallery opens again after a result view.
     int m_bFromResults = 0;
 
-    // ---- Words the frame's own hosts read and write for the screens, the
-    // capture and the notifications. ----
+    // Phone and shutdown words.
+    std::atomic<int> m_bVideoCall{0};
+    std::atomic<int> m_bNoDrawing{0};
+    std::atomic<int> m_bSendingResult{0};
     DWORD m_nAutoOrientation = 0;
     DWORD m_nFirstOrientation = 0;
-    int m_nPopupMultiLine = 0;  // 1: the first message holds lines split by "\n"
+
+    // ---- The camera's words the frame's hosts read and write for the
+    // screens and the capture. ----
     std::atomic<int> m_bSeriesComplete{0};  // the still thread sets it
     std::atomic<int> m_bCancelRequested{0};
     std::atomic<int> m_bLayerDrawn{0};  // the recognition thread reads it
@@ -329,10 +340,6 @@ private:
     int m_nStillHeight = 0;
     int m_bStorageFull = 0;
     int m_bPreRecognition = 0;
-    // Phone and shutdown words.
-    std::atomic<int> m_bVideoCall{0};
-    std::atomic<int> m_bNoDrawing{0};
-    std::atomic<int> m_bSendingResult{0};
 
     // ---- Words only the frame reads and writes. ----
     HACCEL m_hAccel = nullptr;

@@ -89,7 +89,7 @@ int CFrameNotificationSink::GetView() const
 bool CFrameNotificationSink::IsSendingResult() const
 {
     CMainFrame* frame = Frame();
-    return frame && frame->m_bSendingResult.load() != 0;
+    return frame && frame->IsSendingResult();
 }
 
 bool CFrameNotificationSink::IsRecognitionRunning() const
@@ -103,14 +103,14 @@ void CFrameNotificationSink::CancelRecognition() { CSinglePicBaseGUI::GetInstanc
 void CFrameNotificationSink::SetVideoCall()
 {
     if (CMainFrame* frame = Frame())
-        frame->m_bVideoCall = 1;
+        frame->NoteVideoCall();
 }
 
 void CFrameNotificationSink::StopDrawing()
 {
     CCommonControl::GetInstance()->m_bExit = 1;
     if (CMainFrame* frame = Frame())
-        frame->m_bNoDrawing = 1;
+        frame->StopDrawing();
 }
 
 void CFrameNotificationSink::SetSleepFlag() { CCameraApp::GetInstance()->m_bPowerOffAtExit = 1; }
