@@ -33,6 +33,8 @@ struct CardKeywords {
     std::vector<std::string> companyWords;
     std::vector<std::string> titleWords;
     std::vector<std::string> streetWords;
+    std::vector<std::string> postcodeWords;      // words a postcode follows ("CEP", "PLZ")
+    std::vector<std::string> stateCodes;         // a state's code ending an address's city line ("SP")
     std::vector<std::string> address;            // labels
     std::vector<std::string> departmentEndings;  // a word ending so names a department
     std::vector<std::string> placeEndings;       // words ending so name the places of an address

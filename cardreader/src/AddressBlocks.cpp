@@ -1,40 +1,263 @@
 #include "CardPasses.h"
 
+#include "CardText.h"
 #include "FieldShapes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 namespace plat::ocr::card {
 namespace {
 
-// Measured on the squared text, in the address line's letter heights (at
-// least kMinLetterHeight): how far below it, and how far along, a line
-// goes on with the address.
+// Measured on the squared text, in the address's letter heights (at least
+// kMinLetterHeight).
 constexpr int kMinLetterHeight = 8;
-constexpr double kMinLineBelow = 0.3;
-constexpr double kMaxLineBelow = 3.0;
+// A row goes on with the address from this far below the row before it.
+constexpr double kMinRowBelow = 0.3;
+constexpr double kMaxRowBelow = 3.0;
+// Lines whose starts lie this close across stand in one row.
+constexpr double kSameRow = 0.5;
+// A row stands under the one before when their starts, middles or ends
+// (left, centred or right set) lie this close along.
 constexpr double kMaxShiftAlong = 3;
+// A piece of the same row goes on with the address across a gap this wide
+// at most; a little overlap is the recogniser's boxes, not another column.
+constexpr double kMaxGapAlong = 3;
+constexpr double kMaxOverlapAlong = 1;
+// One address is set in one type: lines of letters this much smaller or
+// larger are something else printed near it (a name, a stray mark).
+constexpr double kMinHeightRatio = 0.6;
+constexpr double kMaxHeightRatio = 1.6;
+
+// Where a line lies in the squared picture: across the lines, and from
+// where to where along them. The longer side of its box is its length, so
+// a card turned a quarter measures the same.
+struct Place {
+    double across, start, end;
+    double Middle() const { return (start + end) / 2; }
+};
+
+Place PlaceOf(const Line& line) {
+    const double length = std::max(line.box.Width(), line.box.Height());
+    return {line.across, line.along, line.along + length};
+}
+
+double LetterHeight(const Line& line) { return std::max(line.textHeight, kMinLetterHeight); }
+
+// The fields in reading order: rows top to bottom, each left to right.
+std::vector<std::size_t> ReadingOrder(const CardReading& card) {
+    std::vector<std::size_t> order(card.fields.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return card.lineOf[a]->across < card.lineOf[b]->across; });
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < order.size();) {
+        const Line* first = card.lineOf[order[i]];
+        std::size_t end = i + 1;
+        while (end < order.size() &&
+               card.lineOf[order[end]]->across - first->across < kSameRow * LetterHeight(*first)) {
+            ++end;
+        }
+        // Segments of one line keep their order; the line's place orders lines.
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end),
+                         [&](std::size_t a, std::size_t b) { return card.lineOf[a]->along < card.lineOf[b]->along; });
+        out.insert(out.end(), order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end;
+    }
+    return out;
+}
+
+// One address block growing from its first line, in reading order.
+class Block {
+public:
+    Block(const CardReading& card, std::vector<bool>& taken, std::size_t first)
+        : card_(card), taken_(taken), height_(LetterHeight(*card.lineOf[first])) {
+        Add(first);
+        row_ = PlaceOf(*card.lineOf[first]);
+    }
+
+    // Grows the block piece by piece: the rest of the row, then the row
+    // under it; first the street's line above, when only its house number
+    // told it.
+    std::vector<std::size_t> Grow() {
+        if (const auto above = StreetAbove()) {
+            pieces_.insert(pieces_.begin(), *above);
+            taken_[*above] = true;
+        }
+        for (;;) {
+            if (const auto next = NextInRow()) {
+                Add(*next);
+                row_.end = std::max(row_.end, PlaceOf(*card_.lineOf[*next]).end);
+            } else if (const auto below = NextRow()) {
+                Add(*below);
+                row_ = PlaceOf(*card_.lineOf[*below]);
+            } else {
+                return pieces_;
+            }
+        }
+    }
+
+private:
+    void Add(std::size_t i) {
+        pieces_.push_back(i);
+        taken_[i] = true;
+    }
+
+    // Whether a field may go on with the address: not yet in a block, of
+    // no kind its shape or label gave but an address's, no number nor a
+    // word of an e-mail or web address (a pictogram read as letters keeps
+    // it from being typed so), printed in the address's type, and the
+    // first of its line's segments not yet in a block.
+    bool Joinable(std::size_t i) const {
+        if (taken_[i]) return false;
+        const CardField& f = card_.fields[i];
+        if ((f.kind != kCardUnknown && f.kind != kCardAddress) || IsNumber(f.Text())) return false;
+        const bool address = std::any_of(f.words.begin(), f.words.end(), [](const Word& w) {
+            return IsEmail(w.text) || IsWeb(w.text);
+        });
+        if (address) return false;
+        const double ratio = LetterHeight(*card_.lineOf[i]) / height_;
+        if (ratio < kMinHeightRatio || ratio > kMaxHeightRatio) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (card_.lineOf[j] == card_.lineOf[i] && !taken_[j]) return false;
+        }
+        return true;
+    }
+
+    bool InBlock(const Line* line) const {
+        return std::any_of(pieces_.begin(), pieces_.end(), [&](std::size_t p) { return card_.lineOf[p] == line; });
+    }
+
+    // The next segment of the last piece's line, or a piece starting just
+    // after the row's end, in the row.
+    std::optional<std::size_t> NextInRow() const {
+        const std::size_t last = pieces_.back();
+        if (last + 1 < card_.fields.size() && card_.lineOf[last + 1] == card_.lineOf[last]) {
+            return Joinable(last + 1) ? std::optional(last + 1) : std::nullopt;
+        }
+        std::optional<std::size_t> best;
+        double bestStart = 0;
+        for (std::size_t i = 0; i < card_.fields.size(); ++i) {
+            const Line* line = card_.lineOf[i];
+            if (InBlock(line) || !Joinable(i)) continue;
+            const Place p = PlaceOf(*line);
+            const double gap = p.start - row_.end;
+            if (std::fabs(p.across - card_.lineOf[last]->across) >= kSameRow * height_ || gap < -kMaxOverlapAlong * height_ ||
+                gap > kMaxGapAlong * height_) {
+                continue;
+            }
+            if (!best || p.start < bestStart) {
+                best = i;
+                bestStart = p.start;
+            }
+        }
+        return best;
+    }
+
+    // Whether `below` is the row right under `above`, set as it is (left,
+    // centred or right), no line of the card between them.
+    bool RowUnder(const Place& above, const Place& below) const {
+        const double down = below.across - above.across;
+        if (down <= kMinRowBelow * height_ || down >= kMaxRowBelow * height_) return false;
+        const double shift = std::min({std::fabs(below.start - above.start), std::fabs(below.Middle() - above.Middle()),
+                                       std::fabs(below.end - above.end)});
+        return shift < kMaxShiftAlong * height_ && !Between(above, below);
+    }
+
+    // A line right above the block's first, of letters and a house number,
+    // alone in its row: the street, whose words the card's languages lack.
+    std::optional<std::size_t> StreetAbove() const {
+        std::optional<std::size_t> found;
+        for (std::size_t i = 0; i < card_.fields.size(); ++i) {
+            const Line* line = card_.lineOf[i];
+            if (InBlock(line) || !Joinable(i) || card_.fields[i].kind != kCardUnknown) continue;
+            const std::string text = card_.fields[i].Text();
+            const bool letters = std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+            if (CountDigits(text) == 0 || !letters || !RowUnder(PlaceOf(*line), row_)) continue;
+            if (found) return std::nullopt;
+            found = i;
+        }
+        // The line's other segments stay with it.
+        const auto alone = [&](std::size_t i) {
+            return std::count(card_.lineOf.begin(), card_.lineOf.end(), card_.lineOf[i]) == 1;
+        };
+        return found && alone(*found) ? found : std::nullopt;
+    }
+
+    // The first piece of the row right under the block's last row: the
+    // nearest.
+    std::optional<std::size_t> NextRow() const {
+        std::optional<std::size_t> best;
+        Place bestPlace{};
+        for (std::size_t i = 0; i < card_.fields.size(); ++i) {
+            const Line* line = card_.lineOf[i];
+            if (InBlock(line) || !Joinable(i)) continue;
+            const Place p = PlaceOf(*line);
+            if (!RowUnder(row_, p)) continue;
+            const bool sameRow = best && std::fabs(p.across - bestPlace.across) < kSameRow * height_;
+            if (!best || (sameRow ? p.start < bestPlace.start : p.across < bestPlace.across)) {
+                best = i;
+                bestPlace = p;
+            }
+        }
+        return best;
+    }
+
+    // Whether a line of the card stands between two rows, over either: the
+    // address does not reach past it.
+    bool Between(const Place& above, const Place& below) const {
+        for (std::size_t i = 0; i < card_.fields.size(); ++i) {
+            const Line* line = card_.lineOf[i];
+            if (InBlock(line) || LetterHeight(*line) < kMinHeightRatio * height_) continue;
+            const Place p = PlaceOf(*line);
+            const bool across = p.across - above.across > kMinRowBelow * height_ &&
+                                below.across - p.across > kMinRowBelow * height_;
+            const bool along = p.start < std::max(above.end, below.end) && p.end > std::min(above.start, below.start);
+            if (across && along) return true;
+        }
+        return false;
+    }
+
+    const CardReading& card_;
+    std::vector<bool>& taken_;
+    const double height_;
+    Place row_{};
+    std::vector<std::size_t> pieces_;
+};
 
 }  // namespace
 
 void JoinAddressLines(CardReading& card) {
-    std::vector<CardField>& fields = card.fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].kind != kCardAddress) continue;
-        const Line* above = card.lineOf[i];
-        for (std::size_t j = 0; j < fields.size(); ++j) {
-            if (fields[j].kind != kCardUnknown || IsNumber(fields[j].Text())) continue;
-            const Line* here = card.lineOf[j];
-            const double h = std::max(above->textHeight, kMinLetterHeight);
-            const double down = here->across - above->across;
-            if (down > kMinLineBelow * h && down < kMaxLineBelow * h && std::fabs(here->along - above->along) < kMaxShiftAlong * h) {
-                fields[j].kind = kCardAddress;
-                above = here;  // the next line may go on under this one
-                j = static_cast<std::size_t>(-1);
-            }
+    const std::size_t n = card.fields.size();
+    std::vector<bool> taken(n, false), gone(n, false);
+    for (const std::size_t first : ReadingOrder(card)) {
+        if (taken[first] || card.fields[first].kind != kCardAddress) continue;
+        const std::vector<std::size_t> pieces = Block(card, taken, first).Grow();
+        // The block is one field, where its earliest piece stood.
+        const std::size_t into = *std::min_element(pieces.begin(), pieces.end());
+        std::vector<Word> words;
+        for (const std::size_t p : pieces) {
+            words.insert(words.end(), card.fields[p].words.begin(), card.fields[p].words.end());
+            gone[p] = p != into;
         }
+        card.fields[into].kind = kCardAddress;
+        card.fields[into].words = std::move(words);
+        card.lineOf[into] = card.lineOf[pieces.front()];
     }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (gone[i]) continue;
+        if (kept != i) {
+            card.fields[kept] = std::move(card.fields[i]);
+            card.lineOf[kept] = card.lineOf[i];
+        }
+        ++kept;
+    }
+    card.fields.resize(kept);
+    card.lineOf.resize(kept);
 }
 
 }  // namespace plat::ocr::card

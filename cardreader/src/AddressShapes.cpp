@@ -7,13 +7,18 @@
 
 namespace plat::ocr::card {
 
-// Street words also end compounds: "Leopoldstraße", "Hauptstr.".
+// Street words also end compounds: "Leopoldstraße", "Hauptstr.". A street
+// word of one letter ("R.", "C/") is also an initial, and one written with
+// a stop ("Rod.", "Jd.") read without it may be a name ("Rod"): they make
+// an address only with a number in the line.
 bool HasStreetWord(const std::vector<Word>& words, const std::vector<std::string>& streets) {
+    const bool number = std::any_of(words.begin(), words.end(), [](const Word& w) { return CountDigits(w.text) > 0; });
     for (const Word& w : words) {
         const std::u32string bare = Bare(w.text), lower = LowerText(w.text);
         for (const std::string& s : streets) {
             const std::u32string street = LowerText(s), streetBare = Bare(s);
-            if (bare == streetBare) return true;
+            const bool stopLost = s.ends_with('.') && !w.text.ends_with('.') && !w.text.ends_with(',');
+            if (bare == streetBare && ((streetBare.size() > 1 && !stopLost) || number)) return true;
             if (street.size() >= 4 && lower.size() > street.size() && lower.ends_with(street)) return true;
             if (streetBare.size() >= 4 && bare.size() > streetBare.size() && bare.ends_with(streetBare)) return true;
         }
@@ -46,6 +51,26 @@ bool HasPostcode(const std::vector<Word>& words) {
             const bool code = (digits.size() == 4 || digits.size() == 5) &&
                               std::all_of(digits.begin(), digits.end(), [](char32_t c) { return IsDigit(c); });
             if (code && !next.empty() && IsUpperLetter(next[0]) && CountDigits(words[i + 1].text) == 0) return true;
+        }
+    }
+    return false;
+}
+
+bool HasPostcodeWord(const std::vector<Word>& words, const std::vector<std::string>& postcodeWords) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i].text;
+        for (const std::string& p : postcodeWords) {
+            const std::u32string word = Bare(p);
+            if (Bare(w) == word) {
+                if (i + 1 < words.size() && CountDigits(words[i + 1].text) >= 4) return true;
+                continue;
+            }
+            // "CEP:03637-000", "-CEP03637000"
+            const std::u32string lower = LowerText(w);
+            const std::size_t at = lower.find(word);
+            const bool start = at != std::u32string::npos &&
+                               std::all_of(lower.begin(), lower.begin() + static_cast<std::ptrdiff_t>(at), [](char32_t c) { return !IsLetter(c) && !IsDigit(c); });
+            if (start && at + word.size() < lower.size() && !IsLetter(lower[at + word.size()]) && CountDigits(w) >= 4) return true;
         }
     }
     return false;
@@ -131,6 +156,27 @@ bool HasHouseNumberAfterStreet(const std::vector<Word>& words) {
         }
     }
     return false;
+}
+
+bool EndsWithState(const std::vector<Word>& words, const std::vector<std::string>& states) {
+    std::u32string text = Decode(Join(words));
+    while (!text.empty() && (text.back() == '.' || text.back() == ',' || text.back() == '-' || text.back() == ' ')) text.pop_back();
+    std::size_t at = text.size();
+    while (at > 0 && IsUpperLetter(text[at - 1])) --at;
+    const std::u32string code = text.substr(at);
+    const bool state = std::any_of(states.begin(), states.end(), [&](const std::string& s) { return Decode(s) == code; });
+    if (!state) return false;
+    auto skipBlanks = [&] { while (at > 0 && text[at - 1] == ' ') --at; };
+    skipBlanks();
+    if (at == 0 || (text[at - 1] != '-' && text[at - 1] != '/' && text[at - 1] != ',')) return false;
+    --at;
+    skipBlanks();
+    // The city's last word, of letters; its first word a capital.
+    if (at == 0 || !IsLetter(text[at - 1])) return false;
+    const std::size_t cityEnd = at;
+    while (at > 0 && text[at - 1] != ',' && text[at - 1] != '-' && text[at - 1] != '/' && !IsDigit(text[at - 1])) --at;
+    while (at < cityEnd && text[at] == ' ') ++at;
+    return at < cityEnd && IsUpperLetter(text[at]);
 }
 
 // A Korean address: two words ending in a place (시, 구, 로, ...) or one

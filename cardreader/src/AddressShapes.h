@@ -11,9 +11,14 @@ namespace plat::ocr::card {
 
 bool HasStreetWord(const std::vector<Word>& words, const std::vector<std::string>& streets);
 bool HasPostcode(const std::vector<Word>& words);
+// A postcode word and a code after it ("CEP: 03637-000", "PLZ 10115"), or glued to it.
+bool HasPostcodeWord(const std::vector<Word>& words, const std::vector<std::string>& postcodeWords);
 void MendPostcode(std::vector<Word>& words);
 bool StartsWithHouseNumber(const std::vector<Word>& words);
 bool HasHouseNumberAfterStreet(const std::vector<Word>& words);
+// A city and its state's code after a dash, comma or slash, ending the
+// line: "São Paulo - SP", "Barueri, SP", "Campinas/SP".
+bool EndsWithState(const std::vector<Word>& words, const std::vector<std::string>& states);
 bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string>& places);
 
 }  // namespace plat::ocr::card

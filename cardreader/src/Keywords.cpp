@@ -10,14 +10,14 @@ namespace plat::ocr {
 namespace {
 
 constexpr std::string_view kGroupNames[] = {"telephone", "fax",    "mobile",  "email",   "web",        "suffix", "words",
-                                            "title",     "street", "address", "department", "place", "region",
-                                            "trade"};
+                                            "title",     "street", "postcode", "state", "address", "department", "place",
+                                            "region",    "trade"};
 
 std::vector<std::string>* Group(CardKeywords& k, std::string_view name) {
     std::vector<std::string>* groups[] = {&k.telephone,     &k.fax,        &k.mobile,      &k.email,
                                           &k.web,           &k.companySuffixes, &k.companyWords, &k.titleWords,
-                                          &k.streetWords,   &k.address,    &k.departmentEndings, &k.placeEndings,
-                                          &k.regions,       &k.tradeEndings};
+                                          &k.streetWords,   &k.postcodeWords, &k.stateCodes, &k.address, &k.departmentEndings,
+                                          &k.placeEndings,  &k.regions,    &k.tradeEndings};
     for (std::size_t i = 0; i < std::size(kGroupNames); ++i) {
         if (kGroupNames[i] == name) return groups[i];
     }
@@ -41,6 +41,8 @@ void CardKeywords::Merge(const CardKeywords& other) {
     add(companyWords, other.companyWords);
     add(titleWords, other.titleWords);
     add(streetWords, other.streetWords);
+    add(postcodeWords, other.postcodeWords);
+    add(stateCodes, other.stateCodes);
     add(address, other.address);
     add(departmentEndings, other.departmentEndings);
     add(placeEndings, other.placeEndings);

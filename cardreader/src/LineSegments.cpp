@@ -53,7 +53,8 @@ std::optional<CardKind> LabelOf(std::string_view word, const CardKeywords& k, bo
     else if (MatchesAny(bare, k.address)) kind = kCardAddress;
     const bool number = !next.empty() && (std::isdigit(static_cast<unsigned char>(next[0])) || next[0] == '+' ||
                                           (next[0] == '(' && CountDigits(next) > 0)) &&
-                        !StartsWithPostcode(next);
+                        !StartsWithPostcode(next) &&
+                        !MatchesAny(bare, k.postcodeWords);  // "CEP" is no "Cel" read a letter off
     if (!kind && number) kind = ShortOrJoinedLabel(word, bare, k);
     if (!kind && number && bare.size() >= 3) {
         // A number's label read a letter off ("Celi", "Phcne", "Pax") is still its label.

@@ -49,9 +49,9 @@ CardKind KindOf(const Segment& segment, const std::vector<Word>& words, const Ca
     if (segment.label) return *segment.label;
     if (IsNumber(text)) return kCardUnknown;
     if (HasCompanySuffix(words, k.companySuffixes)) return kCardCompany;
-    if (HasPostcode(words) || (HasStreetWord(words, k.streetWords) && !InitialBeforeName(words, k)) ||
-        StartsWithHouseNumber(words) ||
-        HasHouseNumberAfterStreet(words) || HasPlaceWords(words, k.placeEndings)) {
+    if (HasPostcode(words) || HasPostcodeWord(words, k.postcodeWords) ||
+        (HasStreetWord(words, k.streetWords) && !InitialBeforeName(words, k)) || StartsWithHouseNumber(words) ||
+        HasHouseNumberAfterStreet(words) || HasPlaceWords(words, k.placeEndings) || EndsWithState(words, k.stateCodes)) {
         return kCardAddress;
     }
     if (AnyWordIn(words, k.titleWords) || EndsWithAny(words, k.departmentEndings)) return kCardTitle;

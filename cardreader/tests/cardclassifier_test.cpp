@@ -1,6 +1,7 @@
 // The shared card classifier: recognised lines in, typed fields out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,6 +231,105 @@ TEST(CardClassifier, AddressLinesOfManyCountries) {
         {"GB", "Founded 1998, 24 offices", kCardUnknown},
     };
     for (const auto& c : cases) EXPECT_EQ(std::vector<CardKind>{c.kind}, KindsOf({c.line})) << c.country << ": " << c.line;
+}
+
+// A line as printed on a card: its text, its row (rows 30 apart, letters
+// 20 high unless told), and where it starts along the row or, with a
+// negative start, where its middle stands (a centred line).
+struct Printed {
+    std::string text;
+    double row;
+    int start = 10;
+    int height = 20;
+};
+
+std::vector<Line> PrintedLines(const std::vector<Printed>& printed) {
+    std::vector<Line> lines;
+    for (const Printed& p : printed) {
+        Line line = Lines({p.text}, {p.height}).front();
+        const int width = line.box.right - line.box.left;
+        const int start = p.start >= 0 ? p.start : -p.start - width / 2;
+        const int top = static_cast<int>(p.row * 30);
+        for (Word& w : line.words) w.box = {w.box.left - 10 + start, top, w.box.right - 10 + start, top + p.height};
+        line.box = {start, top, start + width, top + p.height};
+        line.across = top;
+        line.along = start;
+        lines.push_back(line);
+    }
+    // Lines come in the order they were found: down the card.
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.across < b.across; });
+    return lines;
+}
+
+// An address printed over several lines is one field, its lines in reading
+// order: the rows under it set left, centred or right, the pieces of its
+// row the recogniser read apart, a postcode's line and a landmark in
+// brackets. A number, an e-mail or web address, a name in larger type,
+// another column and whatever lies past a line of another kind are not
+// part of it.
+TEST(CardClassifier, AddressBlocksOfManyCountries) {
+    const struct {
+        const char* country;
+        const char* language;
+        std::vector<Printed> lines;
+        std::vector<Expect> fields;
+    } cases[] = {
+        {"BR", "por", {{"Rua Boa Vista, 254", 0}, {"Cep 01014-000 | Centro | Sao Paulo | SP", 1}},
+         {{kCardAddress, "Rua Boa Vista, 254 Cep 01014-000 | Centro | Sao Paulo | SP"}}},
+        // Centred rows; "CEP" is no mobile's label read a letter off ("Cel").
+        {"BR", "por", {{"RUA PADRE JOÃO, 331 - PENHA - SP", 0, -400}, {"CEP: 03637-000 - (PRÓX. AO SHOPPING)", 1.2, -400}},
+         {{kCardAddress, "RUA PADRE JOÃO, 331 - PENHA - SP CEP: 03637-000 - (PRÓX. AO SHOPPING)"}}},
+        {"BR", "por",
+         {{"Rua Pinhal, 283 Cid. Patriarca", 0}, {"-CEP: 03564-040 São Paulo - SP.", 1},
+          {"( Próximo ao Metrô Patriarca )", 2, 40}},
+         {{kCardAddress, "Rua Pinhal, 283 Cid. Patriarca -CEP: 03564-040 São Paulo - SP. ( Próximo ao Metrô Patriarca )"}}},
+        // One row read in three pieces, found right to left.
+        {"BR", "por", {{"São Paulo - SP", 0.1, 560}, {"Jd. Fernandes -", 0.05, 380}, {"Av. Itaquera, 2365 -", 0, 150}},
+         {{kCardAddress, "Av. Itaquera, 2365 - Jd. Fernandes - São Paulo - SP"}}},
+        // The district and city after the house number, the telephone after them.
+        {"BR", "por", {{"Rua 15 de Novembro, 193", 0}, {"Centro - São Paulo - SP - Tel: 11 3241-0322", 1}},
+         {{kCardAddress, "Rua 15 de Novembro, 193 Centro - São Paulo - SP -"}, {kCardTelephone, "11 3241-0322"}}},
+        // A street its words do not tell (read without its accent) over a
+        // city and its state's code.
+        {"BR", "por", {{"Praca da Se 100", 0}, {"Centro - Sao Paulo - SP", 1}},
+         {{kCardAddress, "Praca da Se 100 Centro - Sao Paulo - SP"}}},
+        {"BR", "por", {{"Barueri, SP", 0}}, {{kCardAddress, "Barueri, SP"}}},
+        {"BR", "por", {{"TV - SOM - DVD", 0}}, {{kCardUnknown, "TV - SOM - DVD"}}},
+        {"FR", "fra", {{"12 rue de la Paix", 0}, {"75002 Paris", 1}}, {{kCardAddress, "12 rue de la Paix 75002 Paris"}}},
+        {"DE", "deu", {{"Leopoldstraße 12", 0}, {"PLZ 80802 München", 1}}, {{kCardAddress, "Leopoldstraße 12 PLZ 80802 München"}}},
+        {"IT", "ita", {{"Via Roma, 12", 0}, {"20121 Milano (MI)", 1}}, {{kCardAddress, "Via Roma, 12 20121 Milano (MI)"}}},
+        {"ES", "spa", {{"Calle Mayor, 5", 0}, {"C.P. 28013 Madrid", 1}}, {{kCardAddress, "Calle Mayor, 5 C.P. 28013 Madrid"}}},
+        {"GB", "eng", {{"2 Kingdom Street", 0}, {"Paddington, London, W2 6BD", 1}},
+         {{kCardAddress, "2 Kingdom Street Paddington, London, W2 6BD"}}},
+        // Right-set rows.
+        {"GB", "eng", {{"Oxford Science Park", 0, 300}, {"Oxford OX4 4GA", 1, 370}},
+         {{kCardAddress, "Oxford Science Park Oxford OX4 4GA"}}},
+        // Not joined: a number, an e-mail, and the line past it.
+        {"BR", "por", {{"Av. Cangaíba, 2341", 0}, {"(11) 2642-5294", 1}, {"Segunda a Sábado", 2}},
+         {{kCardAddress, "Av. Cangaíba, 2341"}, {kCardTelephone, "(11) 2642-5294"}, {kCardUnknown, "Segunda a Sábado"}}},
+        {"FR", "fra", {{"8 avenue Foch", 0}, {"contact@exemple.fr", 1}}, {{kCardAddress, "8 avenue Foch"}, {kCardEmail, "contact@exemple.fr"}}},
+        // A pictogram read as a word before a web address.
+        {"BR", "por", {{"Rua Cruzeiro, 406", 0}, {"Ei facebook.com.br/loja", 1}},
+         {{kCardAddress, "Rua Cruzeiro, 406"}, {kCardWeb, "facebook.com.br/loja"}}},
+        // A name in larger type under the address.
+        {"DE", "deu", {{"Hauptstraße 5", 0}, {"Anna Berg", 1, 10, 34}}, {{kCardAddress, "Hauptstraße 5"}, {kCardName, "Anna Berg"}}},
+        // Another column on the address's row.
+        {"GB", "eng", {{"2 Kingdom Street", 0}, {"Senior Researcher", 0, 700}},
+         {{kCardAddress, "2 Kingdom Street"}, {kCardTitle, "Senior Researcher"}}},
+        // A rule of three rows between: too far below.
+        {"GB", "eng", {{"2 Kingdom Street", 0}, {"cloud services", 3.5}}, {{kCardAddress, "2 Kingdom Street"}, {kCardUnknown, "cloud services"}}},
+        // "R." stands for "Rua" only with a number in the line; else it is an initial.
+        {"BR", "por", {{"R. OLIVEIRA", 0, 10, 30}}, {{kCardName, "R. OLIVEIRA"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.country) + ": " + c.lines.front().text);
+        const std::vector<CardField> fields = ClassifyCard(PrintedLines(c.lines), BuiltinKeywords(c.language));
+        ASSERT_EQ(c.fields.size(), fields.size()) << fields.front().Text();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            EXPECT_EQ(c.fields[i].kind, fields[i].kind) << fields[i].Text();
+            EXPECT_EQ(c.fields[i].text, fields[i].Text());
+        }
+    }
 }
 
 TEST(CardClassifier, SplitAddressesAreJoinedAndTyped) {
@@ -821,6 +921,7 @@ TEST(CardClassifier, KeywordFileRoundTrip) {
     EXPECT_EQ(k.companySuffixes, back.companySuffixes);
     EXPECT_EQ(k.streetWords, back.streetWords);
     EXPECT_EQ(k.tradeEndings, back.tradeEndings);
+    EXPECT_EQ(k.postcodeWords, back.postcodeWords);
 }
 
 TEST(CardClassifier, AtMostOneHundredFields) {

@@ -23,6 +23,8 @@ CardKeywords EnglishWords() {
         .streetWords = {"Street", "St", "St.", "Road", "Rd", "Rd.", "Avenue", "Ave", "Ave.", "Lane", "Boulevard",
             "Blvd", "Way", "Square", "Place", "Suite", "Floor", "Building", "Court", "Terrace", "Crescent", "Close",
             "Park", "P.O.", "PO Box"},
+        .postcodeWords = {"Postcode", "ZIP"},
+        .stateCodes = {},
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},

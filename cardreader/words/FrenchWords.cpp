@@ -17,6 +17,8 @@ CardKeywords FrenchWords() {
             "Président", "Présidente", "Conseiller", "Conseillère", "Chargé", "Chargée", "Commercial", "Commerciale"},
         .streetWords = {"Rue", "Avenue", "Boulevard", "Bd", "Place", "Chemin", "Allée", "Quai", "Impasse", "Cedex",
             "BP"},
+        .postcodeWords = {"CP"},
+        .stateCodes = {},
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},

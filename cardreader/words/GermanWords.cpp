@@ -16,6 +16,8 @@ CardKeywords GermanWords() {
         .titleWords = {"Geschäftsführer", "Geschäftsführerin", "Leiter", "Leiterin", "Ingenieur", "Ingenieurin",
             "Berater", "Beraterin", "Abteilung", "Vertrieb", "Entwickler", "Prokurist", "Vorstand", "Referent"},
         .streetWords = {"Straße", "Strasse", "Str.", "Weg", "Platz", "Allee", "Gasse", "Ring", "Damm", "Postfach"},
+        .postcodeWords = {"PLZ"},
+        .stateCodes = {},
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},

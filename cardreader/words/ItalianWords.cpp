@@ -16,6 +16,8 @@ CardKeywords ItalianWords() {
         .titleWords = {"Direttore", "Direttrice", "Responsabile", "Ingegnere", "Consulente", "Amministratore",
             "Commerciale"},
         .streetWords = {"Via", "Viale", "Piazza", "Corso", "Largo", "Vicolo"},
+        .postcodeWords = {"CAP", "C.A.P."},
+        .stateCodes = {},
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},

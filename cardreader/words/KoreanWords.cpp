@@ -16,6 +16,8 @@ CardKeywords KoreanWords() {
         .titleWords = {"대표이사", "대표", "사장", "부사장", "전무", "상무", "이사", "부장", "차장", "과장", "대리", "주임", "사원", "팀장", "실장",
             "본부장", "소장", "센터장", "연구원", "선임연구원", "책임연구원", "수석연구원", "교수", "Manager", "Director", "CEO"},
         .streetWords = {"번지"},
+        .postcodeWords = {},
+        .stateCodes = {},
         .address = {"주소", "Addr", "Address"},
         .departmentEndings = {"팀", "본부", "연구소", "센터", "사업부", "부서"},
         .placeEndings = {"시", "도", "구", "군", "동", "로", "길", "읍", "면", "리", "층", "번지"},

@@ -17,6 +17,8 @@ CardKeywords RussianWords() {
             "Генеральный", "Заместитель", "Отдел"},
         .streetWords = {"ул.", "ул", "улица", "пр.", "проспект", "пер.", "переулок", "д.", "дом", "г.", "шоссе",
             "наб."},
+        .postcodeWords = {},
+        .stateCodes = {},
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},

@@ -16,6 +16,8 @@ CardKeywords SpanishWords() {
         .titleWords = {"Director", "Directora", "Gerente", "Ingeniero", "Ingeniera", "Jefe", "Jefa", "Consultor",
             "Consultora", "Responsable", "Comercial", "Departamento"},
         .streetWords = {"Calle", "C/", "Avenida", "Avda", "Avda.", "Plaza", "Paseo", "Carretera", "Apartado"},
+        .postcodeWords = {"C.P.", "CP"},
+        .stateCodes = {},
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},

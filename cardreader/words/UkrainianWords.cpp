@@ -16,6 +16,8 @@ CardKeywords UkrainianWords() {
         .titleWords = {"Директор", "Менеджер", "Інженер", "Керівник", "Начальник", "Спеціаліст", "Консультант",
             "Генеральний", "Заступник", "Відділ"},
         .streetWords = {"вул.", "вул", "вулиця", "просп.", "проспект", "пров.", "буд.", "м.", "бульв.", "пл."},
+        .postcodeWords = {},
+        .stateCodes = {},
         .address = {},
         .departmentEndings = {},
         .placeEndings = {},
