@@ -26,8 +26,36 @@ bool HasStreetWord(const std::vector<Word>& words, const std::vector<std::string
     return false;
 }
 
-// UK "W2 6BD", "SW1A 1AA"; five-digit and four-digit codes before a place
-// name; Brazil's "01014-000" anywhere.
+namespace {
+
+// Whether `s` is groups of digits of these sizes, a hyphen between them.
+bool DigitGroups(const std::u32string& s, std::initializer_list<std::size_t> sizes) {
+    std::size_t at = 0;
+    for (const std::size_t size : sizes) {
+        if (at > 0 && (at >= s.size() || s[at++] != '-')) return false;
+        if (at + size > s.size() || !std::all_of(s.begin() + static_cast<std::ptrdiff_t>(at),
+                                                 s.begin() + static_cast<std::ptrdiff_t>(at + size), IsDigit)) {
+            return false;
+        }
+        at += size;
+    }
+    return at == s.size();
+}
+
+bool IsCyrillic(char32_t c) { return c >= 0x0400 && c <= 0x04FF; }
+
+std::u32string WithoutTrailingStops(std::string_view word) {
+    std::u32string u = Decode(word);
+    while (!u.empty() && (u.back() == ',' || u.back() == '.')) u.pop_back();
+    return u;
+}
+
+}  // namespace
+
+// UK "W2 6BD", "SW1A 1AA"; Brazil's "01014-000" anywhere; a code before a
+// place's name: "75008 Paris", "1010 Wien", "D-80331 München", "CH-8001
+// Zürich", "1000-001 Lisboa", "00-950 Warszawa", "114 55 Stockholm",
+// "1012 AB Amsterdam", "119019 Москва".
 bool HasPostcode(const std::vector<Word>& words) {
     auto ukOutward = [](const std::u32string& s) {
         if (s.size() < 2 || s.size() > 4 || !std::isalpha(static_cast<int>(s[0] & 0x7F))) return false;
@@ -36,22 +64,29 @@ bool HasPostcode(const std::vector<Word>& words) {
     auto ukInward = [](const std::u32string& s) {
         return s.size() == 3 && IsDigit(s[0]) && IsLetter(s[1]) && IsLetter(s[2]);
     };
+    auto place = [&](std::size_t i) {
+        if (i >= words.size() || CountDigits(words[i].text) > 0) return char32_t{0};
+        const std::u32string u = Decode(words[i].text);
+        return !u.empty() && IsUpperLetter(u[0]) ? u[0] : char32_t{0};
+    };
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::u32string w = Decode(words[i].text);
-        std::u32string bare = w;
-        while (!bare.empty() && (bare.back() == ',' || bare.back() == '.')) bare.pop_back();
-        if (bare.size() == 9 && bare[5] == '-' && CountDigits(words[i].text) == 8) return true;
-        if (i + 1 < words.size()) {
-            std::u32string next = Decode(words[i + 1].text);
-            while (!next.empty() && (next.back() == ',' || next.back() == '.')) next.pop_back();
-            if (ukOutward(bare) && ukInward(next)) return true;
-            // "75008 Paris", "D-80331 München", "1010 Wien"
-            std::u32string digits = bare;
-            if (digits.size() > 2 && digits[1] == '-' && IsUpperLetter(digits[0])) digits = digits.substr(2);
-            const bool code = (digits.size() == 4 || digits.size() == 5) &&
-                              std::all_of(digits.begin(), digits.end(), [](char32_t c) { return IsDigit(c); });
-            if (code && !next.empty() && IsUpperLetter(next[0]) && CountDigits(words[i + 1].text) == 0) return true;
+        const std::u32string bare = WithoutTrailingStops(words[i].text);
+        if (DigitGroups(bare, {5, 3})) return true;
+        if (i + 1 >= words.size()) continue;
+        const std::u32string next = WithoutTrailingStops(words[i + 1].text);
+        if (ukOutward(bare) && ukInward(next)) return true;
+        // A country's letters before the code: "D-", "CH-".
+        std::u32string code = bare;
+        const std::size_t dash = code.find('-');
+        if (dash >= 1 && dash <= 2 && std::all_of(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(dash), IsUpperLetter)) {
+            code = code.substr(dash + 1);
         }
+        const bool one = DigitGroups(code, {4}) || DigitGroups(code, {5}) || DigitGroups(code, {4, 3}) || DigitGroups(code, {2, 3});
+        if (one && place(i + 1)) return true;
+        if (DigitGroups(code, {6}) && IsCyrillic(place(i + 1))) return true;
+        const bool capitals = next.size() == 2 && IsUpperLetter(next[0]) && IsUpperLetter(next[1]);
+        const bool two = (DigitGroups(code, {3}) && DigitGroups(next, {2})) || (DigitGroups(code, {4}) && capitals);
+        if (two && place(i + 2)) return true;
     }
     return false;
 }
@@ -139,14 +174,17 @@ bool StartsWithHouseNumber(const std::vector<Word>& words) {
     return !first.empty() && first.size() <= 5 && IsDigit(first[0]) && !second.empty() && IsUpperLetter(second[0]);
 }
 
-// "Rua Boa Vista, 254", "Via Roma, 12", "Av. Amador Bueno, 1.215": a
-// street's name, a comma, and its house number (a thousands stop kept).
+// "Rua Boa Vista, 254", "Via Roma, 12", "Av. Amador Bueno, 1.215", "Rua
+// Leão, nº 36": a street's name, a comma, and its house number (a
+// thousands stop kept), a number's sign before it or not.
 bool HasHouseNumberAfterStreet(const std::vector<Word>& words) {
     if (words.empty() || Decode(words[0].text).empty() || !IsUpperLetter(Decode(words[0].text)[0])) return false;
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& street = words[i - 1].text;
         if (street.size() < 3 || street.back() != ',' || CountDigits(street) > 0) continue;
-        std::string number = words[i].text;
+        const std::u32string sign = Bare(words[i].text);
+        const bool marked = i + 1 < words.size() && (sign == U"nº" || sign == U"n°" || sign == U"no" || sign == U"nr" || sign == U"n");
+        std::string number = words[i + marked].text;
         while (!number.empty() && (number.back() == ',' || number.back() == '-')) number.pop_back();
         const std::size_t stop = number.find('.');
         const bool thousands = stop == std::string::npos || (stop > 0 && stop <= 2 && number.size() - stop == 4);

@@ -226,6 +226,15 @@ TEST(CardClassifier, AddressLinesOfManyCountries) {
         {"ES", "Calle Mayor, 5", kCardAddress},
         {"GB", "Oxford OX1 2JD", kCardAddress},
         {"US", "14820 NE 36th Street", kCardAddress},
+        {"BR", "Rua Antonio Carneiro Leão, nº 36", kCardAddress},
+        {"CH", "CH-8001 Zürich", kCardAddress},
+        {"PT", "1000-001 Lisboa", kCardAddress},
+        {"PL", "00-950 Warszawa", kCardAddress},
+        {"SE", "114 55 Stockholm", kCardAddress},
+        {"NL", "1012 AB Amsterdam", kCardAddress},
+        {"RU", "119019 Москва", kCardAddress},
+        // A radio id before a name is no Russian postcode.
+        {"BR", "ID 451234 Valdeci", kCardUnknown},
         // Not addresses: a comma before a year's or a count's digits is no street's.
         {"GB", "Sales Director", kCardTitle},
         {"GB", "Founded 1998, 24 offices", kCardUnknown},
@@ -294,6 +303,9 @@ TEST(CardClassifier, AddressBlocksOfManyCountries) {
         {"BR", "por", {{"Praca da Se 100", 0}, {"Centro - Sao Paulo - SP", 1}},
          {{kCardAddress, "Praca da Se 100 Centro - Sao Paulo - SP"}}},
         {"BR", "por", {{"Barueri, SP", 0}}, {{kCardAddress, "Barueri, SP"}}},
+        // A label names the address; the label is not part of it.
+        {"BR", "por", {{"Endereço: Rua Boa Vista, 254", 0}, {"Centro - São Paulo - SP", 1}},
+         {{kCardAddress, "Rua Boa Vista, 254 Centro - São Paulo - SP"}}},
         {"BR", "por", {{"TV - SOM - DVD", 0}}, {{kCardUnknown, "TV - SOM - DVD"}}},
         {"FR", "fra", {{"12 rue de la Paix", 0}, {"75002 Paris", 1}}, {{kCardAddress, "12 rue de la Paix 75002 Paris"}}},
         {"DE", "deu", {{"Leopoldstraße 12", 0}, {"PLZ 80802 München", 1}}, {{kCardAddress, "Leopoldstraße 12 PLZ 80802 München"}}},

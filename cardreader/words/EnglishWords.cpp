@@ -25,7 +25,7 @@ CardKeywords EnglishWords() {
             "Park", "P.O.", "PO Box"},
         .postcodeWords = {"Postcode", "ZIP"},
         .stateCodes = {},
-        .address = {},
+        .address = {"Address", "Addr."},
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"ing", "ings", "tion", "tions", "ics", "ment", "ments"},

@@ -19,7 +19,7 @@ CardKeywords FrenchWords() {
             "BP"},
         .postcodeWords = {"CP"},
         .stateCodes = {},
-        .address = {},
+        .address = {"Adresse"},
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"tion", "tions", "ique", "iques", "erie", "ence", "ment", "ments", "ité"},

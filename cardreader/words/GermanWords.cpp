@@ -18,7 +18,7 @@ CardKeywords GermanWords() {
         .streetWords = {"Straße", "Strasse", "Str.", "Weg", "Platz", "Allee", "Gasse", "Ring", "Damm", "Postfach"},
         .postcodeWords = {"PLZ"},
         .stateCodes = {},
-        .address = {},
+        .address = {"Adresse", "Anschrift"},
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"ung", "ungen", "heit", "keit", "technik"},

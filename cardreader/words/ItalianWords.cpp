@@ -18,7 +18,7 @@ CardKeywords ItalianWords() {
         .streetWords = {"Via", "Viale", "Piazza", "Corso", "Largo", "Vicolo"},
         .postcodeWords = {"CAP", "C.A.P."},
         .stateCodes = {},
-        .address = {},
+        .address = {"Indirizzo"},
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"zione", "zioni", "ica", "iche", "ico", "ici", "iva", "ive", "ivo", "ivi", "eria", "enza",

@@ -21,7 +21,7 @@ CardKeywords PortugueseWords() {
         .postcodeWords = {"CEP", "C.E.P."},
         .stateCodes = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA", "PB", "PR",
             "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"},
-        .address = {},
+        .address = {"Endereço", "Morada"},
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"ção", "ções", "cao", "coes", "ica", "icas", "ico", "icos", "iva", "ivas", "ivo", "ivos", "aria",

@@ -19,7 +19,7 @@ CardKeywords RussianWords() {
             "наб."},
         .postcodeWords = {},
         .stateCodes = {},
-        .address = {},
+        .address = {"Адрес"},
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {},

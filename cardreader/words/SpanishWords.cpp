@@ -18,7 +18,7 @@ CardKeywords SpanishWords() {
         .streetWords = {"Calle", "C/", "Avenida", "Avda", "Avda.", "Plaza", "Paseo", "Carretera", "Apartado"},
         .postcodeWords = {"C.P.", "CP"},
         .stateCodes = {},
-        .address = {},
+        .address = {"Dirección", "Domicilio"},
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"ción", "ciones", "cion", "ica", "icas", "ico", "icos", "iva", "ivas", "ivo", "ivos", "ería",

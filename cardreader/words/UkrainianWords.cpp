@@ -18,7 +18,7 @@ CardKeywords UkrainianWords() {
         .streetWords = {"вул.", "вул", "вулиця", "просп.", "проспект", "пров.", "буд.", "м.", "бульв.", "пл."},
         .postcodeWords = {},
         .stateCodes = {},
-        .address = {},
+        .address = {"Адреса"},
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {},
