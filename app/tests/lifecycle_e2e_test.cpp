@@ -83,15 +83,13 @@ TEST(LifecycleE2E, RefusalsExitWithoutAMainWindow)
 TEST(LifecycleE2E, ASecondInstanceEndsAtOnceAndAKilledFirstBlocksNothing)
 {
     lumtest::TempDir dir;
-    auto file = dir.path() / "long.scn";
-    std::ofstream(file) << "wait 60000\n";  // killed below, long before it ends
     const auto firstLog = dir.path() / "first.log";
-    // A replay's idle clock would pass the minute in a moment of real time and
-    // end the first instance under the second's feet; --window keeps the real
-    // clock, and without a display it shows nothing.
-    const std::string first = "env -u DISPLAY " + std::string(LUM_BINARY_DIR) + "/bin/lumocr --window --root '" +
-                              Device(dir) + "' --scenario '" + file.string() + "' > '" + firstLog.string() +
-                              "' 2>&1 & echo $!";
+    // The first instance runs without a scenario, on the real clock, until it
+    // is killed below: a replay's idle clock would pass its waits in a moment
+    // of real time and end it under the second's feet, and a window would
+    // bring a display driver's threads into the thread-sanitized run.
+    const std::string first = std::string(LUM_BINARY_DIR) + "/bin/lumocr --root '" + Device(dir) + "' > '" +
+                              firstLog.string() + "' 2>&1 & echo $!";
     std::string pid = lumrun::Run(first).output;
     while (!pid.empty() && (pid.back() == '\n'))
         pid.pop_back();
