@@ -24,9 +24,10 @@ constexpr double kSameRow = 0.5;
 // (left, centred or right set) lie this close along.
 constexpr double kMaxShiftAlong = 3;
 // A piece of the same row goes on with the address across a gap this wide
-// at most; a little overlap is the recogniser's boxes, not another column.
+// at most; an overlap this wide is a word read twice (SameInk), not another
+// column.
 constexpr double kMaxGapAlong = 3;
-constexpr double kMaxOverlapAlong = 1;
+constexpr double kMaxOverlapAlong = 2;
 // One address is set in one type: lines of letters this much smaller or
 // larger are something else printed near it (a name, a stray mark).
 constexpr double kMinHeightRatio = 0.6;
@@ -228,6 +229,18 @@ private:
     std::vector<std::size_t> pieces_;
 };
 
+// Whether two words' boxes mostly cover each other: where two pieces of a
+// row overlap, the recogniser read the same letters twice ("São Pa" and
+// "Paulo, SP"); the fuller reading is kept.
+bool SameInk(const Word& a, const Word& b) {
+    const long width = std::min(a.box.right, b.box.right) - std::max(a.box.left, b.box.left);
+    const long height = std::min(a.box.bottom, b.box.bottom) - std::max(a.box.top, b.box.top);
+    if (width <= 0 || height <= 0) return false;
+    const long smaller = std::min(static_cast<long>(a.box.Width()) * a.box.Height(),
+                                  static_cast<long>(b.box.Width()) * b.box.Height());
+    return 2 * width * height > smaller;
+}
+
 }  // namespace
 
 void JoinAddressLines(CardReading& card) {
@@ -240,7 +253,13 @@ void JoinAddressLines(CardReading& card) {
         const std::size_t into = *std::min_element(pieces.begin(), pieces.end());
         std::vector<Word> words;
         for (const std::size_t p : pieces) {
-            words.insert(words.end(), card.fields[p].words.begin(), card.fields[p].words.end());
+            const std::vector<Word>& more = card.fields[p].words;
+            auto from = more.begin();
+            if (!words.empty() && from != more.end() && SameInk(words.back(), *from)) {
+                if (from->text.size() > words.back().text.size()) words.back() = *from;
+                ++from;
+            }
+            words.insert(words.end(), from, more.end());
             gone[p] = p != into;
         }
         card.fields[into].kind = kCardAddress;

@@ -295,6 +295,9 @@ TEST(CardClassifier, AddressBlocksOfManyCountries) {
         // One row read in three pieces, found right to left.
         {"BR", "por", {{"São Paulo - SP", 0.1, 560}, {"Jd. Fernandes -", 0.05, 380}, {"Av. Itaquera, 2365 -", 0, 150}},
          {{kCardAddress, "Av. Itaquera, 2365 - Jd. Fernandes - São Paulo - SP"}}},
+        // Two pieces of a row that read one word twice, where they overlap.
+        {"BR", "por", {{"Av. Cangaíba, 2341", 0}, {"São Pa", 1}, {"Paulo, SP", 1.05, 60}},
+         {{kCardAddress, "Av. Cangaíba, 2341 São Paulo, SP"}}},
         // The district and city after the house number, the telephone after them.
         {"BR", "por", {{"Rua 15 de Novembro, 193", 0}, {"Centro - São Paulo - SP - Tel: 11 3241-0322", 1}},
          {{kCardAddress, "Rua 15 de Novembro, 193 Centro - São Paulo - SP -"}, {kCardTelephone, "11 3241-0322"}}},
