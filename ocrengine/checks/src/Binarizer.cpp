@@ -34,49 +34,128 @@ void MarkEdges(const std::uint8_t* src, int w, int h, std::uint8_t* work) {
     }
 }
 
-// One window of the adaptive threshold, columns x0..x1 and rows y0..y1 (both included).
-void ThresholdWindow(const std::uint8_t* src, int w, std::uint8_t* work, int x0, int y0, int x1,
-                     int y1) {
+// The sums of a band of rows, column by column, that the windows along the
+// band share: the source's levels, each column's levels in order, and the
+// marks with the source around them. A window that rewrites its part of
+// the work picture counts its columns again, so the windows after it see
+// its marks as they stand; the next band takes the rows it leaves out and
+// adds the rows it takes in.
+class BandColumns {
+public:
+    BandColumns(const std::uint8_t* src, const std::uint8_t* work, int w, int x0, int x1)
+        : src_(src), work_(work), w_(w), x0_(x0), x1_(x1),
+          ints_(new (std::nothrow) int[3 * static_cast<std::size_t>(w)]()),
+          ordered_(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(w) * kWindowSide]) {}
+
+    bool Ready() const { return ints_ && ordered_; }
+    int Top() const { return y0_; }
+    int Bottom() const { return y1_; }
+    int Level(int x) const { return ints_[x]; }
+    int Marks(int x) const { return ints_[w_ + x]; }
+    int Around(int x) const { return ints_[2 * w_ + x]; }
+
+    // Moves the band to rows y0..y1, lower than before (or first).
+    void MoveTo(int y0, int y1) {
+        const int keptTop = std::max(y0, y0_), keptBottom = y1_;
+        for (int y = y0_; y <= y1_; ++y) {
+            if (y < keptTop) Row(y, -1);
+        }
+        for (int y = y0; y <= y1; ++y) {
+            if (y > keptBottom) Row(y, +1);
+        }
+        y0_ = y0;
+        y1_ = y1;
+    }
+
+    // Columns x0..x1 of the work picture set from the source: white where
+    // the source is lighter than the column's value, and counted again.
+    void Rewrite(int x0, int x1, const int* value, std::uint8_t* work) {
+        int* marks = ints_.get() + w_;
+        int* around = ints_.get() + 2 * w_;
+        std::fill(marks + x0, marks + x1 + 1, 0);
+        std::fill(around + x0, around + x1 + 1, 0);
+        for (int y = y0_; y <= y1_; ++y) {
+            const std::uint8_t* s = src_ + static_cast<std::ptrdiff_t>(y) * w_;
+            std::uint8_t* out = work + static_cast<std::ptrdiff_t>(y) * w_;
+            for (int x = x0; x <= x1; ++x) {
+                out[x] = s[x] > value[x - x0] ? 255 : s[x];
+                const int marked = out[x] != 255;
+                marks[x] += marked;
+                around[x] += marked * (s[x - 1] + s[x] + s[x + 1]);
+            }
+        }
+    }
+
+    // The number and the sum of column x's levels below `limit`.
+    void Below(int x, int limit, int& count, int& sum) const {
+        const std::uint8_t* levels = Ordered(x);
+        int n = 0;
+        for (; n < rows_ && levels[n] < limit; ++n) sum += levels[n];
+        count += n;
+    }
+
+private:
+    std::uint8_t* Ordered(int x) const { return ordered_.get() + static_cast<std::ptrdiff_t>(x) * kWindowSide; }
+
+    // Row y taken out of the band's sums (-1) or added to them (+1).
+    void Row(int y, int sign) {
+        const std::uint8_t* s = src_ + static_cast<std::ptrdiff_t>(y) * w_;
+        const std::uint8_t* k = work_ + static_cast<std::ptrdiff_t>(y) * w_;
+        int* level = ints_.get();
+        int* marks = level + w_;
+        int* around = level + 2 * w_;
+        for (int x = x0_; x <= x1_; ++x) {
+            const int marked = k[x] != 255;
+            level[x] += sign * s[x];
+            marks[x] += sign * marked;
+            around[x] += sign * marked * (s[x - 1] + s[x] + s[x + 1]);
+            std::uint8_t* levels = Ordered(x);
+            int at = 0;
+            if (sign < 0) {
+                while (levels[at] != s[x]) ++at;
+                std::copy(levels + at + 1, levels + rows_, levels + at);
+            } else {
+                at = rows_;
+                for (; at > 0 && levels[at - 1] > s[x]; --at) levels[at] = levels[at - 1];
+                levels[at] = s[x];
+            }
+        }
+        rows_ += sign;
+    }
+
+    const std::uint8_t* src_;
+    const std::uint8_t* work_;
+    int w_, x0_, x1_;
+    int y0_ = 0, y1_ = -1, rows_ = 0;
+    std::unique_ptr<int[]> ints_;  // levels, marks, around
+    std::unique_ptr<std::uint8_t[]> ordered_;
+};
+
+// One window of the adaptive threshold, columns x0..x1 of the band (both included).
+void ThresholdWindow(BandColumns& band, std::uint8_t* work, int x0, int x1) {
+    const int y0 = band.Top(), y1 = band.Bottom();
     const int columns = x1 - x0 + 1;
     const int rows = y1 - y0 + 1;
 
-    // One row-major pass: marks per column, the source around them, and the window's sum.
-    int marks[kWindowSide] = {};
-    int around[kWindowSide] = {};
-    int sum = 0;
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(y) * w + x0;
-        const std::uint8_t* k = work + static_cast<std::ptrdiff_t>(y) * w + x0;
-        for (int c = 0; c < columns; ++c) {
-            sum += s[c];
-            const int marked = k[c] != 255;
-            marks[c] += marked;
-            around[c] += marked * (s[c - 1] + s[c] + s[c + 1]);
-        }
-    }
-    int value[kWindowSide];
     int counted = 0;
-    for (int c = 0; c < columns; ++c) {
-        value[c] = marks[c] > 0 ? kColumnScale * around[c] / (100 * 3 * marks[c]) : 0;
-        counted += marks[c] > kCountedColumnPixels;
-    }
+    for (int c = 0; c < columns; ++c) counted += band.Marks(x0 + c) > kCountedColumnPixels;
     if (counted < kMinCountedColumns) {
         return;  // too few marks: the window leaves the work picture as it is
     }
+    int value[kWindowSide];
+    for (int c = 0; c < columns; ++c) {
+        const int marks = band.Marks(x0 + c);
+        value[c] = marks > 0 ? kColumnScale * band.Around(x0 + c) / (100 * 3 * marks) : 0;
+    }
+    int sum = 0;
+    for (int c = 0; c < columns; ++c) sum += band.Level(x0 + c);
 
     // The mean divides by (rows - 1) x (columns - 1), as the window's nominal
     // size; a span of one pixel divides by 1 there.
     const int base = sum / (std::max(rows - 1, 1) * std::max(columns - 1, 1)) * 9 / 10;
     int darkSum = 0;
     int darkCount = 0;
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* row = src + static_cast<std::ptrdiff_t>(y) * w;
-        for (int x = x0; x <= x1; ++x) {
-            const int dark = row[x] < base;
-            darkSum += dark * row[x];
-            darkCount += dark;
-        }
-    }
+    for (int x = x0; x <= x1; ++x) band.Below(x, base, darkCount, darkSum);
     const int limit = base + (darkCount > 0 ? darkSum / darkCount : base);
 
     // Smoothing walks left to right over overlapping pairs, each pair seeing
@@ -109,29 +188,25 @@ void ThresholdWindow(const std::uint8_t* src, int w, std::uint8_t* work, int x0,
         c = end;
     }
 
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* row = src + static_cast<std::ptrdiff_t>(y) * w;
-        std::uint8_t* out = work + static_cast<std::ptrdiff_t>(y) * w;
-        for (int c = 0; c < columns; ++c) {
-            const int x = x0 + c;
-            out[x] = row[x] > value[c] ? 255 : row[x];
-        }
-    }
+    band.Rewrite(x0, x1, value, work);
 }
 
 }  // namespace
 
-void BinarizeInto(const std::uint8_t* src, int width, int height, std::uint8_t* work) {
-    MarkEdges(src, width, height, work);
+bool BinarizeInto(const std::uint8_t* src, int width, int height, std::uint8_t* work) {
     // Windows run row by row and read the marks earlier windows rewrote.
     const int lastX = width - 1 - kWindowMargin;
     const int lastY = height - 1 - kWindowMargin;
+    BandColumns band(src, work, width, kWindowMargin, lastX);
+    if (!band.Ready()) return false;
+    MarkEdges(src, width, height, work);
     for (int y0 = kWindowMargin; y0 <= lastY; y0 += kWindowStep) {
-        const int y1 = std::min(y0 + kWindowReach, lastY);
+        band.MoveTo(y0, std::min(y0 + kWindowReach, lastY));
         for (int x0 = kWindowMargin; x0 <= lastX; x0 += kWindowStep) {
-            ThresholdWindow(src, width, work, x0, y0, std::min(x0 + kWindowReach, lastX), y1);
+            ThresholdWindow(band, work, x0, std::min(x0 + kWindowReach, lastX));
         }
     }
+    return true;
 }
 
 std::int32_t Binarize(GreyImage* image) {
@@ -145,10 +220,9 @@ std::int32_t Binarize(GreyImage* image) {
     const std::size_t size =
         static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
     std::unique_ptr<std::uint8_t[]> work(new (std::nothrow) std::uint8_t[size]);
-    if (!work) {
+    if (!work || !BinarizeInto(image->data, image->width, image->height, work.get())) {
         return 0;
     }
-    BinarizeInto(image->data, image->width, image->height, work.get());
     std::memcpy(image->data, work.get(), size);
     return 0;
 }

@@ -14,7 +14,8 @@ inline constexpr int kCountedColumnPixels = 4;
 inline constexpr int kMinCountedColumns = 4;
 inline constexpr int kMaxGapColumns = 16;
 
-// work must hold width x height bytes; src is left as it is. Needs no memory.
-void BinarizeInto(const std::uint8_t* src, int width, int height, std::uint8_t* work);
+// work must hold width x height bytes; src is left as it is. False, and
+// the work picture left unset, when there is no memory for a row of sums.
+bool BinarizeInto(const std::uint8_t* src, int width, int height, std::uint8_t* work);
 
 }  // namespace ocrchecks

@@ -128,7 +128,9 @@ bool FindLines(const std::uint8_t* pixels, int w, int h, std::vector<CheckRect>&
         factor = w * kScaleBack;
     }
     std::vector<std::uint8_t> work(static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh));
-    BinarizeInto(src, sw, sh, work.data());
+    if (!BinarizeInto(src, sw, sh, work.data())) {
+        return false;
+    }
     lines = FindTextLines(work.data(), sw, sh, kMaxTextLines);
     if (!scaled.empty()) {
         for (CheckRect& r : lines) {
