@@ -59,6 +59,16 @@ std::unique_ptr<tesseract::TessBaseAPI> NewRecognizer(const std::string& languag
     (void)dropAtExit;
     // Light-on-dark lines are found and turned by the adapter itself.
     api->SetVariable("tessedit_do_invert", "0");
+    // The line recogniser reads a line whole and places its words by its
+    // own spaces: the layout's test of each line for letters at a fixed
+    // pitch (a twentieth of a card's reading) decides nothing it keeps, and
+    // skipping it changed no reading of the cards measured. A setting of
+    // the whole process, as the debug file is.
+    api->SetVariable("textord_all_prop", "1");
+    // A letter's other choices come one per pass of the search, each less
+    // likely than the last; past the second pass none changed a field of
+    // the cards measured, and the five passes cost twice as much.
+    api->SetVariable("lstm_choice_iterations", "2");
     return api;
 }
 
