@@ -24,6 +24,19 @@ void DropPictogram(CardField& f, const CardRegions& regions) {
     }
 }
 
+// Two numbers printed side by side with no sign between them ("2294-9484
+// 99679-9468"): where the field is no whole number, the first cut between
+// its words that leaves two whole numbers. 0 where there is none.
+std::size_t TwoNumbersAt(const CardField& f, const CardRegions& regions) {
+    if (f.words.size() < 2 || IsWholeNumber(f.Text(), regions)) return 0;
+    for (std::size_t cut = 1; cut < f.words.size(); ++cut) {
+        const std::string first = Join({f.words.begin(), f.words.begin() + static_cast<std::ptrdiff_t>(cut)});
+        const std::string second = Join({f.words.begin() + static_cast<std::ptrdiff_t>(cut), f.words.end()});
+        if (IsNumber(first) && IsNumber(second) && IsWholeNumber(first, regions) && IsWholeNumber(second, regions)) return cut;
+    }
+    return 0;
+}
+
 }  // namespace
 
 CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const CardKeywords& k) {
@@ -83,8 +96,16 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
         else if (IsNumber(text)) numbers.push_back(text);
     }
     const CardRegions regions = RegionsOfCard(numbers, webAndEmail, addresses, k.regions);
-    for (CardField& f : card.fields) {
-        if (IsNumberKind(f.kind) || (f.kind == kCardUnknown && IsNumber(f.Text()))) DropPictogram(f, regions);
+    for (std::size_t i = 0; i < card.fields.size(); ++i) {
+        CardField& f = card.fields[i];
+        if (!IsNumberKind(f.kind) && (f.kind != kCardUnknown || !IsNumber(f.Text()))) continue;
+        DropPictogram(f, regions);
+        const std::size_t cut = TwoNumbersAt(f, regions);
+        if (cut == 0 || card.fields.size() >= kMaxCardFields) continue;
+        CardField second{f.kind, {f.words.begin() + static_cast<std::ptrdiff_t>(cut), f.words.end()}};
+        f.words.resize(cut);
+        card.fields.insert(card.fields.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(second));
+        card.lineOf.insert(card.lineOf.begin() + static_cast<std::ptrdiff_t>(i) + 1, card.lineOf[i]);
     }
     for (CardField& f : card.fields) {
         if (f.kind != kCardUnknown || !IsNumber(f.Text())) continue;

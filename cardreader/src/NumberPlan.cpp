@@ -85,7 +85,7 @@ bool ParseGrownMobile(const PhoneNumberUtil& plan, const std::string& text, cons
     const std::size_t subscriber = static_cast<std::size_t>(areaLength);
     // Without its area code the number takes the example's: the plan tells mobiles alike in every area.
     if (digits.size() + 1 + subscriber == exampleDigits.size()) digits.insert(0, exampleDigits, 0, subscriber);
-    if (digits.size() + 1 != exampleDigits.size()) return false;
+    if (digits.size() + 1 != exampleDigits.size() || subscriber >= digits.size()) return false;
     if (grown->oldFirstDigits.find(digits[subscriber]) == std::string_view::npos) return false;
     std::string dialled = "+";
     dialled.append(std::to_string(read.country_code())).append(digits, 0, subscriber).push_back(grown->added);

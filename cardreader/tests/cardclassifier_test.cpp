@@ -195,6 +195,10 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
         {"eng", {"1 212 555 0100"}, {{kCardTelephone, "1 212 555 0100"}}},
         {"por", {"11 2785-4545 | 2783-6958 - ID 45*8*12146 | Valdeci"},
          {{kCardTelephone, "11 2785-4545"}, {kCardTelephone, "2783-6958"}, {kCardUnknown, "ID 45*8*12146"}, {kCardUnknown, "Valdeci"}}},
+        // Two numbers side by side, each whole in the plan, are two fields; one number in groups is one.
+        {"por", {"Fone: 2294-9484 99679-9468", "(11) 2642 5294"},
+         {{kCardTelephone, "2294-9484"}, {kCardTelephone, "99679-9468"}, {kCardTelephone, "(11) 2642 5294"}}},
+        {"por", {"2294-9484 99679-9468"}, {{kCardTelephone, "2294-9484"}, {kCardMobile, "99679-9468"}}},
         {"por", {"Tel: 11 3241-0322 - Ramal 240"}, {{kCardTelephone, "11 3241-0322 - Ramal 240"}}},
         {"por", {"Cep 01014-000 | Centro | Sao Paulo | SP"}, {{kCardAddress, "Cep 01014-000 | Centro | Sao Paulo | SP"}}},
         {"por", {"E-mail: sonaocasa@bol.com.br.", "Ei facebook.com.br/sonaocasa"},
