@@ -80,7 +80,7 @@ Status SetUpright(const Request& request, RecognizerSlot& first, ProgressState& 
         if (!sure) {
             tesseract::TessBaseAPI* api = first.Get(request.languages);
             if (!api) return Status::NoRecognizer;
-            if (!HalfTurnReadsBetter(*api, picture, cardMarks.dark, progress, better)) return Status::Cancelled;
+            if (!HalfTurnReadsBetter(*api, picture, cardMarks, progress, better)) return Status::Cancelled;
         }
         if (better) {
             result.quarterTurns = (result.quarterTurns + 2) % 4;

@@ -42,18 +42,55 @@ bool SureLine(const PlacedLine& line) {
     return characters >= 3 && weighted >= kMinCardLineConfidence * characters;
 }
 
-bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const std::vector<Component>& marks,
+namespace {
+
+// Of a chain's marks, those as high as its median mark give or take a
+// third: a line of print has many, a picture chained with a word few.
+std::size_t EvenMarks(const std::vector<Component>& line) {
+    std::vector<int> heights;
+    for (const Component& c : line) heights.push_back(c.bottom - c.top + 1);
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    const int median = heights[heights.size() / 2];
+    return static_cast<std::size_t>(std::count_if(heights.begin(), heights.end(), [&](int h) {
+        return 3 * h >= 2 * median && 2 * h <= 3 * median;
+    }));
+}
+
+// This many letters of a line as high as its median give or take a third,
+// and texture it is not.
+constexpr std::size_t kEvenMarksOfPrint = 16;
+
+}  // namespace
+
+bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const PictureMarks& marks,
                          ProgressState& progress, bool& better) {
     better = false;
-    const double radians = SkewOf(marks, nullptr) * kPi / 180.0;
-    auto lines = ChainLines(LettersAmong(picture, false, marks), radians);
-    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    const double radians = SkewOf(marks.dark, nullptr) * kPi / 180.0;
+    // The longest lines of print either way: a card may carry its numbers
+    // light on a band and little dark print but a logo and pictures.
+    struct Chain {
+        std::vector<Component> letters;
+        bool inverted;
+        std::size_t even;
+    };
+    std::vector<Chain> lines;
+    for (const bool inverted : {false, true}) {
+        for (auto& letters : ChainLines(inverted ? marks.lightLetters : LettersAmong(picture, false, marks.dark), radians)) {
+            const std::size_t even = EvenMarks(letters);
+            lines.push_back({std::move(letters), inverted, even});
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Chain& a, const Chain& b) { return a.even > b.even; });
     std::vector<Grey> images;
     for (std::size_t i = 0; i < std::min<std::size_t>(3, lines.size()); ++i) {
-        if (lines[i].size() < 5) break;
-        const Strip strip = StripOf(lines[i], radians, 30.0);
+        if (lines[i].even < 5) break;
+        const Strip strip = StripOf(lines[i].letters, radians, 30.0);
         if (!Readable(strip)) continue;
-        images.push_back(NormaliseLighting(Apply(picture, strip.warp), std::max(8, strip.warp.dstHeight / 2)));
+        Grey image = Apply(picture, strip.warp);
+        if (lines[i].inverted) {
+            for (auto& p : image.px) p = static_cast<std::uint8_t>(255 - p);
+        }
+        images.push_back(NormaliseLighting(image, std::max(8, strip.warp.dstHeight / 2)));
     }
     long score[2] = {0, 0};
     long characters = 0;  // read upright
@@ -207,6 +244,13 @@ std::vector<FoundLine> InColourWhereClearer(std::vector<FoundLine> found, const 
     return out;
 }
 
+// Lines on a much darker ground than the others lie off the card (a table,
+// a wall) and are texture; but a long line of even letters is print
+// wherever it lies: a card's paper darkens towards an edge in the shade.
+bool OnTheCard(const FoundLine& line, int paper, int cardPaper) {
+    return line.inverted || paper >= kOffCardPaper * cardPaper || EvenMarks(line.letters) >= kEvenMarksOfPrint;
+}
+
 }  // namespace
 
 bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
@@ -237,7 +281,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
             std::vector<Component> characters =
                 inverted ? own.lightLetters : LettersAmong(*sources[source], inverted, own.dark);
             if (request.stackedMarks) characters = StackedIntoCharacters(characters);
-            for (auto& letters : ChainLines(characters, radians)) {
+            for (auto& letters : ChainPrintLines(*sources[source], characters, radians)) {
                 found.push_back({std::move(letters), inverted, source});
             }
         }
@@ -265,7 +309,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
         for (const Component& c : found[i].letters) box = Union(box, Box{c.left, c.top, c.right + 1, c.bottom + 1});
         if (HeldByKnown(box, found[i].letters, known)) continue;
         if (TooShortForText(box, found[i].letters, request.stackedMarks)) continue;
-        if (found[i].inverted || paper[i] >= kOffCardPaper * cardPaper) toRead.push_back(i);  // else off the card
+        if (OnTheCard(found[i], paper[i], cardPaper)) toRead.push_back(i);
     }
     std::vector<CardLineReading> reading(found.size());
     std::vector<std::vector<PlacedLine>> unkeptOf(found.size());

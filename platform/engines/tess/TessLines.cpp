@@ -14,22 +14,34 @@ namespace {
 struct Letter {
     double t, n;  // along and across the text direction
     int height;
+    int depth;  // how far its ink stands from its ground; 0: not known
     Component c;
 };
 
 struct LineCandidate {
     std::vector<Component> letters;
-    double lastT = 0, lastN = 0, lastHalfWidth = 0, height = 0;
+    std::vector<int> depths;
+    double lastT = 0, lastN = 0, lastHalfWidth = 0, height = 0, depth = 0;
 };
 
-}  // namespace
+// One print's letters stand about as far from their ground: a mark whose
+// ink is this many times fainter or stronger than a line's letters is a
+// pattern or picture behind or beside the print, not a letter of it.
+constexpr double kInkDepthRatio = 2.2;
+// A mark this many times as high as a line's median mark is a picture or
+// a logo beside the line, not a letter of it.
+constexpr double kTallerThanLine = 2.5;
+// The widest gap between letters of one line, in letter heights.
+constexpr double kMaxLetterGap = 1.8;
 
-std::vector<std::vector<Component>> ChainLines(const std::vector<Component>& comps, double radians) {
+std::vector<std::vector<Component>> Chain(const std::vector<Component>& comps, const std::vector<int>* depths,
+                                          double radians, std::vector<std::vector<int>>* chainDepths) {
     const double c = std::cos(radians), s = std::sin(radians);
     std::vector<Letter> letters;
-    for (const Component& k : comps) {
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        const Component& k = comps[i];
         const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
-        letters.push_back({x * c + y * s, -x * s + y * c, k.bottom - k.top + 1, k});
+        letters.push_back({x * c + y * s, -x * s + y * c, k.bottom - k.top + 1, depths ? (*depths)[i] : 0, k});
     }
     std::sort(letters.begin(), letters.end(), [](const Letter& a, const Letter& b) { return a.t < b.t; });
     std::vector<LineCandidate> lines;
@@ -41,8 +53,13 @@ std::vector<std::vector<Component>> ChainLines(const std::vector<Component>& com
             const double h = std::max<double>(l.height, line.height);
             const double distance = std::fabs(l.n - line.lastN);
             const double gap = (l.t - halfWidth) - (line.lastT + line.lastHalfWidth);
-            if (distance > 0.6 * h || gap > 1.8 * line.height || l.height > 2.5 * line.height ||
+            if (distance > 0.6 * h || gap > kMaxLetterGap * line.height || l.height > 2.5 * line.height ||
                 line.height > 3.5 * l.height) {
+                continue;
+            }
+            // Only full letters are held to the line's ink: stops and commas are fainter.
+            if (l.depth > 0 && line.depth > 0 && l.height >= 0.6 * line.height &&
+                (l.depth > kInkDepthRatio * line.depth || line.depth > kInkDepthRatio * l.depth)) {
                 continue;
             }
             if (!best || distance < bestDistance) {
@@ -54,24 +71,90 @@ std::vector<std::vector<Component>> ChainLines(const std::vector<Component>& com
             lines.emplace_back();
             best = &lines.back();
             best->height = l.height;
+            best->depth = l.depth;
             best->lastN = l.n;
             best->lastT = l.t;  // below zero where lines rise to the right
         } else if (l.height >= 0.6 * best->height) {
             // Only full letters steer the line: commas and stops sit low.
             best->height = 0.8 * best->height + 0.2 * l.height;
+            best->depth = 0.8 * best->depth + 0.2 * l.depth;
             best->lastN = 0.5 * best->lastN + 0.5 * l.n;
         }
         best->letters.push_back(l.c);
+        best->depths.push_back(l.depth);
         best->lastT = std::max(best->lastT, l.t);
         best->lastHalfWidth = halfWidth;
     }
     std::vector<std::vector<Component>> out;
     for (LineCandidate& line : lines) {
-        if (line.letters.size() >= 2) out.push_back(std::move(line.letters));
+        if (line.letters.size() < 2) continue;
+        out.push_back(std::move(line.letters));
+        if (chainDepths) chainDepths->push_back(std::move(line.depths));
     }
     return out;
 }
 
+}  // namespace
+
+std::vector<std::vector<Component>> ChainLines(const std::vector<Component>& comps, double radians) {
+    return Chain(comps, nullptr, radians, nullptr);
+}
+
+std::vector<int> InkDepths(const Grey& g, const std::vector<Component>& marks) {
+    std::vector<int> depths;
+    depths.reserve(marks.size());
+    std::vector<int> histogram(256);
+    for (const Component& k : marks) {
+        std::fill(histogram.begin(), histogram.end(), 0);
+        // A rim of ground around the box: a thin letter's box is all ink.
+        const int rim = 1 + (k.bottom - k.top + 1) / 6;
+        const int x0 = std::max(0, k.left - rim), x1 = std::min(g.width - 1, k.right + rim);
+        const int y0 = std::max(0, k.top - rim), y1 = std::min(g.height - 1, k.bottom + rim);
+        int total = 0;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) ++histogram[g.At(x, y)];
+        }
+        total = std::max(0, x1 - x0 + 1) * std::max(0, y1 - y0 + 1);
+        // The darkest and lightest twentieth: ink and ground.
+        int low = 0, high = 255, seen = 0;
+        for (; low < 255 && (seen += histogram[low]) * 20 < total; ++low) {}
+        seen = 0;
+        for (; high > 0 && (seen += histogram[high]) * 20 < total; --high) {}
+        depths.push_back(std::max(1, high - low));
+    }
+    return depths;
+}
+
+std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::vector<Component>& comps,
+                                                     double radians) {
+    std::vector<std::vector<int>> depths;
+    const std::vector<int> all = InkDepths(g, comps);
+    std::vector<std::vector<Component>> chains = Chain(comps, &all, radians, &depths);
+    // A chain that took in marks far taller than its own letters (a picture
+    // beside them) is chained again without them, and they apart.
+    std::vector<std::vector<Component>> out;
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        std::vector<Component>& chain = chains[i];
+        std::vector<int> heights;
+        for (const Component& k : chain) heights.push_back(k.bottom - k.top + 1);
+        std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+        const double limit = kTallerThanLine * heights[heights.size() / 2];
+        std::vector<Component> tall, rest;
+        std::vector<int> tallDepths, restDepths;
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            const bool isTall = chain[k].bottom - chain[k].top + 1 > limit;
+            (isTall ? tall : rest).push_back(chain[k]);
+            (isTall ? tallDepths : restDepths).push_back(depths[i][k]);
+        }
+        if (tall.empty() || rest.size() < 2) {
+            out.push_back(std::move(chain));
+            continue;
+        }
+        for (auto& line : Chain(rest, &restDepths, radians, nullptr)) out.push_back(std::move(line));
+        for (auto& line : Chain(tall, &tallDepths, radians, nullptr)) out.push_back(std::move(line));
+    }
+    return out;
+}
 
 Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget) {
     // The line's own slope, fitted through the letters' centres.

@@ -193,6 +193,17 @@ std::vector<Component> StackedIntoCharacters(const std::vector<Component>& marks
 // Letters chained into text lines along the skew; each line follows its own drift.
 std::vector<std::vector<Component>> ChainLines(const std::vector<Component>& comps, double radians);
 
+// How far each mark's ink stands from its ground: the spread of the levels
+// in its box, the darkest and lightest twentieth left out.
+std::vector<int> InkDepths(const Grey& g, const std::vector<Component>& marks);
+
+// Lines of print to read: letters chained as ChainLines chains them, each
+// only with letters whose ink stands about as far from the ground as its
+// own (print over a faint pattern or beside a photograph), and marks far
+// taller than a line's letters (a picture beside it) chained apart.
+std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::vector<Component>& comps,
+                                                     double radians);
+
 Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget);
 
 // The slant of a strip's upright strokes, as the horizontal shift per row

@@ -149,8 +149,8 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
 
 // Weighs the card's longest lines read as they stand against read half
 // turned: true when the turned reading is the surer one. False when cancelled.
-// `darkMarks` are the picture's (MarksOf).
-bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const std::vector<Component>& darkMarks,
+// `marks` are the picture's (PictureMarksOf).
+bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const PictureMarks& marks,
                          ProgressState& progress, bool& better);
 
 // The confidence of a reading, each word weighed by its characters; 0 when

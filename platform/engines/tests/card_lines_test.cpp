@@ -68,6 +68,59 @@ Grey Drawn(int width, int height, const std::vector<Box>& boxes) {
     return g;
 }
 
+// A grey picture of `paper` with rectangles of their own levels.
+Grey Painted(int width, int height, int paper, const std::vector<std::pair<Box, int>>& boxes) {
+    Grey g{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, static_cast<std::uint8_t>(paper))};
+    for (const auto& [b, level] : boxes) {
+        for (int y = b.top; y < b.bottom; ++y) {
+            for (int x = b.left; x < b.right; ++x) g.px[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(level);
+        }
+    }
+    return g;
+}
+
+Component ComponentOf(const Box& b) { return {b.left, b.top, b.right - 1, b.bottom - 1, b.Width() * b.Height()}; }
+
+// Print over a faint pattern of letter-sized marks, and print beside a
+// picture far taller than its letters: the print's letters make a line of
+// their own, where chained by place alone they take the others in.
+TEST(CardLines, PrintIsChainedApartFromPatternAndPicture) {
+    std::vector<std::pair<Box, int>> boxes;
+    std::vector<Component> print, marks;
+    for (int i = 0; i < 10; ++i) {
+        const Box letter{40 + 40 * i, 40, 52 + 40 * i, 58};
+        const Box pattern{60 + 40 * i, 41, 72 + 40 * i, 59};
+        boxes.push_back({letter, 40});
+        boxes.push_back({pattern, 190});
+        print.push_back(ComponentOf(letter));
+        marks.push_back(ComponentOf(letter));
+        marks.push_back(ComponentOf(pattern));
+    }
+    // A picture 50 pixels high to the left of a second line of print.
+    const Box picture{20, 100, 34, 150};
+    boxes.push_back({picture, 40});
+    marks.push_back(ComponentOf(picture));
+    std::vector<Component> beside;
+    for (int i = 0; i < 8; ++i) {
+        const Box letter{56 + 20 * i, 120, 68 + 20 * i, 138};
+        boxes.push_back({letter, 40});
+        beside.push_back(ComponentOf(letter));
+        marks.push_back(ComponentOf(letter));
+    }
+    const Grey g = Painted(480, 180, 235, boxes);
+    ASSERT_EQ(2u, ChainLines(marks, 0.0).size());  // by place alone: each line takes the others in
+
+    const auto lines = ChainPrintLines(g, marks, 0.0);
+    auto sameMarks = [](std::vector<Component> a, std::vector<Component> b) {
+        auto order = [](const Component& x, const Component& y) { return x.left < y.left || (x.left == y.left && x.top < y.top); };
+        std::sort(a.begin(), a.end(), order);
+        std::sort(b.begin(), b.end(), order);
+        return a == b;
+    };
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return sameMarks(l, print); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return sameMarks(l, beside); }));
+}
+
 // A stroke too thin to pass for a letter (an l or i of small print) stays in
 // its line; a letter of the line above is masked out.
 TEST(CardLines, MaskKeepsThinStrokesOfTheLineAndDropsItsNeighbours) {

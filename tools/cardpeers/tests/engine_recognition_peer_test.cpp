@@ -163,14 +163,41 @@ TEST(SyntheticCardPeer, LightPrintOnBandsAndPlatesIsRead) {
     }
 }
 
+struct Rgb {
+    int r, g, b;
+};
+
+// A drawn card in colour: each pixel between the ground's colour and the
+// ink's, as dark as drawn.
+ocrtool::Rgb InColour(const cardgen::Picture& drawn, const Rgb& ground, const Rgb& print) {
+    ocrtool::Rgb colour;
+    colour.width = drawn.width;
+    colour.height = drawn.height;
+    for (const std::uint8_t level : drawn.px) {
+        const double ink = (255 - level) / 255.0;
+        for (const auto& [paper, on] : {std::pair{ground.r, print.r}, std::pair{ground.g, print.g}, std::pair{ground.b, print.b}}) {
+            colour.px.push_back(static_cast<std::uint8_t>(std::lround(paper + ink * (on - paper))));
+        }
+    }
+    return colour;
+}
+
+// A card's fields, its colour offered beside its grey as the program offers it.
+std::vector<OcrCardField> RecognizeInColour(const ocrtool::Rgb& colour) {
+    ocrtool::Grey grey = ocrtool::ToProgramGrey(colour);
+    const plat::PictureColourOffer offer(grey.px.data(), {colour.width, colour.height, ocrtool::ToRgb565(colour)});
+    Engine engine({7});
+    std::int32_t result = -1;
+    const auto fields = Recognize(grey.px, grey.width, grey.height, &result);
+    EXPECT_EQ(FINE_OK, result);
+    return fields;
+}
+
 // Cards printed on a saturated plate in a colour whose grey is near the
 // plate's (within what tells a mark in grey): with the card's colour
 // offered beside its grey, as the program offers it, the lines are found
 // and read in the colour.
 TEST(SyntheticCardPeer, PrintOnSaturatedPlatesIsReadFromTheColour) {
-    struct Rgb {
-        int r, g, b;
-    };
     const struct {
         const char* name;
         Rgb plate, ink;
@@ -184,24 +211,39 @@ TEST(SyntheticCardPeer, PrintOnSaturatedPlatesIsReadFromTheColour) {
     ASSERT_FALSE(drawn.px.empty()) << "no font";
     for (const auto& plate : plates) {
         SCOPED_TRACE(plate.name);
-        // Each pixel between the plate's colour and the ink's, as dark as drawn.
-        ocrtool::Rgb colour;
-        colour.width = drawn.width;
-        colour.height = drawn.height;
-        for (const std::uint8_t level : drawn.px) {
-            const double ink = (255 - level) / 255.0;
-            for (const auto& [paper, print] : {std::pair{plate.plate.r, plate.ink.r}, std::pair{plate.plate.g, plate.ink.g},
-                                              std::pair{plate.plate.b, plate.ink.b}}) {
-                colour.px.push_back(static_cast<std::uint8_t>(std::lround(paper + ink * (print - paper))));
-            }
-        }
-        ocrtool::Grey grey = ocrtool::ToProgramGrey(colour);
-        const plat::PictureColourOffer offer(grey.px.data(), {colour.width, colour.height, ocrtool::ToRgb565(colour)});
-        Engine engine({7});
-        std::int32_t result = -1;
-        const auto fields = Recognize(grey.px, grey.width, grey.height, &result);
-        EXPECT_EQ(FINE_OK, result);
+        const auto fields = RecognizeInColour(InColour(drawn, plate.plate, plate.ink));
         ExpectNameTelephoneAndEmail(fields, text);
+    }
+}
+
+// A card printed in capitals, light on dark or on a saturated colour all
+// over, held upside down: its letters' shapes leave the turn open (no small
+// letters to rise above), and its lines of print, all light, tell it as
+// dark print would.
+TEST(SyntheticCardPeer, LightPrintAllOverIsSetUpright) {
+    const struct {
+        const char* name;
+        Rgb ground, ink;
+    } cards[] = {
+        {"white on black", {20, 20, 20}, {245, 245, 245}},
+        {"white on red", {200, 0, 0}, {255, 255, 255}},
+        {"yellow on blue", {0, 40, 160}, {255, 230, 0}},
+    };
+    cardgen::CardText text;
+    text.name = "JULIA HARTMANN";
+    text.title = "SALES DIRECTOR";
+    text.company = "NORDWIND LOGISTICS LTD";
+    text.email = "JULIA@NORDWIND.CO.UK";
+    text.web = "WWW.NORDWIND.CO.UK";
+    text.street = "14 HARBOUR ROAD";
+    text.city = "BRISTOL BS1 4QA";
+    const cardgen::Picture drawn = TurnedClockwise(cardgen::DrawCard(text, cardgen::Distortion::Clean), 2);
+    ASSERT_FALSE(drawn.px.empty()) << "no font";
+    for (const auto& card : cards) {
+        SCOPED_TRACE(card.name);
+        const auto fields = RecognizeInColour(InColour(drawn, card.ground, card.ink));
+        EXPECT_TRUE(Has(fields, OCR_FIELD_NAME, text.name)) << Dump(fields);
+        EXPECT_TRUE(Has(fields, OCR_FIELD_TELEPHONE, text.telephone)) << Dump(fields);
     }
 }
 
