@@ -176,9 +176,25 @@ bool StartsWithHouseNumber(const std::vector<Word>& words) {
 
 // "Rua Boa Vista, 254", "Via Roma, 12", "Av. Amador Bueno, 1.215", "Rua
 // Leão, nº 36": a street's name, a comma, and its house number (a
-// thousands stop kept), a number's sign before it or not.
-bool HasHouseNumberAfterStreet(const std::vector<Word>& words) {
-    if (words.empty() || Decode(words[0].text).empty() || !IsUpperLetter(Decode(words[0].text)[0])) return false;
+// thousands stop kept), a number's sign before it or not. A bracket may
+// stand before the street ("(Av. Itaquera, 2365"), and the number may
+// follow the comma without a blank ("Av. Cangaíba,2341").
+bool HasHouseNumberAfterStreet(const std::vector<Word>& read) {
+    std::vector<Word> words;
+    for (const Word& w : read) {
+        const std::size_t comma = w.text.find(',');
+        const bool glued = comma != std::string::npos && comma >= 3 && comma + 1 < w.text.size() &&
+                           std::isdigit(static_cast<unsigned char>(w.text[comma + 1])) && CountDigits(w.text.substr(0, comma)) == 0;
+        words.push_back(w);
+        if (!glued) continue;
+        words.back().text = w.text.substr(0, comma + 1);
+        words.push_back(w);
+        words.back().text = w.text.substr(comma + 1);
+    }
+    if (words.empty()) return false;
+    const std::u32string first = Decode(words[0].text);
+    const auto letter = std::find_if(first.begin(), first.end(), [](char32_t c) { return IsLetter(c) || IsDigit(c); });
+    if (letter == first.end() || !IsUpperLetter(*letter)) return false;
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& street = words[i - 1].text;
         if (street.size() < 3 || street.back() != ',' || CountDigits(street) > 0) continue;

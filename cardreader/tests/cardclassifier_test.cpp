@@ -231,6 +231,8 @@ TEST(CardClassifier, AddressLinesOfManyCountries) {
         {"GB", "Oxford OX1 2JD", kCardAddress},
         {"US", "14820 NE 36th Street", kCardAddress},
         {"BR", "Rua Antonio Carneiro Leão, nº 36", kCardAddress},
+        {"BR", "Av. Cangaíba,2341- Cangaíba", kCardAddress},
+        {"BR", "(Av. Itaquera,, 2365", kCardAddress},
         {"CH", "CH-8001 Zürich", kCardAddress},
         {"PT", "1000-001 Lisboa", kCardAddress},
         {"PL", "00-950 Warszawa", kCardAddress},
