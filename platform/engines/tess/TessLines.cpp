@@ -33,6 +33,8 @@ constexpr double kInkDepthRatio = 2.2;
 constexpr double kTallerThanLine = 2.5;
 // The widest gap between letters of one line, in letter heights.
 constexpr double kMaxLetterGap = 1.8;
+// Marks whose median heights differ this many times are two prints.
+constexpr double kOtherPrint = 1.25;
 
 std::vector<std::vector<Component>> Chain(const std::vector<Component>& comps, const std::vector<int>* depths,
                                           double radians, std::vector<std::vector<int>>* chainDepths) {
@@ -125,6 +127,42 @@ std::vector<int> InkDepths(const Grey& g, const std::vector<Component>& marks) {
     return depths;
 }
 
+namespace {
+
+int MedianHeightOf(std::vector<Component>::const_iterator from, std::vector<Component>::const_iterator to) {
+    std::vector<int> heights;
+    for (auto k = from; k != to; ++k) heights.push_back(k->bottom - k->top + 1);
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// A chain cut where a gap parts marks of clearly different heights that
+// the smaller letters alone would not have leapt: taller marks (a picture
+// beside a line, a larger line) steer a chain across gaps as wide as they
+// are high.
+void CutAtGaps(std::vector<Component> chain, double radians, std::vector<std::vector<Component>>& out) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    auto along = [&](const Component& m) { return ((m.left + m.right + 1) / 2.0) * c + ((m.top + m.bottom + 1) / 2.0) * s; };
+    double end = -1e18;
+    for (std::size_t k = 1; k < chain.size(); ++k) {
+        const Component& before = chain[k - 1];
+        end = std::max(end, along(before) + (before.right - before.left + 1) / 2.0);
+        const double gap = along(chain[k]) - (chain[k].right - chain[k].left + 1) / 2.0 - end;
+        if (gap <= 0) continue;
+        const int left = MedianHeightOf(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(k));
+        const int right = MedianHeightOf(chain.begin() + static_cast<std::ptrdiff_t>(k), chain.end());
+        const int smaller = std::min(left, right), larger = std::max(left, right);
+        if (larger >= kOtherPrint * smaller && gap > kMaxLetterGap * smaller) {
+            if (k >= 2) out.emplace_back(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(k));
+            CutAtGaps(std::vector<Component>(chain.begin() + static_cast<std::ptrdiff_t>(k), chain.end()), radians, out);
+            return;
+        }
+    }
+    if (chain.size() >= 2) out.push_back(std::move(chain));
+}
+
+}  // namespace
+
 std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::vector<Component>& comps,
                                                      double radians) {
     std::vector<std::vector<int>> depths;
@@ -132,13 +170,10 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
     std::vector<std::vector<Component>> chains = Chain(comps, &all, radians, &depths);
     // A chain that took in marks far taller than its own letters (a picture
     // beside them) is chained again without them, and they apart.
-    std::vector<std::vector<Component>> out;
+    std::vector<std::vector<Component>> parts;
     for (std::size_t i = 0; i < chains.size(); ++i) {
         std::vector<Component>& chain = chains[i];
-        std::vector<int> heights;
-        for (const Component& k : chain) heights.push_back(k.bottom - k.top + 1);
-        std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
-        const double limit = kTallerThanLine * heights[heights.size() / 2];
+        const double limit = kTallerThanLine * MedianHeightOf(chain.begin(), chain.end());
         std::vector<Component> tall, rest;
         std::vector<int> tallDepths, restDepths;
         for (std::size_t k = 0; k < chain.size(); ++k) {
@@ -147,12 +182,14 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
             (isTall ? tallDepths : restDepths).push_back(depths[i][k]);
         }
         if (tall.empty() || rest.size() < 2) {
-            out.push_back(std::move(chain));
+            parts.push_back(std::move(chain));
             continue;
         }
-        for (auto& line : Chain(rest, &restDepths, radians, nullptr)) out.push_back(std::move(line));
-        for (auto& line : Chain(tall, &tallDepths, radians, nullptr)) out.push_back(std::move(line));
+        for (auto& line : Chain(rest, &restDepths, radians, nullptr)) parts.push_back(std::move(line));
+        for (auto& line : Chain(tall, &tallDepths, radians, nullptr)) parts.push_back(std::move(line));
     }
+    std::vector<std::vector<Component>> out;
+    for (auto& chain : parts) CutAtGaps(std::move(chain), radians, out);
     return out;
 }
 

@@ -82,7 +82,7 @@ Grey Painted(int width, int height, int paper, const std::vector<std::pair<Box, 
 Component ComponentOf(const Box& b) { return {b.left, b.top, b.right - 1, b.bottom - 1, b.Width() * b.Height()}; }
 
 // Print over a faint pattern of letter-sized marks, and print beside a
-// picture far taller than its letters: the print's letters make a line of
+// picture taller than its letters: the print's letters make a line of
 // their own, where chained by place alone they take the others in.
 TEST(CardLines, PrintIsChainedApartFromPatternAndPicture) {
     std::vector<std::pair<Box, int>> boxes;
@@ -96,19 +96,30 @@ TEST(CardLines, PrintIsChainedApartFromPatternAndPicture) {
         marks.push_back(ComponentOf(letter));
         marks.push_back(ComponentOf(pattern));
     }
+    // Dark marks painted, and their components among the picture's marks.
+    auto paint = [&](const std::vector<Box>& at) {
+        std::vector<Component> painted;
+        for (const Box& b : at) {
+            boxes.push_back({b, 40});
+            painted.push_back(ComponentOf(b));
+            marks.push_back(painted.back());
+        }
+        return painted;
+    };
+    auto lineAt = [](int x, int top) {
+        std::vector<Box> letters;
+        for (int i = 0; i < 8; ++i) letters.push_back({x + 20 * i, top, x + 12 + 20 * i, top + 18});
+        return letters;
+    };
     // A picture 50 pixels high to the left of a second line of print.
-    const Box picture{20, 100, 34, 150};
-    boxes.push_back({picture, 40});
-    marks.push_back(ComponentOf(picture));
-    std::vector<Component> beside;
-    for (int i = 0; i < 8; ++i) {
-        const Box letter{56 + 20 * i, 120, 68 + 20 * i, 138};
-        boxes.push_back({letter, 40});
-        beside.push_back(ComponentOf(letter));
-        marks.push_back(ComponentOf(letter));
-    }
-    const Grey g = Painted(480, 180, 235, boxes);
-    ASSERT_EQ(2u, ChainLines(marks, 0.0).size());  // by place alone: each line takes the others in
+    paint({{20, 100, 34, 150}});
+    const std::vector<Component> beside = paint(lineAt(56, 120));
+    // Pieces of a picture not twice as high as the letters of a third line,
+    // a gap wider than those letters would leap between them.
+    paint({{20, 206, 30, 236}, {40, 203, 50, 239}});
+    const std::vector<Component> after = paint(lineAt(90, 212));
+    const Grey g = Painted(480, 280, 235, boxes);
+    ASSERT_EQ(3u, ChainLines(marks, 0.0).size());  // by place alone: each line takes the others in
 
     const auto lines = ChainPrintLines(g, marks, 0.0);
     auto sameMarks = [](std::vector<Component> a, std::vector<Component> b) {
@@ -119,6 +130,7 @@ TEST(CardLines, PrintIsChainedApartFromPatternAndPicture) {
     };
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return sameMarks(l, print); }));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return sameMarks(l, beside); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return sameMarks(l, after); }));
 }
 
 // A stroke too thin to pass for a letter (an l or i of small print) stays in
