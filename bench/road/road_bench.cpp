@@ -92,6 +92,8 @@ std::vector<std::string> ChildEnvironment(Threads threads)
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
         const bool limit = entry.rfind("OMP_THREAD_LIMIT=", 0) == 0 || entry.rfind("OMP_NUM_THREADS=", 0) == 0;
+        if (entry.rfind("DISPLAY=", 0) == 0)
+            continue;  // the program runs with --window for the real clock, and shows nothing
         if (threads == Threads::Inherit || !limit)
             env.push_back(entry);
     }
@@ -173,14 +175,21 @@ struct Device {
     }
     void Set(const std::string& key, const std::string& name, int value) const
     {
+        Set(key, name, "dword", std::to_string(value));
+    }
+    void Set(const std::string& key, const std::string& name, const std::string& type, const std::string& value) const
+    {
         std::system(("'" + kBin + "lumreg' --root '" + (dir / "device").string() + "' set '" + key + "' " + name +
-                     " dword " + std::to_string(value) + " > /dev/null")
+                     " " + type + " '" + value + "' > /dev/null")
                         .c_str());
     }
     ~Device() { fs::remove_all(dir); }
     std::vector<std::string> Command() const
     {
-        return {kBin + "lumocr", "--root", (dir / "device").string(), "--scenario", (dir / "steps.scn").string()};
+        // --window keeps the real clock: a replay's idle clock would skip the
+        // very waits these figures time.
+        return {kBin + "lumocr", "--window", "--root", (dir / "device").string(), "--scenario",
+                (dir / "steps.scn").string()};
     }
 };
 
@@ -417,6 +426,9 @@ int PreviewRuns(int runs, const char* what, const std::string& steps, const std:
     std::vector<double> share, fps, perFrame;
     for (int i = 0; i < runs; ++i) {
         Device device(steps, cameraFps);
+        // No card in view: with one, the automatic shot would end the preview.
+        device.Set("HKLM\\Platform\\Camera", "Source", "sz", "picture");
+        device.Set("HKLM\\Platform\\Camera", "Path", "sz", "\\Windows\\Camera\\Blank.pgm");
         std::vector<Mark> lines;
         bool started = false;
         Clock::time_point start;
