@@ -25,16 +25,18 @@ struct Options {
     std::string root;
     std::string scenario;
     bool window = false;
+    bool realClock = false;
     std::wstring commandLine;  // what the system sees of its arguments
 };
 
 void Usage(FILE* out = stderr)
 {
     std::fprintf(out,
-                 "usage: lumocr [--root DIR] [--window] [--scenario FILE] [ARGS...]\n"
+                 "usage: lumocr [--root DIR] [--window] [--scenario FILE [--real-clock]] [ARGS...]\n"
                  "  --root DIR       device root (else $LUMOCR_ROOT, else ~/.local/share/lumocr/device)\n"
                  "  --window         show the screen in a window when a display is there\n"
                  "  --scenario FILE  replay the timed steps of FILE as input\n"
+                 "  --real-clock     replay on the real clock, not the idle one (for timing)\n"
                  "The debug log goes to the file $LUMOCR_LOG names, else to standard error.\n");
 }
 
@@ -58,6 +60,8 @@ bool Parse(int argc, char** argv, Options& options)
                 return false;
         } else if (std::strcmp(arg, "--window") == 0) {
             options.window = true;
+        } else if (std::strcmp(arg, "--real-clock") == 0) {
+            options.realClock = true;
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             Usage(stdout);
             std::exit(0);
@@ -96,8 +100,10 @@ int main(int argc, char** argv)
     }
     // A replay nobody watches runs on the idle clock: time moves on to the
     // next timer as soon as the whole program waits, so its waits cost no
-    // real time. One that shows in a window keeps real time for its viewer.
-    if (!plat::Startup({.root = options.root, .deviceTemplate = {}, .idleClock = scenario && !options.window}))
+    // real time. One that shows in a window keeps real time for its viewer,
+    // and one that is timed keeps it for its measurer.
+    const bool idleClock = scenario && !options.window && !options.realClock;
+    if (!plat::Startup({.root = options.root, .deviceTemplate = {}, .idleClock = idleClock}))
         std::fprintf(stderr, "lumocr: the registry of the device root could not be read\n");
     // JPEG pictures load through the program's own decoder.
     RegisterPictureDecoders();

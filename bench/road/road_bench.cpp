@@ -92,8 +92,6 @@ std::vector<std::string> ChildEnvironment(Threads threads)
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
         const bool limit = entry.rfind("OMP_THREAD_LIMIT=", 0) == 0 || entry.rfind("OMP_NUM_THREADS=", 0) == 0;
-        if (entry.rfind("DISPLAY=", 0) == 0)
-            continue;  // the program runs with --window for the real clock, and shows nothing
         if (threads == Threads::Inherit || !limit)
             env.push_back(entry);
     }
@@ -186,10 +184,9 @@ struct Device {
     ~Device() { fs::remove_all(dir); }
     std::vector<std::string> Command() const
     {
-        // --window keeps the real clock: a replay's idle clock would skip the
-        // very waits these figures time.
-        return {kBin + "lumocr", "--window", "--root", (dir / "device").string(), "--scenario",
-                (dir / "steps.scn").string()};
+        // A replay's idle clock would skip the very waits these figures time.
+        return {kBin + "lumocr", "--root", (dir / "device").string(), "--scenario", (dir / "steps.scn").string(),
+                "--real-clock"};
     }
 };
 
