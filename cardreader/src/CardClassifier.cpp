@@ -18,6 +18,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     TrimAfterLegalForm(card, k);
     TrimTrailingStops(card.fields);
     MendMailHosts(card.fields);
+    MendMailboxesByCardWords(card.fields);
     const bool byDomain = CompanyByDomain(card, k);
     MendTitleWords(card.fields, k.titleWords);
     const int name = NameByHeight(card, k);

@@ -15,6 +15,9 @@ namespace plat::ocr::card {
 // A run of a line's words and the label before it, if any.
 struct Segment {
     std::optional<CardKind> label;
+    // A second number kind a slash joins to the label ("Tel/Fax"): the
+    // number serves both.
+    std::optional<CardKind> alsoLabel;
     std::vector<Word> words;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace plat::ocr::card {
 namespace {
@@ -25,13 +26,22 @@ std::optional<CardKind> NumberLabelOf(const std::u32string& bare, const CardKeyw
     return kind;
 }
 
+// Two number labels a slash joins ("Tel/Fax"): their kinds, or none.
+std::optional<std::pair<CardKind, CardKind>> JoinedLabels(const std::u32string& bare, const CardKeywords& k) {
+    const std::size_t slash = bare.find('/');
+    if (slash == std::u32string::npos) return std::nullopt;
+    const std::optional<CardKind> first = NumberLabelOf(bare.substr(0, slash), k, false);
+    const std::optional<CardKind> second = NumberLabelOf(bare.substr(slash + 1), k, false);
+    if (!first || !second) return std::nullopt;
+    return std::pair{*first, *second};
+}
+
 // Before a number: a label cut short with a stop ("Cel.", "Cel.:"), and two
 // labels a slash joins ("Tel/Fax"), the first one's kind.
 std::optional<CardKind> ShortOrJoinedLabel(std::string_view word, const std::u32string& bare, const CardKeywords& k) {
-    const std::size_t slash = bare.find('/');
-    if (slash != std::u32string::npos) {
-        const std::optional<CardKind> first = NumberLabelOf(bare.substr(0, slash), k, false);
-        return first && NumberLabelOf(bare.substr(slash + 1), k, false) ? first : std::nullopt;
+    if (bare.find('/') != std::u32string::npos) {
+        const auto joined = JoinedLabels(bare, k);
+        return joined ? std::optional(joined->first) : std::nullopt;
     }
     const std::size_t end = word.find_last_not_of(':');
     const bool stop = end != std::string_view::npos && word[end] == '.';
@@ -162,6 +172,9 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
         if (label && valueFollows) {
             if (!segments.back().words.empty() || segments.back().label) segments.emplace_back();
             segments.back().label = label;
+            if (const auto joined = JoinedLabels(Bare(words[i].text), k); joined && joined->first == *label && joined->second != *label) {
+                segments.back().alsoLabel = joined->second;
+            }
             i = valueAt - 1;
             continue;
         }
@@ -181,9 +194,12 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
                                : w == "|" ? listsNumbers || numberAfter
                                           : numberBefore && !numberAfter && (CountDigits(rest) == 0 || CountDigits(rest) > 5);
             if (parts) {
-                const std::optional<CardKind> shared = segments.back().label;
+                const Segment shared = segments.back();
                 segments.emplace_back();
-                if (numberAfter) segments.back().label = shared;
+                if (numberAfter) {
+                    segments.back().label = shared.label;
+                    segments.back().alsoLabel = shared.alsoLabel;
+                }
                 continue;
             }
         }

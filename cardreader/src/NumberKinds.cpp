@@ -5,6 +5,8 @@
 #include "LanguageWords.h"
 #include "NumberPlan.h"
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 
 namespace plat::ocr::card {
@@ -35,6 +37,45 @@ std::size_t TwoNumbersAt(const CardField& f, const CardRegions& regions) {
         if (IsNumber(first) && IsNumber(second) && IsWholeNumber(first, regions) && IsWholeNumber(second, regions)) return cut;
     }
     return 0;
+}
+
+// A word's letters and digits, small ("Ce;" -> "ce").
+std::string Plain(std::string_view word) {
+    std::string plain;
+    for (char c : word) {
+        if (std::isalnum(static_cast<unsigned char>(c))) plain.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return plain;
+}
+
+// A postcode after its word, the word or digits read a letter off ("Ce;
+// 0137-000" for "Cep 01137-000"): no plan dials the digits whole.
+bool PostcodeAfterItsWord(const CardField& f, const CardKeywords& k, const CardRegions& regions) {
+    if (f.words.size() < 2 || CountDigits(f.words.front().text) > 0) return false;
+    const std::string word = Plain(f.words.front().text);
+    const bool nearWord = word.size() >= 2 && std::any_of(k.postcodeWords.begin(), k.postcodeWords.end(), [&](const std::string& p) {
+        return EditDistance(word, Plain(p)) <= 1;
+    });
+    return nearWord && !IsWholeNumber(Join({f.words.begin() + 1, f.words.end()}), regions);
+}
+
+// Where none of the card's own plans dials its numbers, the one other
+// country the reader knows that prints them all as its own (a Brazilian
+// card read as English) is likely too.
+void AddCountryPrintingAll(CardRegions& regions, const std::vector<std::string>& numbers) {
+    if (std::any_of(numbers.begin(), numbers.end(), [&](const std::string& n) { return IsWholeNumber(n, regions); })) return;
+    std::vector<std::string> others;
+    for (const CardKeywords& language : EveryLanguagesWords()) {
+        for (const std::string& region : language.regions) {
+            if (std::find(regions.shown.begin(), regions.shown.end(), region) == regions.shown.end() &&
+                std::find(regions.likely.begin(), regions.likely.end(), region) == regions.likely.end()) {
+                others.push_back(region);
+            }
+        }
+    }
+    if (const std::vector<std::string> printing = RegionsPrintingAll(numbers, others); printing.size() == 1) {
+        regions.likely.push_back(printing.front());
+    }
 }
 
 }  // namespace
@@ -95,7 +136,8 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
         else if (f.kind == kCardAddress) addresses.push_back(text);
         else if (IsNumber(text)) numbers.push_back(text);
     }
-    const CardRegions regions = RegionsOfCard(numbers, webAndEmail, addresses, k.regions);
+    CardRegions regions = RegionsOfCard(numbers, webAndEmail, addresses, k.regions);
+    AddCountryPrintingAll(regions, numbers);
     for (std::size_t i = 0; i < card.fields.size(); ++i) {
         CardField& f = card.fields[i];
         if (!IsNumberKind(f.kind) && (f.kind != kCardUnknown || !IsNumber(f.Text()))) continue;
@@ -108,7 +150,7 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
         card.lineOf.insert(card.lineOf.begin() + static_cast<std::ptrdiff_t>(i) + 1, card.lineOf[i]);
     }
     for (CardField& f : card.fields) {
-        if (f.kind != kCardUnknown || !IsNumber(f.Text())) continue;
+        if (f.kind != kCardUnknown || !IsNumber(f.Text()) || PostcodeAfterItsWord(f, k, regions)) continue;
         switch (LineKindOf(f.Text(), regions)) {
             case LineKind::kMobile: f.kind = kCardMobile; break;
             case LineKind::kFixed: f.kind = kCardTelephone; break;
@@ -116,7 +158,7 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
         }
     }
     for (CardField& f : card.fields) {
-        if (f.kind != kCardUnknown || !IsNumber(f.Text())) continue;
+        if (f.kind != kCardUnknown || !IsNumber(f.Text()) || PostcodeAfterItsWord(f, k, regions)) continue;
         for (CardKind kind : {kCardTelephone, kCardFax, kCardMobile}) {
             if (!card.Has(kind)) {
                 f.kind = kind;

@@ -199,6 +199,65 @@ std::optional<PhoneNumber> Dialled(const PhoneNumberUtil& plan, std::string_view
 
 }  // namespace
 
+namespace {
+
+// Where a text's runs of digits part, counted in digits from its end
+// ("(11) 2642-5294" -> 4, 8).
+std::vector<std::size_t> PartsFromEnd(std::string_view text) {
+    std::vector<std::size_t> runs;
+    bool inRun = false;
+    for (char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit && !inRun) runs.push_back(0);
+        if (digit) ++runs.back();
+        inRun = digit;
+    }
+    std::vector<std::size_t> parts;
+    std::size_t fromEnd = 0;
+    for (std::size_t i = runs.size(); i > 1; --i) parts.push_back(fromEnd += runs[i - 1]);
+    return parts;
+}
+
+std::string DigitsOf(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    return digits;
+}
+
+bool PrintedAsIn(const PhoneNumberUtil& plan, std::string_view printed, const std::string& region) {
+    const std::optional<PhoneNumber> number = Dialled(plan, printed, {{region}, {}}, false);
+    if (!number) return false;
+    std::string national, significant;
+    plan.Format(*number, PhoneNumberUtil::NATIONAL, &national);
+    plan.GetNationalSignificantNumber(*number, &significant);
+    const std::string digits = DigitsOf(printed);
+    const int area = plan.GetLengthOfNationalDestinationCode(*number);
+    const bool subscriber = area > 0 && significant.compare(static_cast<std::size_t>(area), std::string::npos, digits) == 0;
+    if (digits != DigitsOf(national) && !subscriber) return false;
+    const std::vector<std::size_t> printedParts = PartsFromEnd(printed);
+    for (std::size_t part : PartsFromEnd(national)) {
+        if (part < digits.size() && std::find(printedParts.begin(), printedParts.end(), part) == printedParts.end()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> RegionsPrintingAll(const std::vector<std::string>& printed, const std::vector<std::string>& candidates) {
+    const PhoneNumberUtil& plan = *PhoneNumberUtil::GetInstance();
+    std::vector<std::string> out;
+    if (printed.empty()) return out;
+    for (const std::string& region : candidates) {
+        const bool all = std::all_of(printed.begin(), printed.end(), [&](const std::string& p) {
+            return p.find('+') == std::string::npos && PrintedAsIn(plan, p, region);
+        });
+        if (all) AddOnce(out, region);
+    }
+    return out;
+}
+
 LineKind LineKindOf(std::string_view printed, const CardRegions& regions) {
     const PhoneNumberUtil& plan = *PhoneNumberUtil::GetInstance();
     const std::optional<PhoneNumber> number = Dialled(plan, printed, regions, true);

@@ -33,6 +33,14 @@ LineKind LineKindOf(std::string_view printed, const CardRegions& regions);
 // regions dials now, whole, as LineKindOf finds it (of whatever kind).
 bool IsWholeNumber(std::string_view printed, const CardRegions& regions);
 
+// The regions among `candidates` whose plan dials every one of `printed`
+// whole, each printed as that region prints its numbers: its national form
+// whole, trunk prefix and all, or its subscriber's part alone, its groups
+// parted at least where the national form parts them ("(11) 2785-4545",
+// "2294-9484", "9.9679-9468" are Brazil's; "(201) 555-1234" is no German
+// "0201 5551234"). Numbers with a country code are left to it.
+std::vector<std::string> RegionsPrintingAll(const std::vector<std::string>& printed, const std::vector<std::string>& candidates);
+
 // The regions a card's texts show, surest first, each once: the country
 // codes of its numbers, the country endings of the hosts of its e-mail and
 // web addresses ("co.uk" is GB), Brazilian and British postcodes; and those

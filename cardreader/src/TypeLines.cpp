@@ -79,8 +79,15 @@ CardReading TypeLines(const std::vector<Line>& lines, const CardKeywords& k) {
             field.kind = KindOf(segment, field.words, k);
             if (field.kind != kCardEmail && field.kind != kCardWeb) CapitalIOfTitleCase(field.words);
             if (field.kind == kCardTitle) CapitalIOfAcronyms(field.words);
+            const bool servesBoth = segment.alsoLabel && field.kind == segment.label && IsNumber(field.Text());
             card.fields.push_back(std::move(field));
             card.lineOf.push_back(&line);
+            if (servesBoth && card.fields.size() < kMaxCardFields) {
+                CardField also = card.fields.back();
+                also.kind = *segment.alsoLabel;
+                card.fields.push_back(std::move(also));
+                card.lineOf.push_back(&line);
+            }
         }
     }
     return card;

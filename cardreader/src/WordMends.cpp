@@ -3,7 +3,9 @@
 #include "FieldShapes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,24 @@ namespace plat::ocr {
 using card::IsNumberKind;
 
 namespace {
+
+// A reading the recogniser gave this sure a word is taken as printed.
+constexpr int kSureWord = 85;
+
+// Whether `read` is `printed` with one character read as the other of one of `pairs`.
+bool OneConfused(std::string_view read, std::string_view printed, std::span<const std::pair<char, char>> pairs) {
+    if (read.size() != printed.size()) return false;
+    std::size_t differ = 0, at = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read[i] != printed[i]) {
+            ++differ;
+            at = i;
+        }
+    }
+    return differ == 1 && std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+        return (p.first == read[at] && p.second == printed[at]) || (p.second == read[at] && p.first == printed[at]);
+    });
+}
 
 // Signs no word of a card begins with or is built of; the recogniser gives
 // them for a logo's shapes. Ordinal marks (º, ª) and the degree sign are
@@ -95,6 +115,25 @@ std::optional<std::size_t> RunTogether(const std::vector<Word>& read, const std:
 
 }  // namespace
 
+namespace {
+
+// Digits the recogniser reads as one another in a blurred number.
+constexpr std::pair<char, char> kConfusedDigits[] = {{'1', '4'}, {'1', '7'}, {'3', '8'}, {'5', '6'}, {'6', '8'}, {'0', '8'}};
+
+// Whether two groups of digits of one length differ in one digit, one read as one it is confused with.
+bool OneDigitConfused(const std::string& a, const std::string& b) {
+    return AllDigits(a) && AllDigits(b) && OneConfused(a, b, kConfusedDigits);
+}
+
+// A number's area code standing as a group of its own before the rest ("11 3241-0322").
+const Word* AreaCode(const CardField& f) {
+    if (f.words.size() < 2 || DigitsOf({f.words.begin() + 1, f.words.end()}) < 6) return nullptr;
+    const std::string& first = f.words.front().text;
+    return first.size() >= 2 && first.size() <= 3 && AllDigits(first) ? &f.words.front() : nullptr;
+}
+
+}  // namespace
+
 void MendNumbersBySiblings(std::vector<CardField>& fields) {
     for (CardField& f : fields) {
         if (!IsNumberKind(f.kind)) continue;
@@ -126,6 +165,23 @@ void MendNumbersBySiblings(std::vector<CardField>& fields) {
             f.words.insert(f.words.begin() + static_cast<std::ptrdiff_t>(*k) + 1, second);
             break;
         }
+    }
+    // An area code read unsure one digit off the area code a sibling number
+    // shows surely, by digits blur confuses ("41" beside a sure "11"), is the sibling's.
+    for (CardField& f : fields) {
+        const Word* area = IsNumberKind(f.kind) ? AreaCode(f) : nullptr;
+        if (!area || area->confidence >= kSureWord) continue;
+        std::optional<std::string> shown;
+        bool agree = true;
+        for (const CardField& other : fields) {
+            const Word* sure = &other != &f && IsNumberKind(other.kind) ? AreaCode(other) : nullptr;
+            if (!sure || sure->confidence < kSureWord) continue;
+            if (sure->text == area->text) agree = false;  // a sibling shares it as read
+            if (!OneDigitConfused(area->text, sure->text)) continue;
+            if (shown && *shown != sure->text) agree = false;
+            shown = sure->text;
+        }
+        if (shown && agree) f.words.front().text = *shown;
     }
 }
 
@@ -160,6 +216,9 @@ constexpr std::string_view kMailHosts[] = {
 // Letters the recogniser reads as one another in small print.
 constexpr std::pair<char, char> kConfused[] = {{'q', 'g'}, {'/', '7'}, {'1', 'l'}, {'0', 'o'}, {'5', 's'}, {'8', 'b'}};
 
+// Whether `read` is `printed` with one letter read as one it is confused with.
+bool OneLetterConfused(std::string_view read, std::string_view printed) { return OneConfused(read, printed, kConfused); }
+
 // The mail host `host` is a misreading of: one letter read as one it is
 // confused with, or "m" read as "rn".
 std::optional<std::string_view> MisreadMailHost(const std::string& host) {
@@ -171,20 +230,23 @@ std::optional<std::string_view> MisreadMailHost(const std::string& host) {
         for (std::size_t at = m.find('m'); at != std::string::npos; at = m.find('m', at + 1)) {
             if (std::string(m).replace(at, 1, "rn") == host) return known;
         }
-        if (known.size() != host.size()) continue;
-        std::size_t differ = 0, at = 0;
-        for (std::size_t i = 0; i < host.size(); ++i) {
-            if (host[i] != known[i]) {
-                ++differ;
-                at = i;
-            }
-        }
-        const bool confused = differ == 1 && std::any_of(std::begin(kConfused), std::end(kConfused), [&](const auto& p) {
-            return (p.first == host[at] && p.second == known[at]) || (p.second == host[at] && p.first == known[at]);
-        });
-        if (confused) return known;
+        if (OneLetterConfused(host, known)) return known;
     }
     return std::nullopt;
+}
+
+// A word of plain letters, in small letters, as it stands in its field
+// ("(Guina)" -> "guina"); empty when it holds anything else.
+std::string PlainLowerWord(std::string_view word) {
+    const std::size_t first = word.find_first_not_of("(\"'");
+    const std::size_t last = word.find_last_not_of(")\"',.;:");
+    if (first == std::string_view::npos || last == std::string_view::npos || last < first) return {};
+    std::string plain(word.substr(first, last - first + 1));
+    for (char& c : plain) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) return {};
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return plain;
 }
 
 }  // namespace
@@ -196,6 +258,33 @@ void MendMailHosts(std::vector<CardField>& fields) {
         const std::size_t at = text.find('@');
         if (at == std::string::npos) continue;
         if (const std::optional<std::string_view> host = MisreadMailHost(text.substr(at + 1))) text.replace(at + 1, std::string::npos, *host);
+    }
+}
+
+void MendMailboxesByCardWords(std::vector<CardField>& fields) {
+    constexpr std::size_t kShortestName = 4;
+    for (CardField& f : fields) {
+        if (f.kind != kCardEmail || f.words.size() != 1 || f.words.front().confidence >= kSureWord) continue;
+        std::string& text = f.words.front().text;
+        const std::size_t at = text.find('@');
+        if (at == std::string::npos || at < kShortestName) continue;
+        const std::string local = text.substr(0, at);
+        const bool plain = std::all_of(local.begin(), local.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)); });
+        if (!plain) continue;
+        std::optional<std::string> printed;
+        bool agree = true;
+        for (const CardField& other : fields) {
+            if (other.kind == kCardEmail || other.kind == kCardWeb) continue;
+            for (const Word& w : other.words) {
+                if (w.confidence < kSureWord) continue;
+                const std::string word = PlainLowerWord(w.text);
+                if (word == local) agree = false;  // the mailbox is a word the card prints as read
+                if (!OneLetterConfused(local, word)) continue;
+                if (printed && *printed != word) agree = false;
+                printed = word;
+            }
+        }
+        if (printed && agree) text.replace(0, at, *printed);
     }
 }
 

@@ -29,6 +29,11 @@ void DropPictogramsBeforeAddress(std::vector<Word>& words);
 // small print confuses ("qmail.com", "r/.com", "hotrnail.com"), is at that host.
 void MendMailHosts(std::vector<CardField>& fields);
 
+// An e-mail's mailbox the recogniser was unsure of, read with one letter
+// small print confuses, is a word the card prints surely elsewhere (a
+// nickname, a name): "quina@" beside "(Guina)" is "guina@".
+void MendMailboxesByCardWords(std::vector<CardField>& fields);
+
 // A number, an e-mail or a web address ends in a letter, a digit, a slash
 // or a bracket: a stop, comma or colon after it is the sentence's.
 void TrimTrailingStops(std::vector<CardField>& fields);

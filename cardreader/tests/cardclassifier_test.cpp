@@ -148,6 +148,12 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         {"por", {"Fone (11) 9 9374 0268", "Cel.: 11 3241-0322"}, {kCardTelephone, kCardMobile}},
         // Without their area code, by the first digits the plan gives mobiles.
         {"por", {"2294-9484", "9.9679-9468"}, {kCardTelephone, kCardMobile}},
+        // Numbers no plan of the reader's dials, printed as one other country
+        // prints its own, are that country's; North American numbers that
+        // are no valid ones keep their kinds by place.
+        {"eng", {"2294-9484", "9.9679-9468"}, {kCardTelephone, kCardMobile}},
+        {"eng", {"11 2785-4545 / 2783-6958"}, {kCardTelephone, kCardTelephone}},
+        {"eng", {"(555) 123-4567", "(555) 123-4568", "(555) 012-3456"}, {kCardTelephone, kCardFax, kCardMobile}},
         // An English reader of a card whose host or postcode is Brazilian.
         {"eng", {"contato@loja.com.br", "(11) 9 9374 0268", "(11) 2642-5294"}, {kCardEmail, kCardMobile, kCardTelephone}},
         {"eng", {"Cep 01014-000 Centro Sao Paulo", "(11) 9 9374 0268"}, {kCardAddress, kCardMobile}},
@@ -161,7 +167,8 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         {"eng", {"www.buffet.com.br", "(11) 9933-6564"}, {kCardWeb, kCardMobile}},
         {"por", {"(11) 2294-9484", "(11) 1933-6564"}, {kCardTelephone, kCardFax}},
         // Labels cut short with a stop, or joined by a slash.
-        {"eng", {"Cel.: 11 99884-8929", "Tel/Fax 11 3241-0322"}, {kCardMobile, kCardTelephone}},
+        // A number under two labels a slash joins serves both.
+        {"eng", {"Cel.: 11 99884-8929", "Tel/Fax 11 3241-0322"}, {kCardMobile, kCardTelephone, kCardFax}},
         {"eng", {"Mob. 020 1234 5678"}, {kCardMobile}},
         // An English reader of a card whose host is Brazilian reads its labels in Portuguese.
         {"eng", {"Fones 11 2082-2399", "contato@loja.com.br", "Nextel 9.4000-4561"},
@@ -201,6 +208,14 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
         {"por", {"2294-9484 99679-9468"}, {{kCardTelephone, "2294-9484"}, {kCardMobile, "99679-9468"}}},
         {"por", {"Tel: 11 3241-0322 - Ramal 240"}, {{kCardTelephone, "11 3241-0322 - Ramal 240"}}},
         {"por", {"Cep 01014-000 | Centro | Sao Paulo | SP"}, {{kCardAddress, "Cep 01014-000 | Centro | Sao Paulo | SP"}}},
+        // Two labels a slash joins: each number serves both, in the labels' order.
+        {"por", {"Fone/Fax: (11) 3392-3817"}, {{kCardTelephone, "(11) 3392-3817"}, {kCardFax, "(11) 3392-3817"}}},
+        {"eng", {"Fax/Tel: 020 1234 5678 / 020 1234 5679"},
+         {{kCardFax, "020 1234 5678"}, {kCardTelephone, "020 1234 5678"}, {kCardFax, "020 1234 5679"}, {kCardTelephone, "020 1234 5679"}}},
+        {"eng", {"Tel/Phone: 020 1234 5678"}, {{kCardTelephone, "020 1234 5678"}}},
+        // A postcode a digit short after its word read a letter off is no
+        // number; a mobile after its label so read is.
+        {"por", {"Ce; 0137-000", "Ce; 9.9679-9468"}, {{kCardUnknown, "Ce; 0137-000"}, {kCardMobile, "Ce; 9.9679-9468"}}},
         {"por", {"E-mail: sonaocasa@bol.com.br.", "Ei facebook.com.br/sonaocasa"},
          {{kCardEmail, "sonaocasa@bol.com.br"}, {kCardWeb, "facebook.com.br/sonaocasa"}}},
         {"eng", {"ana@qmail.com", "brunau@r/.com", "jo@hotrnail.com", "jo@qmail.de"},
@@ -666,6 +681,35 @@ TEST(CardClassifier, NumbersSetRightByTheirSiblings) {
     }
 }
 
+// An area code read unsure one digit off the one a sibling number shows
+// surely, by digits blur confuses, is the sibling's; a sure reading, an
+// unsure sibling, or digits not so confused stay as read.
+TEST(CardClassifier, AreaCodesSetRightByTheirSiblings) {
+    constexpr int kSure = 96, kUnsure = 65;
+    const struct {
+        const char* phone;
+        int areaConfidence;
+        const char* mobile;  // none: no sibling
+        int siblingConfidence;
+        const char* phoneTyped;
+    } cases[] = {
+        {"Tel: 41 3241-0322", kUnsure, nullptr, kSure, "41 3241-0322"},
+        {"Tel: 41 3241-0322", kUnsure, "Cel: 11 99884-8929", kSure, "11 3241-0322"},
+        {"Tel: 41 3241-0322", kSure, "Cel: 11 99884-8929", kSure, "41 3241-0322"},
+        {"Tel: 41 3241-0322", kUnsure, "Cel: 11 99884-8929", kUnsure, "41 3241-0322"},
+        {"Tel: 21 3241-0322", kUnsure, "Cel: 11 99884-8929", kSure, "21 3241-0322"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines(c.mobile ? std::vector<std::string>{c.phone, c.mobile} : std::vector<std::string>{c.phone}, {}, kSure);
+        lines[0].words[1].confidence = c.areaConfidence;
+        if (c.mobile) lines[1].words[1].confidence = c.siblingConfidence;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("por"));
+        ASSERT_FALSE(fields.empty());
+        EXPECT_EQ(kCardTelephone, fields[0].kind);
+        EXPECT_EQ(c.phoneTyped, fields[0].Text()) << c.phone;
+    }
+}
+
 // The card's name and company set right small print the recogniser misread:
 // an address that is not well-formed, or letters read as others where the
 // recogniser was unsure. Every other reading is an address as printed:
@@ -803,6 +847,36 @@ TEST(CardClassifier, EmailsReadWrongInBothHalves) {
             Lines({"Thomas Whitfield", "Nordwind Systems Ltd", c.read}, {30, 20, 12}, 30), BuiltinKeywords("eng"));
         ASSERT_EQ(3u, fields.size()) << c.read;
         EXPECT_EQ(c.typed, fields[2].Text()) << c.read;
+    }
+}
+
+// A mailbox read unsure with a letter small print confuses is the word the
+// card prints surely elsewhere; a sure reading, an unsure printed word, or
+// letters not so confused leave it as read.
+TEST(CardClassifier, MailboxesSetRightByTheCardsWords) {
+    constexpr int kSure = 96, kUnsure = 47;
+    const struct {
+        const char* nickname;
+        int nicknameConfidence;
+        const char* email;
+        int emailConfidence;
+        const char* typed;
+    } cases[] = {
+        {"(Guina)", kSure, "quina@tabeliao.not.br", kUnsure, "guina@tabeliao.not.br"},
+        {"Paulo", kSure, "pau1o@loja.com.br", kUnsure, "paulo@loja.com.br"},
+        {"(Guina)", kSure, "quina@tabeliao.not.br", kSure, "quina@tabeliao.not.br"},
+        {"(Guina)", kUnsure, "quina@tabeliao.not.br", kUnsure, "quina@tabeliao.not.br"},
+        {"(Gina)", kSure, "tina@loja.com.br", kUnsure, "tina@loja.com.br"},
+        {"Guina", kSure, "quinas@loja.com.br", kUnsure, "quinas@loja.com.br"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines({c.nickname, "Aguinaldo Righetti", c.email}, {}, kSure);
+        lines[0].words[0].confidence = c.nicknameConfidence;
+        lines[2].words[0].confidence = c.emailConfidence;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("por"));
+        const auto email = std::find_if(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardEmail; });
+        ASSERT_NE(fields.end(), email) << c.email;
+        EXPECT_EQ(c.typed, email->Text()) << c.nickname << " " << c.email;
     }
 }
 
