@@ -1,5 +1,6 @@
 #include "CardPasses.h"
 
+#include "AddressShapes.h"
 #include "CardText.h"
 #include "FieldShapes.h"
 
@@ -263,7 +264,8 @@ void JoinAddressLines(CardReading& card) {
             gone[p] = p != into;
         }
         card.fields[into].kind = kCardAddress;
-        card.fields[into].words = std::move(words);
+        MendAddressMarks(words);
+        if (!words.empty()) card.fields[into].words = std::move(words);
         card.lineOf[into] = card.lineOf[pieces.front()];
     }
     std::size_t kept = 0;

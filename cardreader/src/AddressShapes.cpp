@@ -199,7 +199,10 @@ bool HasHouseNumberAfterStreet(const std::vector<Word>& read) {
         const std::string& street = words[i - 1].text;
         if (street.size() < 3 || street.back() != ',' || CountDigits(street) > 0) continue;
         const std::u32string sign = Bare(words[i].text);
-        const bool marked = i + 1 < words.size() && (sign == U"nº" || sign == U"n°" || sign == U"no" || sign == U"nr" || sign == U"n");
+        const bool numberSign = sign == U"nº" || sign == U"n°";
+        // The sign ending the line: its number on the next row, or lost.
+        if (numberSign && i + 1 == words.size()) return true;
+        const bool marked = i + 1 < words.size() && (numberSign || sign == U"no" || sign == U"nr" || sign == U"n");
         std::string number = words[i + marked].text;
         while (!number.empty() && (number.back() == ',' || number.back() == '-')) number.pop_back();
         const std::size_t stop = number.find('.');
@@ -231,6 +234,142 @@ bool EndsWithState(const std::vector<Word>& words, const std::vector<std::string
     while (at > 0 && text[at - 1] != ',' && text[at - 1] != '-' && text[at - 1] != '/' && !IsDigit(text[at - 1])) --at;
     while (at < cityEnd && text[at] == ' ') ++at;
     return at < cityEnd && IsUpperLetter(text[at]);
+}
+
+namespace {
+
+bool IsDash(std::string_view w) { return w == "-" || w == "\u2013" || w == "\u2014"; }
+
+// A word cut into the text before and after each of its separators read
+// as "=" ("Paulo=SP", "Samara=") and a run of dashes ending it ("193--"),
+// each separator a word "-".
+void SplitSeparators(const Word& word, std::vector<Word>& out) {
+    auto add = [&](std::string text, bool spaceBefore) {
+        if (text.empty()) return;
+        Word piece = word;
+        piece.text = std::move(text);
+        piece.spaceBefore = spaceBefore;
+        piece.others.clear();
+        out.push_back(std::move(piece));
+    };
+    std::string text = word.text;
+    const std::size_t kept = text.find_last_not_of('-') + 1;  // 0 when all dashes
+    const bool doubled = text.size() - kept >= 2;
+    if (doubled) text.erase(kept);
+    if (text.find('=') == std::string::npos && !doubled) {
+        out.push_back(word);
+        return;
+    }
+    std::size_t start = 0;
+    bool spaceBefore = word.spaceBefore;
+    for (std::size_t eq = text.find('='); eq != std::string::npos; eq = text.find('=', start)) {
+        add(text.substr(start, eq - start), spaceBefore);
+        add("-", true);
+        start = eq + 1;
+        spaceBefore = true;
+    }
+    add(text.substr(start), spaceBefore);
+    if (doubled) add("-", true);
+}
+
+// A colon stays where it ends a label's word ("CEP:") or parts a time's
+// digits; elsewhere in an address it is a speck or a misread dash.
+void DropStrayColons(std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ':') {
+            const unsigned char before = i > 0 ? static_cast<unsigned char>(text[i - 1]) : 0;
+            const bool label = std::isalpha(before) || before >= 0x80;
+            const bool time = std::isdigit(before) && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]));
+            if (!label && !time) continue;
+        }
+        out.push_back(c);
+    }
+    text = std::move(out);
+}
+
+// The letters of a word: runs of Latin letters (any byte of a UTF-8
+// sequence counting as one), as [start, end) byte ranges.
+std::vector<std::pair<std::size_t, std::size_t>> LetterRuns(std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    auto letter = [&](std::size_t i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        return std::isalpha(c) || c >= 0x80;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (!letter(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && letter(end)) ++end;
+        runs.emplace_back(i, end);
+        i = end;
+    }
+    return runs;
+}
+
+// Whether two readings spell one name but for accents, cased alike.
+bool OneNameButAccents(std::string_view a, std::string_view b) {
+    const std::u32string x = Decode(a), y = Decode(b);
+    if (x == y || x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!IsLetter(x[i]) || !IsLetter(y[i]) || IsUpperLetter(x[i]) != IsUpperLetter(y[i]) ||
+            Plain(Lower(x[i])) != Plain(Lower(y[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Names shorter than this are too often two words of a language ("e", "é").
+constexpr std::size_t kMinTwiceLetters = 4;
+
+// Each letter run of a word takes the reading of a surer word that spells
+// it but for accents; true when one did.
+bool ReadNameAsSurer(Word& w, const std::vector<Word>& words) {
+    for (const auto& [start, end] : LetterRuns(w.text)) {
+        const std::string_view name = std::string_view(w.text).substr(start, end - start);
+        if (Decode(name).size() < kMinTwiceLetters) continue;
+        for (const Word& other : words) {
+            if (other.confidence <= w.confidence) continue;
+            for (const auto& [from, to] : LetterRuns(other.text)) {
+                if (!OneNameButAccents(name, std::string_view(other.text).substr(from, to - from))) continue;
+                w.text.replace(start, end - start, other.text, from, to - from);
+                w.others.clear();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void ReadNamesAlike(std::vector<Word>& words) {
+    // A run only ever takes a surer word's reading, so this ends.
+    for (bool again = true; again;) {
+        again = false;
+        for (Word& w : words) again = ReadNameAsSurer(w, words) || again;
+    }
+}
+
+}  // namespace
+
+void MendAddressMarks(std::vector<Word>& words) {
+    std::vector<Word> mended;
+    for (Word& w : words) {
+        DropStrayColons(w.text);
+        std::size_t doubled;
+        while ((doubled = w.text.find(",,")) != std::string::npos) w.text.erase(doubled, 1);
+        if (w.text.size() > 1 && w.text.back() == ';') w.text.back() = ',';
+        SplitSeparators(w, mended);
+    }
+    std::erase_if(mended, [](const Word& w) { return w.text.empty(); });
+    while (!mended.empty() && IsDash(mended.back().text)) mended.pop_back();
+    while (!mended.empty() && IsDash(mended.front().text)) mended.erase(mended.begin());
+    if (!mended.empty() && mended.back().text.size() > 1 && mended.back().text.back() == '-') mended.back().text.pop_back();
+    ReadNamesAlike(mended);
+    words = std::move(mended);
 }
 
 // A Korean address: two words ending in a place (시, 구, 로, ...) or one

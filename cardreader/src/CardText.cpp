@@ -28,6 +28,13 @@ bool IsLetter(char32_t c) {
 
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
+char32_t Plain(char32_t c) {
+    constexpr std::u32string_view kAccented = U"àáâãäåçèéêëìíîïñòóôõöùúûüý";
+    constexpr std::u32string_view kPlain = U"aaaaaaceeeeiiiinooooouuuuy";
+    const std::size_t at = kAccented.find(c);
+    return at == std::u32string_view::npos ? c : kPlain[at];
+}
+
 std::u32string LowerText(std::string_view s) {
     std::u32string u = Decode(s);
     for (char32_t& c : u) c = Lower(c);

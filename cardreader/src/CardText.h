@@ -18,6 +18,8 @@ char32_t Lower(char32_t c);
 bool IsUpperLetter(char32_t c);
 bool IsLetter(char32_t c);
 bool IsDigit(char32_t c);
+// A small Latin letter without its accent ("í" -> "i"); others as they are.
+char32_t Plain(char32_t c);
 std::u32string LowerText(std::string_view s);
 
 // A word without the punctuation around it, lower case.

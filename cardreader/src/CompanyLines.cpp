@@ -27,13 +27,6 @@ constexpr std::size_t kMaxSpeckLetters = 2;
 constexpr int kSureSpeck = 60;
 
 // Latin letters without their accents: a domain is written without them.
-char32_t Plain(char32_t c) {
-    constexpr std::u32string_view kAccented = U"àáâãäåçèéêëìíîïñòóôõöùúûüý";
-    constexpr std::u32string_view kPlain = U"aaaaaaceeeeiiiinooooouuuuy";
-    const std::size_t at = kAccented.find(c);
-    return at == std::u32string_view::npos ? c : kPlain[at];
-}
-
 std::u32string PlainLetters(std::u32string_view text) {
     std::u32string letters;
     for (const char32_t c : text) {

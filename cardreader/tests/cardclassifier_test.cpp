@@ -246,6 +246,8 @@ TEST(CardClassifier, AddressLinesOfManyCountries) {
         {"GB", "Oxford OX1 2JD", kCardAddress},
         {"US", "14820 NE 36th Street", kCardAddress},
         {"BR", "Rua Antonio Carneiro Leão, nº 36", kCardAddress},
+        // The number sign ends the line: its number lost or on the next row.
+        {"BR", "Rua Antonio Carneiro Leão, nº", kCardAddress},
         {"BR", "Av. Cangaíba,2341- Cangaíba", kCardAddress},
         {"BR", "(Av. Itaquera,, 2365", kCardAddress},
         {"CH", "CH-8001 Zürich", kCardAddress},
@@ -319,9 +321,10 @@ TEST(CardClassifier, AddressBlocksOfManyCountries) {
         // Two pieces of a row that read one word twice, where they overlap.
         {"BR", "por", {{"Av. Cangaíba, 2341", 0}, {"São Pa", 1}, {"Paulo, SP", 1.05, 60}},
          {{kCardAddress, "Av. Cangaíba, 2341 São Paulo, SP"}}},
-        // The district and city after the house number, the telephone after them.
+        // The district and city after the house number, the telephone after them;
+        // the dash between the two is neither's.
         {"BR", "por", {{"Rua 15 de Novembro, 193", 0}, {"Centro - São Paulo - SP - Tel: 11 3241-0322", 1}},
-         {{kCardAddress, "Rua 15 de Novembro, 193 Centro - São Paulo - SP -"}, {kCardTelephone, "11 3241-0322"}}},
+         {{kCardAddress, "Rua 15 de Novembro, 193 Centro - São Paulo - SP"}, {kCardTelephone, "11 3241-0322"}}},
         // A street its words do not tell (read without its accent) over a
         // city and its state's code.
         {"BR", "por", {{"Praca da Se 100", 0}, {"Centro - Sao Paulo - SP", 1}},
@@ -371,6 +374,46 @@ TEST(CardClassifier, AddressBlocksOfManyCountries) {
 TEST(CardClassifier, SplitAddressesAreJoinedAndTyped) {
     Check({"j.bennett@westbrook com", "www westbrook com"},
           {{kCardEmail, "j.bennett@westbrook.com"}, {kCardWeb, "www.westbrook.com"}});
+}
+
+// An address's marks as printed, whatever the recogniser made of them: a
+// dash read "=" or doubled, a comma doubled or read ";", a colon ending no
+// label, a dash the next field on its line left at its end; a name printed
+// twice reads as its surer reading, accents and all.
+TEST(CardClassifier, AddressMarksAsPrinted) {
+    const struct {
+        const char* read;
+        std::vector<int> confidence;  // per word; 90 where not given
+        const char* printed;
+    } cases[] = {
+        {"Rua Boa Vista, 254 - Centro - São Paulo = SP", {}, "Rua Boa Vista, 254 - Centro - São Paulo - SP"},
+        {"Rua Boa Vista, 254 - Centro - São Paulo=SP", {}, "Rua Boa Vista, 254 - Centro - São Paulo - SP"},
+        {"Rua Boa Vista, 254 - Jd. Samara’= SP", {}, "Rua Boa Vista, 254 - Jd. Samara’ - SP"},
+        {"Rua 15 de Novembro, 193-- Centro", {}, "Rua 15 de Novembro, 193 - Centro"},
+        {"Av. Itaquera,, 2365 Sala 6", {}, "Av. Itaquera, 2365 Sala 6"},
+        {"Av. Itaquera, 3006 Antigo 2806; Sala 6", {}, "Av. Itaquera, 3006 Antigo 2806, Sala 6"},
+        {"Av. Itaquera, 2365: Jd. Fernandes", {}, "Av. Itaquera, 2365 Jd. Fernandes"},
+        {"Rua 15 de Novembro, 193 Centro - SP -", {}, "Rua 15 de Novembro, 193 Centro - SP"},
+        {"Rua 15 de Novembro, 193 Centro - SP-", {}, "Rua 15 de Novembro, 193 Centro - SP"},
+        {"Av. Cangaiba,2341- Cangaíba", {90, 80, 95}, "Av. Cangaíba,2341- Cangaíba"},
+        {"Av. Cangaíba,2341- Cangaiba", {90, 95, 80}, "Av. Cangaíba,2341- Cangaíba"},
+        {"Av. Cangaíba,2341- Cangaiba", {90, 80, 95}, "Av. Cangaiba,2341- Cangaiba"},
+        {"Rua Paúlo, 12 - Paulo", {90, 60, 90, 90, 95}, "Rua Paulo, 12 - Paulo"},
+        // As printed already: a label's colon, a dash glued to a number, a
+        // hyphened name, a time; short words one accent apart.
+        {"Rua Pinhal, 283 -CEP: 03564-040", {}, "Rua Pinhal, 283 -CEP: 03564-040"},
+        {"Av. Cangaíba,2341- Cangaíba", {}, "Av. Cangaíba,2341- Cangaíba"},
+        {"Rua Boa Vista, 254 Centro-Sul 8:30", {}, "Rua Boa Vista, 254 Centro-Sul 8:30"},
+        {"Rua da Sé, 12 - Se", {90, 90, 80, 90, 90, 95}, "Rua da Sé, 12 - Se"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines({c.read});
+        for (std::size_t i = 0; i < c.confidence.size(); ++i) lines[0].words.at(i).confidence = c.confidence[i];
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("por"));
+        ASSERT_EQ(1u, fields.size()) << c.read;
+        EXPECT_EQ(kCardAddress, fields[0].kind) << c.read;
+        EXPECT_EQ(c.printed, fields[0].Text()) << c.read;
+    }
 }
 
 TEST(CardClassifier, BritishPostcodesAreMended) {

@@ -40,7 +40,9 @@ constexpr std::string_view kTelephoneKept = "/-.&#xX +";
 constexpr std::array<std::string_view, 2> kExtensionWords = {"EXT", "RAMAL"};
 constexpr std::string_view kEmailKept = "/.~&:_-";
 constexpr std::string_view kNamePunctuation = "&',-./|~";
-constexpr std::string_view kAddressPunctuation = "#&'(),-./[]|~";
+constexpr std::string_view kCompanyPunctuation = "#&'(),-./[]|~";
+// A postcode's label keeps its colon ("CEP: 03637-000"): the card prints it.
+constexpr std::string_view kAddressPunctuation = "#&'(),-./:[]|~";
 
 struct Confusion {
     char read;
@@ -347,7 +349,9 @@ void EmailCleanup(CardFieldEntry& f) {
 }
 
 void CharacterFilter(CardFieldEntry& f, FilterMode mode) {
-    const std::string_view punctuation = mode == FilterMode::Name ? kNamePunctuation : kAddressPunctuation;
+    const std::string_view punctuation = mode == FilterMode::Name      ? kNamePunctuation
+                                         : mode == FilterMode::Company ? kCompanyPunctuation
+                                                                       : kAddressPunctuation;
     std::u16string kept;
     for (char c : Text(f)) {
         const auto byte = static_cast<unsigned char>(c);
@@ -387,8 +391,8 @@ void CorrectCardFields(int count, CardFieldEntry* fields) {
             case kKindMobile: TelephoneCleanup(f); break;
             case kKindEmail:
             case kKindWeb: EmailCleanup(f); break;
-            case kKindAddress:
-            case kKindCompany: CharacterFilter(f, FilterMode::Address); break;
+            case kKindAddress: CharacterFilter(f, FilterMode::Address); break;
+            case kKindCompany: CharacterFilter(f, FilterMode::Company); break;
             case kKindName: CharacterFilter(f, FilterMode::Name); break;
             default: break;
         }

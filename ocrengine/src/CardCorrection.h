@@ -46,7 +46,7 @@ std::int32_t RecordTypeOfKind(std::int32_t kind);
 // The single clean-ups, exposed for their tables of cases.
 void TelephoneCleanup(CardFieldEntry& field);
 void EmailCleanup(CardFieldEntry& field);
-enum class FilterMode { Name, Address };
+enum class FilterMode { Name, Company, Address };
 void CharacterFilter(CardFieldEntry& field, FilterMode mode);
 void DomainAndCompanyFixes(CardFieldEntry& field);
 
