@@ -34,19 +34,6 @@ constexpr double kMaxOverlapAlong = 2;
 constexpr double kMinHeightRatio = 0.6;
 constexpr double kMaxHeightRatio = 1.6;
 
-// Where a line lies in the squared picture: across the lines, and from
-// where to where along them. The longer side of its box is its length, so
-// a card turned a quarter measures the same.
-struct Place {
-    double across, start, end;
-    double Middle() const { return (start + end) / 2; }
-};
-
-Place PlaceOf(const Line& line) {
-    const double length = std::max(line.box.Width(), line.box.Height());
-    return {line.across, line.along, line.along + length};
-}
-
 double LetterHeight(const Line& line) { return std::max(line.textHeight, kMinLetterHeight); }
 
 // The fields in reading order: rows top to bottom, each left to right.

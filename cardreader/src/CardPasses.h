@@ -3,6 +3,7 @@
 // fields with the line each came from, typed and mended pass by pass.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,19 @@ struct CardReading {
 
     bool Has(CardKind kind) const;
 };
+
+// Where a line lies in the squared picture: across the lines, and from
+// where to where along them. The longer side of its box is its length, so
+// a card turned a quarter measures the same.
+struct Place {
+    double across, start, end;
+    double Middle() const { return (start + end) / 2; }
+};
+
+inline Place PlaceOf(const Line& line) {
+    const double length = std::max(line.box.Width(), line.box.Height());
+    return {line.across, line.along, line.along + length};
+}
 
 // 0. The card read with the words of the countries its text shows too (a
 // host's country ending, a postcode's shape, a country code): a Brazilian
@@ -71,9 +85,14 @@ int MedianTextHeight(const CardReading& card);
 // names joined ("Guilherme e Esteves", "Smith & Jones").
 bool NameShaped(const std::vector<Word>& words);
 bool JoinsTwoNames(const std::vector<Word>& words);
+// Short words a picture's texture or an emblem gave, none of which a
+// person's name holds: one begun in a small letter, or one of two letters
+// or more without a vowel read unsurely ("tag", "TES uma", "WA SN").
+bool Specks(const std::vector<Word>& words);
 
-// 8. The name: the tallest line shaped as one and not as a trade, unless
-// that is a wordmark in far the largest type; its index, or -1.
+// 8. The name: the tallest line shaped as one (or as one whose capital was
+// lost before a middle initial) and not as a trade, specks or a sentence's
+// end, unless that is a wordmark in far the largest type; its index, or -1.
 int NameByHeight(CardReading& card, const CardKeywords& k);
 
 // 9. Unless the domain or a legal form named the company: the logo, a
@@ -88,7 +107,8 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
 void NamesAsFirm(CardReading& card, int name);
 
 // 11. Lines whose every word ends as the language's words of a trade or a
-// service do ("Direção Hidráulica") are no name: other text.
+// service do ("Direção Hidráulica"), sentences and their ends, and specks
+// are no name: other text.
 void TradeLinesAsTitles(CardReading& card, const CardKeywords& k);
 
 }  // namespace plat::ocr::card

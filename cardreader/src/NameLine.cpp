@@ -18,7 +18,7 @@ constexpr std::u32string_view kNameJoins[] = {U"e", U"y", U"et", U"and", U"und",
 // Words of a sentence, which no person's name holds: a trade line in
 // capitals ("ALUGUEL DE VESTIDOS PARA NOIVAS") is otherwise shaped as one.
 constexpr std::u32string_view kSentenceWords[] = {
-    U"aos", U"com", U"nas", U"nos", U"para", U"pela", U"pelo", U"por", U"sem",  // Portuguese
+    U"ao", U"aos", U"às", U"com", U"em", U"nas", U"nos", U"para", U"pela", U"pelo", U"por", U"sem",  // Portuguese
     U"con", U"las", U"los", U"sin",                                          // Spanish
     U"for", U"of", U"our", U"the", U"with", U"your",                         // English
     U"aux", U"avec", U"les", U"pour", U"sans",                               // French
@@ -34,8 +34,66 @@ constexpr int kMaxJoins = 2;
 constexpr double kLogoOverOtherName = 2.0;
 constexpr double kNameOverBody = 1.3;
 
+// Specks: words of this many letters at most; one without a vowel is a
+// speck when read less surely than this.
+constexpr std::size_t kMaxSpeckLetters = 3;
+constexpr int kSureSpeck = 70;
+// A line right under a sentence in like type, this much taller or smaller
+// at most and this far below it, goes on with the sentence.
+constexpr double kSameType = 1.15;
+constexpr double kMinRowBelow = 0.5;
+constexpr double kMaxRowBelow = 2.0;
+
 bool IsIn(const std::u32string& bare, std::span<const std::u32string_view> list) {
     return std::find(list.begin(), list.end(), bare) != list.end();
+}
+
+bool HasSentenceWord(const std::vector<Word>& words) {
+    return std::any_of(words.begin(), words.end(), [](const Word& w) { return IsIn(Bare(w.text), kSentenceWords); });
+}
+
+bool SmallLatin(char32_t c) { return c >= 'a' && c <= 'z'; }
+bool LatinLetter(char32_t c) { return SmallLatin(Lower(c)); }
+bool Vowel(char32_t c) {
+    const char32_t l = Lower(c);
+    return l == 'a' || l == 'e' || l == 'i' || l == 'o' || l == 'u' || l == 'y';
+}
+
+// "quinaldo M. Righetti Jr.": a name whose first letters the recogniser
+// lost with its capital, the middle initial still telling a person's name.
+bool NameLostItsInitial(const std::vector<Word>& words) {
+    if (words.size() < 3) return false;
+    const std::u32string first = Decode(words[0].text);
+    if (first.size() < 3 || !std::all_of(first.begin(), first.end(), SmallLatin) || IsIn(first, kSentenceWords)) {
+        return false;
+    }
+    const std::vector<Word> rest(words.begin() + 1, words.end());
+    const bool initial = std::any_of(rest.begin(), rest.end() - 1, [](const Word& w) {
+        const std::u32string u = Decode(w.text);
+        return u.size() == 2 && IsUpperLetter(u[0]) && u[1] == '.';
+    });
+    return initial && LooksLikeName(rest);
+}
+
+// A line right under one holding a sentence's words, in like type: the
+// sentence's end ("ALUGUEL DE TRAJES PARA NOIVOS" over "PADRINHOS E
+// NOIVINHOS"), however shaped as names its words are.
+bool GoesOnWithSentence(const CardReading& card, std::size_t i) {
+    const Line& below = *card.lineOf[i];
+    const Place under = PlaceOf(below);
+    for (std::size_t j = 0; j < card.fields.size(); ++j) {
+        const Line& above = *card.lineOf[j];
+        if (&above == &below || !HasSentenceWord(card.fields[j].words)) continue;
+        const double high = std::max(above.textHeight, below.textHeight);
+        const double low = std::max(1, std::min(above.textHeight, below.textHeight));
+        const Place over = PlaceOf(above);
+        const double down = under.across - over.across;
+        if (high <= kSameType * low && down > kMinRowBelow * high && down < kMaxRowBelow * high &&
+            under.start < over.end && under.end > over.start) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A particle or a join as printed: "E." is an initial.
@@ -104,6 +162,20 @@ bool NameShaped(const std::vector<Word>& words) {
     return LooksLikeName(parts) || LooksLikeCjkName(words);
 }
 
+bool Specks(const std::vector<Word>& words) {
+    if (words.empty() || HasDigit(words)) return false;
+    bool speck = false;
+    for (const Word& w : words) {
+        const std::u32string u = Decode(w.text);
+        const std::size_t letters = static_cast<std::size_t>(std::count_if(u.begin(), u.end(), IsLetter));
+        if (letters > kMaxSpeckLetters) return false;
+        const bool latin = letters >= 2 && std::all_of(u.begin(), u.end(), LatinLetter);
+        speck = speck || (!u.empty() && SmallLatin(u[0])) ||
+                (latin && w.confidence < kSureSpeck && std::none_of(u.begin(), u.end(), Vowel));
+    }
+    return speck;
+}
+
 bool JoinsTwoNames(const std::vector<Word>& words) {
     int joins = 0;
     const std::vector<Word> parts = NameParts(words, joins);
@@ -118,8 +190,9 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
     std::vector<CardField>& fields = card.fields;
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].kind == kCardUnknown && NameShaped(fields[i].words) &&
-            !TradeShaped(fields[i].words, k.tradeEndings)) {
+        const std::vector<Word>& words = fields[i].words;
+        if (fields[i].kind == kCardUnknown && (NameShaped(words) || NameLostItsInitial(words)) &&
+            !TradeShaped(words, k.tradeEndings) && !Specks(words) && !GoesOnWithSentence(card, i)) {
             candidates.push_back(i);
         }
     }
@@ -140,8 +213,12 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
 }
 
 void TradeLinesAsTitles(CardReading& card, const CardKeywords& k) {
-    for (CardField& f : card.fields) {
-        if (f.kind == kCardUnknown && TradeShaped(f.words, k.tradeEndings)) f.kind = kCardTitle;
+    for (std::size_t i = 0; i < card.fields.size(); ++i) {
+        CardField& f = card.fields[i];
+        if (f.kind == kCardUnknown && (TradeShaped(f.words, k.tradeEndings) || Specks(f.words) ||
+                                       HasSentenceWord(f.words) || GoesOnWithSentence(card, i))) {
+            f.kind = kCardTitle;
+        }
     }
 }
 

@@ -552,7 +552,13 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
         {"por", {"R. Augusta, 120"}, {20}, {kCardAddress}},
         {"eng", {"Plumbing & Heating", "John E. Smith"}, {30, 20}, {kCardTitle, kCardName}},
         {"eng", {"and Anna Berg", "Anna Berg and"}, {20, 20}, {kCardUnknown, kCardUnknown}},
-        {"por", {"ALUGUEL DE VESTIDOS PARA NOIVAS", "Maria da Silva"}, {24, 20}, {kCardUnknown, kCardName}},
+        {"por", {"ALUGUEL DE VESTIDOS PARA NOIVAS", "Maria da Silva"}, {24, 20}, {kCardTitle, kCardName}},
+        {"por", {"ASSISTENCIA TECNICA EM GERAL", "PECAS"}, {25, 20}, {kCardTitle, kCardUnknown}},
+        // A name whose capital was lost, before a place in smaller type.
+        {"por", {"Capital de São Paulo", "quinaldo M. Righetti Jr.", "Escrevente"}, {11, 13, 11},
+         {kCardUnknown, kCardName, kCardUnknown}},
+        {"por", {"Capital de São Paulo", "quinaldo Righetti Jr.", "Escrevente"}, {11, 13, 11},
+         {kCardName, kCardUnknown, kCardUnknown}},
         {"por", {"Manutenção de Impressoras", "Altair D'Auria Miranda"}, {24, 16}, {kCardUnknown, kCardName}},
         // The wordmark over the name; without another name, the tallest is it.
         {"por", {"AUTO SOCORRO", "R. OLIVEIRA", "Aceitamos os cartões", "Visa", "MasterCard", "Hipercard",
@@ -571,6 +577,38 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
             kinds.push_back(f.kind);
         }
         EXPECT_EQ(c.kinds, kinds) << c.texts[0] << " / " << c.texts[1];
+    }
+}
+
+// Specks of a picture's texture, and a sentence's last line in its type,
+// are other text, which no later pass takes for a name; a name under a
+// sentence in other type, or set well below it, is the name.
+TEST(CardClassifier, NoNameOfSpecksOrASentencesEnd) {
+    const struct {
+        std::vector<Printed> lines;
+        int confidence;
+        std::vector<CardKind> kinds;
+    } cases[] = {
+        {{{"tag", 0}, {"2294-9484", 2}}, 90, {kCardTitle, kCardTelephone}},
+        {{{"TES uma", 0}, {"2294-9484", 2}}, 90, {kCardTitle, kCardTelephone}},
+        {{{"WA SN", 0}, {"2294-9484", 2}}, 52, {kCardTitle, kCardTelephone}},
+        {{{"WA SN", 0}, {"2294-9484", 2}}, 90, {kCardName, kCardTelephone}},
+        {{{"Li Na", 0}, {"2294-9484", 2}}, 52, {kCardName, kCardTelephone}},
+        {{{"ALUGUEL DE TRAJES PARA NOIVOS", 0, -300, 22}, {"PADRINHOS E NOIVINHOS", 1.2, -300, 23}}, 90,
+         {kCardTitle, kCardTitle}},
+        {{{"ALUGUEL DE TRAJES PARA NOIVOS", 0, -300, 22}, {"Maria e Ana Souza", 1.2, -300, 16}}, 90,
+         {kCardTitle, kCardName}},
+        {{{"ALUGUEL DE TRAJES PARA NOIVOS", 0, -300, 22}, {"Maria e Ana Souza", 3, -300, 22}}, 90,
+         {kCardTitle, kCardName}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = PrintedLines(c.lines);
+        for (Line& line : lines) {
+            for (Word& w : line.words) w.confidence = c.confidence;
+        }
+        std::vector<CardKind> kinds;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"))) kinds.push_back(f.kind);
+        EXPECT_EQ(c.kinds, kinds) << c.lines[0].text << " / " << c.lines[1].text << " at " << c.confidence;
     }
 }
 
