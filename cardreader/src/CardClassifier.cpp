@@ -12,7 +12,8 @@ std::string CardField::Text() const { return JoinWords(words); }
 std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKeywords& given, const std::vector<Line>& unkept) {
     using namespace card;
     const CardKeywords k = WithWordsOfShownCountries(lines, given);
-    CardReading card = TypeLines(lines, k);
+    const std::vector<Line> whole = LinesReadOn(lines, unkept);
+    CardReading card = TypeLines(whole, k);
     JoinAddressLines(card);
     TypeBareNumbers(card, k);
     TrimAfterLegalForm(card, k);

@@ -50,6 +50,12 @@ inline Place PlaceOf(const Line& line) {
 // card prints, its countries' plans after the reader's own.
 CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const CardKeywords& k);
 
+// 1a. A line whose kept reading stopped short of its print ("Escrevente"
+// of "Escrevente Autorizado."): two of its other readings, begun with its
+// words at its place, agree on words of letters after them, which no other
+// line holds. A stop after a long last word ends the sentence and goes.
+std::vector<Line> LinesReadOn(const std::vector<Line>& lines, const std::vector<Line>& unkept);
+
 // 1. A line's words cut at its labels: "tel: 1 fax: 2" gives two labelled
 // segments; numbers a slash parts are segments under the line's label.
 std::vector<Segment> Segments(const Line& line, const CardKeywords& k);

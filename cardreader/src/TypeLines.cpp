@@ -7,6 +7,9 @@
 
 #include "AddressForm.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace plat::ocr::card {
 namespace {
 
@@ -59,7 +62,77 @@ CardKind KindOf(const Segment& segment, const std::vector<Word>& words, const Ca
     return kCardUnknown;
 }
 
+// Another reading of a line lies this close to it, in its letter heights.
+constexpr double kSameLineAcross = 0.5;
+constexpr double kSameLineStart = 1.0;
+// A stop after a word this long ends a sentence, not an abbreviation.
+constexpr std::size_t kMinWordBeforeStop = 6;
+
+// Whether `other` reads `line` on: at the same place, its words first and
+// then words of letters.
+bool ReadsOn(const Line& line, const Line& other) {
+    const double h = std::max(line.textHeight, 1);
+    const std::size_t n = line.words.size();
+    if (other.words.size() <= n || std::fabs(other.across - line.across) >= kSameLineAcross * h ||
+        std::fabs(other.along - line.along) >= kSameLineStart * h) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (other.words[i].text != line.words[i].text) return false;
+    }
+    return std::all_of(other.words.begin() + static_cast<std::ptrdiff_t>(n), other.words.end(), [](const Word& w) {
+        std::u32string u = Decode(w.text);
+        if (!u.empty() && u.back() == '.') u.pop_back();
+        return !u.empty() && std::all_of(u.begin(), u.end(), IsLetter);
+    });
+}
+
+bool SameWordsFrom(const Line& a, const Line& b, std::size_t from) {
+    if (a.words.size() != b.words.size()) return false;
+    for (std::size_t i = from; i < a.words.size(); ++i) {
+        if (a.words[i].text != b.words[i].text) return false;
+    }
+    return true;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 }  // namespace
+
+std::vector<Line> LinesReadOn(const std::vector<Line>& lines, const std::vector<Line>& unkept) {
+    std::vector<Line> out = lines;
+    for (std::size_t l = 0; l < out.size(); ++l) {
+        Line& line = out[l];
+        if (line.words.empty()) continue;
+        const std::size_t n = line.words.size();
+        const Line* on = nullptr;
+        for (std::size_t a = 0; a < unkept.size() && !on; ++a) {
+            if (!ReadsOn(line, unkept[a])) continue;
+            for (std::size_t b = a + 1; b < unkept.size() && !on; ++b) {
+                if (ReadsOn(line, unkept[b]) && SameWordsFrom(unkept[a], unkept[b], n)) on = &unkept[a];
+            }
+        }
+        if (!on) continue;
+        // Not words another line of the card holds.
+        const bool taken = std::any_of(on->words.begin() + static_cast<std::ptrdiff_t>(n), on->words.end(), [&](const Word& w) {
+            return std::any_of(lines.begin(), lines.end(), [&](const Line& other) {
+                return &other != &lines[l] && Overlap(other.box, w.box);
+            });
+        });
+        if (taken) continue;
+        for (std::size_t i = n; i < on->words.size(); ++i) {
+            line.words.push_back(on->words[i]);
+            const Box& b = on->words[i].box;
+            line.box = {std::min(line.box.left, b.left), std::min(line.box.top, b.top), std::max(line.box.right, b.right),
+                        std::max(line.box.bottom, b.bottom)};
+        }
+        std::string& last = line.words.back().text;
+        if (last.size() > kMinWordBeforeStop && last.back() == '.' && last[last.size() - 2] != '.') last.pop_back();
+    }
+    return out;
+}
 
 bool CardReading::Has(CardKind kind) const {
     return std::any_of(fields.begin(), fields.end(), [&](const CardField& f) { return f.kind == kind; });

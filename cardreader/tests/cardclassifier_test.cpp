@@ -612,6 +612,35 @@ TEST(CardClassifier, NoNameOfSpecksOrASentencesEnd) {
     }
 }
 
+// A line whose kept reading stopped short goes on with the words two of
+// its other readings agree on after its own, at its place, where no other
+// line holds them; a stop after a long last word ends the sentence.
+TEST(CardClassifier, LineReadOnByItsOtherReadings) {
+    const struct {
+        std::vector<Printed> others;
+        const char* line;
+    } cases[] = {
+        {{{"Escrevente Autorizado.", 3}, {"Escrevente Autorizado.", 3}}, "Escrevente Autorizado"},
+        {{{"Sales Manager", 3}, {"Sales Manager", 3}}, "Escrevente"},
+        {{{"Escrevente Autorizado.", 3}}, "Escrevente"},
+        {{{"Escrevente Autorizado.", 3}, {"Escrevente Autorizada", 3}}, "Escrevente"},
+        {{{"Escrevente 2106", 3}, {"Escrevente 2106", 3}}, "Escrevente"},
+        {{{"Escrevente Autorizado.", 3, 80}, {"Escrevente Autorizado.", 3, 80}}, "Escrevente"},
+        {{{"Escrevente Autorizado.", 4}, {"Escrevente Autorizado.", 4}}, "Escrevente"},
+        {{{"Escrevente Autorizado", 3}, {"Escrevente Autorizado", 3}, {"Jr.", 3, 130}}, "Escrevente"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Printed> printed = {{"Aguinaldo Righetti", 0, 10, 26}, {"Escrevente", 3}};
+        std::vector<Line> unkept = PrintedLines(c.others);
+        // A line the card kept, under the reading that would go on over it.
+        for (std::size_t i = 2; i < c.others.size(); ++i) printed.push_back(c.others[i]);
+        if (unkept.size() > 2) unkept.resize(2);
+        const std::vector<CardField> fields = ClassifyCard(PrintedLines(printed), BuiltinKeywords("por"), unkept);
+        ASSERT_GE(fields.size(), 2u);
+        EXPECT_EQ(c.line, fields[1].Text()) << c.others[0].text;
+    }
+}
+
 // Two persons' names in the card's largest type name their firm when no
 // other line names a company; in ordinary type, or beside a company, they
 // are the persons'.
