@@ -26,11 +26,13 @@ std::optional<CardKind> NumberLabelOf(const std::u32string& bare, const CardKeyw
     return kind;
 }
 
-// Two number labels a slash joins ("Tel/Fax"): their kinds, or none.
+// Two number labels a slash joins ("Tel/Fax", "Tel./Fax"): their kinds, or none.
 std::optional<std::pair<CardKind, CardKind>> JoinedLabels(const std::u32string& bare, const CardKeywords& k) {
     const std::size_t slash = bare.find('/');
     if (slash == std::u32string::npos) return std::nullopt;
-    const std::optional<CardKind> first = NumberLabelOf(bare.substr(0, slash), k, false);
+    std::u32string before = bare.substr(0, slash);
+    while (!before.empty() && before.back() == U'.') before.pop_back();
+    const std::optional<CardKind> first = before.empty() ? std::nullopt : NumberLabelOf(before, k, false);
     const std::optional<CardKind> second = NumberLabelOf(bare.substr(slash + 1), k, false);
     if (!first || !second) return std::nullopt;
     return std::pair{*first, *second};

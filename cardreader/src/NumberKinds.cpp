@@ -6,11 +6,19 @@
 #include "NumberPlan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 
 namespace plat::ocr::card {
 namespace {
+
+// A word of letters before a number, without the stop or colon after it
+// ("Zap:" -> "Zap"); empty when it is no such word.
+std::u32string WordBefore(const CardField& f) {
+    if (f.words.size() < 2) return {};
+    std::u32string word = Decode(f.words.front().text);
+    while (!word.empty() && (word.back() == U':' || word.back() == U'.' || word.back() == U';')) word.pop_back();
+    return std::all_of(word.begin(), word.end(), IsLetter) ? word : std::u32string();
+}
 
 // A pictogram before a number (a handset, a messenger's logo) reads as a
 // letter or a digit or two ("8", "1m", "B"): the word goes where the number
@@ -26,6 +34,18 @@ void DropPictogram(CardField& f, const CardRegions& regions) {
     }
 }
 
+// A word the reader knows no label by before a number whole in the card's
+// plan ("WhatsApp", "Recado", "Zap:", "Ce;") is that number's label all the
+// same: the word goes and the number is typed by its plan.
+void DropUnknownLabel(CardField& f, const CardRegions& regions) {
+    constexpr std::size_t kLongestLabel = 12;
+    const std::size_t letters = WordBefore(f).size();
+    if (letters < 2 || letters > kLongestLabel) return;
+    const std::vector<Word> rest(f.words.begin() + 1, f.words.end());
+    const std::string number = Join(rest);
+    if (IsNumber(number) && IsWholeNumber(number, regions)) f.words = rest;
+}
+
 // Two numbers printed side by side with no sign between them ("2294-9484
 // 99679-9468"): where the field is no whole number, the first cut between
 // its words that leaves two whole numbers. 0 where there is none.
@@ -39,24 +59,11 @@ std::size_t TwoNumbersAt(const CardField& f, const CardRegions& regions) {
     return 0;
 }
 
-// A word's letters and digits, small ("Ce;" -> "ce").
-std::string Plain(std::string_view word) {
-    std::string plain;
-    for (char c : word) {
-        if (std::isalnum(static_cast<unsigned char>(c))) plain.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
-    return plain;
-}
-
-// A postcode after its word, the word or digits read a letter off ("Ce;
-// 0137-000" for "Cep 01137-000"): no plan dials the digits whole.
-bool PostcodeAfterItsWord(const CardField& f, const CardKeywords& k, const CardRegions& regions) {
-    if (f.words.size() < 2 || CountDigits(f.words.front().text) > 0) return false;
-    const std::string word = Plain(f.words.front().text);
-    const bool nearWord = word.size() >= 2 && std::any_of(k.postcodeWords.begin(), k.postcodeWords.end(), [&](const std::string& p) {
-        return EditDistance(word, Plain(p)) <= 1;
-    });
-    return nearWord && !IsWholeNumber(Join({f.words.begin() + 1, f.words.end()}), regions);
+// A word no label before digits no plan dials whole names something else:
+// a registry's number ("CNPJ 12.345.678/0001-90"), a postcode a digit short
+// after its word read a letter off ("Ce; 0137-000").
+bool NamesOtherThanANumber(const CardField& f, const CardRegions& regions) {
+    return WordBefore(f).size() >= 2 && !IsWholeNumber(Join({f.words.begin() + 1, f.words.end()}), regions);
 }
 
 // Where none of the card's own plans dials its numbers, the one other
@@ -140,6 +147,7 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
     AddCountryPrintingAll(regions, numbers);
     for (std::size_t i = 0; i < card.fields.size(); ++i) {
         CardField& f = card.fields[i];
+        if (f.kind == kCardUnknown) DropUnknownLabel(f, regions);
         if (!IsNumberKind(f.kind) && (f.kind != kCardUnknown || !IsNumber(f.Text()))) continue;
         DropPictogram(f, regions);
         const std::size_t cut = TwoNumbersAt(f, regions);
@@ -150,7 +158,7 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
         card.lineOf.insert(card.lineOf.begin() + static_cast<std::ptrdiff_t>(i) + 1, card.lineOf[i]);
     }
     for (CardField& f : card.fields) {
-        if (f.kind != kCardUnknown || !IsNumber(f.Text()) || PostcodeAfterItsWord(f, k, regions)) continue;
+        if (f.kind != kCardUnknown || !IsNumber(f.Text()) || NamesOtherThanANumber(f, regions)) continue;
         switch (LineKindOf(f.Text(), regions)) {
             case LineKind::kMobile: f.kind = kCardMobile; break;
             case LineKind::kFixed: f.kind = kCardTelephone; break;
@@ -158,7 +166,7 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
         }
     }
     for (CardField& f : card.fields) {
-        if (f.kind != kCardUnknown || !IsNumber(f.Text()) || PostcodeAfterItsWord(f, k, regions)) continue;
+        if (f.kind != kCardUnknown || !IsNumber(f.Text()) || NamesOtherThanANumber(f, regions)) continue;
         for (CardKind kind : {kCardTelephone, kCardFax, kCardMobile}) {
             if (!card.Has(kind)) {
                 f.kind = kind;

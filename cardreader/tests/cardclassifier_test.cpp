@@ -213,9 +213,14 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
         {"eng", {"Fax/Tel: 020 1234 5678 / 020 1234 5679"},
          {{kCardFax, "020 1234 5678"}, {kCardTelephone, "020 1234 5678"}, {kCardFax, "020 1234 5679"}, {kCardTelephone, "020 1234 5679"}}},
         {"eng", {"Tel/Phone: 020 1234 5678"}, {{kCardTelephone, "020 1234 5678"}}},
+        {"por", {"Tel./Fax: (11) 3392-3817"}, {{kCardTelephone, "(11) 3392-3817"}, {kCardFax, "(11) 3392-3817"}}},
+        // A word no label the reader knows before a number whole in the plan
+        // is its label; before digits no plan dials whole it stays.
+        {"por", {"WhatsApp (11) 99884-8929", "Recado: 11 3241-0322"}, {{kCardMobile, "(11) 99884-8929"}, {kCardTelephone, "11 3241-0322"}}},
+        {"por", {"CNPJ 12.345.678/0001-90", "CPF 123.456.789-09"}, {{kCardUnknown, "CNPJ 12.345.678/0001-90"}, {kCardUnknown, "CPF 123.456.789-09"}}},
         // A postcode a digit short after its word read a letter off is no
-        // number; a mobile after its label so read is.
-        {"por", {"Ce; 0137-000", "Ce; 9.9679-9468"}, {{kCardUnknown, "Ce; 0137-000"}, {kCardMobile, "Ce; 9.9679-9468"}}},
+        // number; a mobile after its label so read is, the word gone.
+        {"por", {"Ce; 0137-000", "Ce; 9.9679-9468"}, {{kCardUnknown, "Ce; 0137-000"}, {kCardMobile, "9.9679-9468"}}},
         {"por", {"E-mail: sonaocasa@bol.com.br.", "Ei facebook.com.br/sonaocasa"},
          {{kCardEmail, "sonaocasa@bol.com.br"}, {kCardWeb, "facebook.com.br/sonaocasa"}}},
         {"eng", {"ana@qmail.com", "brunau@r/.com", "jo@hotrnail.com", "jo@qmail.de"},
