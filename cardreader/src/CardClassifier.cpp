@@ -25,6 +25,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     const int name = NameByHeight(card, k);
     LogoAsCompany(card, k, name, byDomain);
     NamesAsFirm(card, name);
+    LogoOverTwoLines(card);
     TradeLinesAsTitles(card, k);
     MendNumbersBySiblings(card.fields);
     MendTitleWords(card.fields, k.titleWords);

@@ -112,6 +112,12 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
 // name their firm ("Smith & Jones").
 void NamesAsFirm(CardReading& card, int name);
 
+// 10b. A logo printed over two lines is one company: the one short line of
+// letters in like type right above or under the company's logo goes with
+// it, in reading order ("Esteves" over "EsthetiCar"). Runs after the
+// passes that hold a field's index.
+void LogoOverTwoLines(CardReading& card);
+
 // 11. Lines whose every word ends as the language's words of a trade or a
 // service do ("Direção Hidráulica"), sentences and their ends, and specks
 // are no name: other text.

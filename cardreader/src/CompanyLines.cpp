@@ -4,6 +4,8 @@
 #include "FieldShapes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <span>
 
 namespace plat::ocr::card {
@@ -18,6 +20,11 @@ constexpr std::size_t kMinDomainLetters = 3;
 constexpr std::size_t kMaxLogoWords = 3;
 constexpr std::size_t kMinFieldsForLogo = 3;
 constexpr double kLogoOverName = 1.3;
+// A logo's second line: in type this much taller or smaller at most, this
+// far across from the first, in its letter heights.
+constexpr double kLikeLogoType = 1.25;
+constexpr double kMinLogoRowApart = 0.5;
+constexpr double kMaxLogoRowApart = 1.8;
 // A line and a domain of which one begins the other this far ("LIDER FRIO",
 // "liderfriorefrigeracao") spell one company.
 constexpr std::size_t kMinDomainPrefix = 5;
@@ -207,6 +214,51 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     }
     for (const std::size_t i : byWords) fields[i].kind = kCardTitle;
     fields[static_cast<std::size_t>(logo)].kind = kCardCompany;
+}
+
+void LogoOverTwoLines(CardReading& card) {
+    std::vector<CardField>& fields = card.fields;
+    auto logoWords = [&](std::size_t i) {
+        return fields[i].words.size() <= kMaxLogoWords && std::all_of(fields[i].words.begin(), fields[i].words.end(), WordmarkWord);
+    };
+    const int median = MedianTextHeight(card);
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+        const Line& logo = *card.lineOf[c];
+        if (fields[c].kind != kCardCompany || !logoWords(c) || logo.textHeight < kLogoOverMedian * median) continue;
+        const Place at = PlaceOf(logo);
+        auto rowApart = [&](const Line& line) {
+            const double high = std::max(line.textHeight, logo.textHeight);
+            const double down = std::fabs(line.across - logo.across);
+            return down > kMinLogoRowApart * high && down < kMaxLogoRowApart * high;
+        };
+        std::optional<std::size_t> other;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Line& line = *card.lineOf[i];
+            const Place p = PlaceOf(line);
+            const double high = std::max(line.textHeight, logo.textHeight);
+            const double low = std::max(1, std::min(line.textHeight, logo.textHeight));
+            if (i == c || fields[i].kind != kCardUnknown || !logoWords(i) || high > kLikeLogoType * low ||
+                !rowApart(line) || p.start >= at.end || p.end <= at.start) {
+                continue;
+            }
+            if (other) return;  // a line above and one under: which is the logo's is not told
+            other = i;
+        }
+        if (!other) return;
+        // No line in like type between them.
+        const Line& partner = *card.lineOf[*other];
+        const double top = std::min(partner.across, logo.across), bottom = std::max(partner.across, logo.across);
+        for (const Line* line : card.lineOf) {
+            if (line->across > top && line->across < bottom && line->textHeight * kLikeLogoType >= logo.textHeight) return;
+        }
+        CardField& company = fields[c];
+        std::vector<Word>& more = fields[*other].words;
+        if (partner.across < logo.across) company.words.insert(company.words.begin(), more.begin(), more.end());
+        else company.words.insert(company.words.end(), more.begin(), more.end());
+        fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(*other));
+        card.lineOf.erase(card.lineOf.begin() + static_cast<std::ptrdiff_t>(*other));
+        return;
+    }
 }
 
 void NamesAsFirm(CardReading& card, int name) {

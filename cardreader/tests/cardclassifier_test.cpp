@@ -646,6 +646,36 @@ TEST(CardClassifier, LineReadOnByItsOtherReadings) {
     }
 }
 
+// A logo printed over two lines is one company, its lines in reading
+// order; a line in other type, set apart, or not of a wordmark's letters
+// is not part of it.
+TEST(CardClassifier, LogoOverTwoLines) {
+    const struct {
+        Printed first;
+        const char* company;
+    } cases[] = {
+        {{"Esteves", 0, 10, 42}, "Esteves EsthetiCar"},
+        {{"Esteves", 0, 40, 44}, "Esteves EsthetiCar"},
+        {{"Esteves", 0, 10, 28}, "EsthetiCar"},
+        {{"Esteves", -2, 10, 42}, "EsthetiCar"},
+        {{"Esteves,", 0, 10, 42}, "EsthetiCar"},
+        {{"Esteves", 0, 400, 42}, "EsthetiCar"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Line> lines = PrintedLines({c.first,
+                                                      {"EsthetiCar", 2, 10, 48},
+                                                      {"ESTÉTICA AUTOMOTIVA", 4, 10, 19},
+                                                      {"Guilherme e Esteves", 6, 10, 26},
+                                                      {"Cel. 11 99884-8929", 8, 10, 18}});
+        std::string company;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"))) {
+            if (f.kind == kCardCompany) company = f.Text();
+        }
+        EXPECT_EQ(c.company, company) << c.first.text << " at " << c.first.row << ", " << c.first.start << ", "
+                                      << c.first.height;
+    }
+}
+
 // Two persons' names in the card's largest type name their firm when no
 // other line names a company; in ordinary type, or beside a company, they
 // are the persons'.
