@@ -33,6 +33,10 @@ constexpr double kMaxOverlapAlong = 2;
 // larger are something else printed near it (a name, a stray mark).
 constexpr double kMinHeightRatio = 0.6;
 constexpr double kMaxHeightRatio = 1.6;
+// Two address fields on the same ink, one over more than half the other's
+// and each over nearly all the other's: one print read twice, or a piece of it.
+constexpr double kMostInk = 0.5;
+constexpr double kAllInk = 0.8;
 
 double LetterHeight(const Line& line) { return std::max(line.textHeight, kMinLetterHeight); }
 
@@ -229,11 +233,32 @@ bool SameInk(const Word& a, const Word& b) {
     return 2 * width * height > smaller;
 }
 
+// How much of one field's ink lies under the other's words.
+double InkCovered(const CardField& field, const CardField& by) {
+    long under = 0, all = 0;
+    for (const Word& w : field.words) {
+        for (const Word& o : by.words) {
+            const long width = std::min(w.box.right, o.box.right) - std::max(w.box.left, o.box.left);
+            const long height = std::min(w.box.bottom, o.box.bottom) - std::max(w.box.top, o.box.top);
+            if (width > 0 && height > 0) under += width * height;
+        }
+        all += static_cast<long>(w.box.Width()) * w.box.Height();
+    }
+    return all > 0 ? static_cast<double>(under) / static_cast<double>(all) : 0;
+}
+
+double MeanConfidence(const CardField& field) {
+    double sum = 0;
+    for (const Word& w : field.words) sum += w.confidence;
+    return field.words.empty() ? 0 : sum / static_cast<double>(field.words.size());
+}
+
 }  // namespace
 
 void JoinAddressLines(CardReading& card) {
     const std::size_t n = card.fields.size();
     std::vector<bool> taken(n, false), gone(n, false);
+    std::vector<std::size_t> blocks;
     for (const std::size_t first : ReadingOrder(card)) {
         if (taken[first] || card.fields[first].kind != kCardAddress) continue;
         const std::vector<std::size_t> pieces = Block(card, taken, first).Grow();
@@ -254,6 +279,17 @@ void JoinAddressLines(CardReading& card) {
         MendAddressMarks(words);
         if (!words.empty()) card.fields[into].words = std::move(words);
         card.lineOf[into] = card.lineOf[pieces.front()];
+        blocks.push_back(into);
+    }
+    // An address read twice (its print taken both for dark on light and for
+    // light on dark, or a piece of it read again) is one: a reading mostly
+    // under the other's words goes, of two covering each other the less sure.
+    for (const std::size_t a : blocks) {
+        for (const std::size_t b : blocks) {
+            if (a == b || gone[a] || gone[b] || InkCovered(card.fields[b], card.fields[a]) <= kMostInk) continue;
+            const bool each = InkCovered(card.fields[a], card.fields[b]) >= kAllInk;
+            if (!each || MeanConfidence(card.fields[b]) < MeanConfidence(card.fields[a])) gone[b] = true;
+        }
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {

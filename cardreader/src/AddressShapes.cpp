@@ -353,12 +353,26 @@ void ReadNamesAlike(std::vector<Word>& words) {
     }
 }
 
+// A number's sign or an ordinal ("nº 36", "1º andar") read with a degree
+// sign, which is no letter and would not be kept.
+void OrdinalsForDegrees(std::string& text) {
+    static constexpr std::string_view kDegree = "\u00B0", kOrdinal = "\u00BA";
+    const std::size_t at = text.find(kDegree);
+    if (at == std::string::npos || at + kDegree.size() != text.size()) return;
+    const std::string_view before = std::string_view(text).substr(0, at);
+    const bool sign = before == "n" || before == "N";
+    const bool ordinal = !before.empty() && before.size() <= 2 &&
+                         std::all_of(before.begin(), before.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    if (sign || ordinal) text.replace(at, kDegree.size(), kOrdinal);
+}
+
 }  // namespace
 
 void MendAddressMarks(std::vector<Word>& words) {
     std::vector<Word> mended;
     for (Word& w : words) {
         DropStrayColons(w.text);
+        OrdinalsForDegrees(w.text);
         std::size_t doubled;
         while ((doubled = w.text.find(",,")) != std::string::npos) w.text.erase(doubled, 1);
         if (w.text.size() > 1 && w.text.back() == ';') w.text.back() = ',';

@@ -23,7 +23,8 @@ bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string
 
 // An address's marks as the recogniser misreads them, set right: a dash
 // read as "=" or doubled ("193--"), a comma doubled or read as a semicolon
-// ("2806;"), a colon that ends no label ("2365:"); a dash at either end,
+// ("2806;"), a colon that ends no label ("2365:"), a degree sign for a
+// number's sign or an ordinal ("n°", "1°"); a dash at either end,
 // which stood between the address and a field on its line ("SP - Tel: ..."),
 // goes. A name the address prints twice ("Av. Cangaíba,2341- Cangaíba")
 // read once without an accent or with one too many is read as its surer

@@ -404,6 +404,8 @@ TEST(CardClassifier, AddressMarksAsPrinted) {
         {"Av. Cangaíba,2341- Cangaiba", {90, 95, 80}, "Av. Cangaíba,2341- Cangaíba"},
         {"Av. Cangaíba,2341- Cangaiba", {90, 80, 95}, "Av. Cangaiba,2341- Cangaiba"},
         {"Rua Paúlo, 12 - Paulo", {90, 60, 90, 90, 95}, "Rua Paulo, 12 - Paulo"},
+        {"Rua Antonio Carneiro Leão, n° 36", {}, "Rua Antonio Carneiro Leão, nº 36"},
+        {"Rua 15 de Novembro, 193 - 1° andar", {}, "Rua 15 de Novembro, 193 - 1º andar"},
         // As printed already: a label's colon, a dash glued to a number, a
         // hyphened name, a time; short words one accent apart.
         {"Rua Pinhal, 283 -CEP: 03564-040", {}, "Rua Pinhal, 283 -CEP: 03564-040"},
@@ -418,6 +420,35 @@ TEST(CardClassifier, AddressMarksAsPrinted) {
         ASSERT_EQ(1u, fields.size()) << c.read;
         EXPECT_EQ(kCardAddress, fields[0].kind) << c.read;
         EXPECT_EQ(c.printed, fields[0].Text()) << c.read;
+    }
+}
+
+// An address line read twice, as dark on light and as light on dark (or a
+// piece of it read again), gives one address: the surer or fuller reading.
+TEST(CardClassifier, AddressReadTwiceIsOneField) {
+    const struct {
+        const char* again;
+        int confidence;
+        const char* kept;
+    } cases[] = {
+        {"Av, Itaquera, 3006 Antigo 2806 Sala 6 = SP.", 70, "Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP"},
+        {"Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP", 95, "Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP"},
+        {"Av. Itaquera, 3006 Antigo", 95, "Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines({"Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP", c.again}, {}, 90);
+        Line& again = lines[1];
+        for (Word& w : again.words) {
+            w.box.top = lines[0].box.top;
+            w.box.bottom = lines[0].box.bottom;
+            w.confidence = c.confidence;
+        }
+        again.box = Union(again.words.front().box, again.words.back().box);
+        again.inverted = true;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("por"));
+        ASSERT_EQ(1u, fields.size()) << c.again;
+        EXPECT_EQ(kCardAddress, fields[0].kind);
+        EXPECT_EQ(c.kept, fields[0].Text()) << c.again;
     }
 }
 
