@@ -101,9 +101,10 @@ bool Specks(const std::vector<Word>& words);
 // end, unless that is a wordmark in far the largest type; its index, or -1.
 int NameByHeight(CardReading& card, const CardKeywords& k);
 
-// 9. Unless the domain or a legal form named the company: the logo, a
-// short line of letters in far the largest type, is the company over
-// lines typed so by company words only (a tagline), which become titles;
+// 9. Unless the domain named the company: the logo, a short line of
+// letters in far the largest type, is the company over lines typed so by
+// company words only (a tagline) or by a legal form in type less than half
+// the logo's (a dealer's line), which become titles;
 // with no company line at all, also the one such line printed light on a
 // dark plate.
 void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <ranges>
 #include <span>
 
 namespace plat::ocr::card {
@@ -20,6 +21,9 @@ constexpr std::size_t kMinDomainLetters = 3;
 constexpr std::size_t kMaxLogoWords = 3;
 constexpr std::size_t kMinFieldsForLogo = 3;
 constexpr double kLogoOverName = 1.3;
+// A logo this much taller than a line with a legal form is the company's
+// mark over a dealer's or a maker's line.
+constexpr double kLogoOverLegalForm = 2.0;
 // A logo's second line: in type this much taller or smaller at most, this
 // far across from the first, in its letter heights.
 constexpr double kLikeLogoType = 1.25;
@@ -171,13 +175,13 @@ void TrimAfterLegalForm(CardReading& card, const CardKeywords& k) {
 void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain) {
     std::vector<CardField>& fields = card.fields;
     if (byDomain || fields.size() < kMinFieldsForLogo) return;
-    // A legal form names the company surely; company words alone ("IT
-    // Solutions", "Group") may be a tagline under the logo.
-    std::vector<std::size_t> byWords;
+    // A legal form names the company surely, unless in far smaller type
+    // than the logo (a dealer's line, "Distributor of Acme Ltd."); company
+    // words alone ("IT Solutions", "Group") may be a tagline under the logo.
+    std::vector<std::size_t> byWords, byForm;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].kind != kCardCompany) continue;
-        if (HasCompanySuffix(fields[i].words, k.companySuffixes)) return;
-        byWords.push_back(i);
+        (HasCompanySuffix(fields[i].words, k.companySuffixes) ? byForm : byWords).push_back(i);
     }
     std::vector<int> heights;
     for (const Line* line : card.lineOf) heights.push_back(line->textHeight);
@@ -194,7 +198,9 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     }
     // Or, with no company line at all, the one such line printed light on a
     // dark plate, in type no smaller than most lines': smaller, it is a speck.
-    if (logo < 0 && byWords.empty()) {
+    const int formHeight = byForm.empty() ? 0 : std::ranges::max(byForm | std::views::transform([&](std::size_t i) { return heights[i]; }));
+    if (logo >= 0 && heights[static_cast<std::size_t>(logo)] < kLogoOverLegalForm * formHeight) return;
+    if (logo < 0 && byWords.empty() && byForm.empty()) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!shortLetters(i) || !card.lineOf[i]->inverted) continue;
             if (logo >= 0) {
@@ -209,6 +215,7 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     // A company line that spells the logo's word out ("Acme" over "Acme
     // Technologies") is the company's whole name: the logo is its mark.
     const std::u32string mark = LettersOnly(fields[static_cast<std::size_t>(logo)].Text());
+    byWords.insert(byWords.end(), byForm.begin(), byForm.end());
     for (const std::size_t i : byWords) {
         if (LettersOnly(fields[i].Text()).find(mark) != std::u32string::npos) return;
     }

@@ -551,6 +551,11 @@ TEST(CardClassifier, LogoInLargestLetters) {
          kCardUnknown, kCardCompany},
         {{"NORTHGATE", "IT Solutions", "John Smith", "Sales Manager", "T (561) 723-3642"}, {24, 14, 22}, kCardUnknown,
          kCardCompany},
+        // A legal form in type far smaller than the logo's: a dealer's line.
+        {{"NORTHGATE", "Distributor of Acme Ltd", "John Smith", "Sales Manager", "T (561) 723-3642"}, {44, 14, 20},
+         kCardCompany, kCardTitle},
+        {{"NORTHGATE", "Distributor of Acme Ltd", "John Smith", "Sales Manager", "T (561) 723-3642"}, {40, 24, 20},
+         kCardUnknown, kCardCompany},
         {{"NORTHGATE", "IT Solutions", "John Smith", "john@itsolutions.com", "T (561) 723-3642"}, {44, 14, 20},
          kCardUnknown, kCardCompany},
         {{"AT&T", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany, kCardTitle},
