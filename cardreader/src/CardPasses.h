@@ -120,8 +120,9 @@ void NamesAsFirm(CardReading& card, int name);
 void LogoOverTwoLines(CardReading& card);
 
 // 11. Lines whose every word ends as the language's words of a trade or a
-// service do ("Direção Hidráulica"), sentences and their ends, and specks
-// are no name: other text.
+// service do ("Direção Hidráulica"), sentences and their ends, goods a
+// number's label names ("Celular e Aparelho Telefônico") and specks are no
+// name: other text.
 void TradeLinesAsTitles(CardReading& card, const CardKeywords& k);
 
 }  // namespace plat::ocr::card

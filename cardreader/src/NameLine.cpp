@@ -41,6 +41,9 @@ constexpr int kSureSpeck = 70;
 // A line right under a sentence in like type, this much taller or smaller
 // at most and this far below it, goes on with the sentence.
 constexpr double kSameType = 1.15;
+// A label's word of this many letters at least in a line of this many words.
+constexpr std::size_t kMinLabelLetters = 3;
+constexpr std::size_t kMinPartsBesideLabel = 3;
 constexpr double kMinRowBelow = 0.5;
 constexpr double kMaxRowBelow = 2.0;
 
@@ -121,6 +124,19 @@ std::vector<Word> NameParts(const std::vector<Word>& words, int& joins) {
     return parts;
 }
 
+// "Celular e Aparelho Telefônico", "PILHAS E BATERIAS P/ TEL": a line of
+// three words or more, one of them a number's label with no number, speaks
+// of telephones; two words may be a person's whose name a label spells.
+bool SpeaksOfLabels(const std::vector<Word>& words, const CardKeywords& k) {
+    int joins = 0;
+    if (HasDigit(words) || NameParts(words, joins).size() < kMinPartsBesideLabel) return false;
+    return std::any_of(words.begin(), words.end(), [&](const Word& w) {
+        const std::u32string bare = Bare(w.text);
+        return bare.size() >= kMinLabelLetters &&
+               (MatchesAny(bare, k.telephone) || MatchesAny(bare, k.fax) || MatchesAny(bare, k.mobile));
+    });
+}
+
 // How many words of a line end as the language's words of a trade or a
 // service do, of how many words not joining others.
 std::pair<int, int> TradeWords(const std::vector<Word>& words, const std::vector<std::string>& endings) {
@@ -192,7 +208,8 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::vector<Word>& words = fields[i].words;
         if (fields[i].kind == kCardUnknown && (NameShaped(words) || NameLostItsInitial(words)) &&
-            !TradeShaped(words, k.tradeEndings) && !Specks(words) && !GoesOnWithSentence(card, i)) {
+            !TradeShaped(words, k.tradeEndings) && !Specks(words) && !GoesOnWithSentence(card, i) &&
+            !SpeaksOfLabels(words, k)) {
             candidates.push_back(i);
         }
     }
@@ -216,7 +233,8 @@ void TradeLinesAsTitles(CardReading& card, const CardKeywords& k) {
     for (std::size_t i = 0; i < card.fields.size(); ++i) {
         CardField& f = card.fields[i];
         if (f.kind == kCardUnknown && (TradeShaped(f.words, k.tradeEndings) || Specks(f.words) ||
-                                       HasSentenceWord(f.words) || GoesOnWithSentence(card, i))) {
+                                       HasSentenceWord(f.words) || GoesOnWithSentence(card, i) ||
+                                       SpeaksOfLabels(f.words, k))) {
             f.kind = kCardTitle;
         }
     }

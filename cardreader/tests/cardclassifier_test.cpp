@@ -595,6 +595,10 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
         {"eng", {"and Anna Berg", "Anna Berg and"}, {20, 20}, {kCardUnknown, kCardUnknown}},
         {"por", {"ALUGUEL DE VESTIDOS PARA NOIVAS", "Maria da Silva"}, {24, 20}, {kCardTitle, kCardName}},
         {"por", {"ASSISTENCIA TECNICA EM GERAL", "PECAS"}, {25, 20}, {kCardTitle, kCardUnknown}},
+        // Goods named by a number's label; a person's name a label spells.
+        {"por", {"Celular e Aparelho Telefônico", "Ana Souza"}, {30, 20}, {kCardTitle, kCardName}},
+        {"por", {"PILHAS E BATERIAS PI TEL", "Eliete / Ana Paula"}, {30, 20}, {kCardTitle, kCardName}},
+        {"por", {"Tim Maia", "Rua Boa Vista, 254"}, {30, 20}, {kCardName, kCardAddress}},
         // A name whose capital was lost, before a place in smaller type.
         {"por", {"Capital de São Paulo", "quinaldo M. Righetti Jr.", "Escrevente"}, {11, 13, 11},
          {kCardUnknown, kCardName, kCardUnknown}},
