@@ -386,6 +386,31 @@ void MendAddressMarks(std::vector<Word>& words) {
     words = std::move(mended);
 }
 
+void AccentsAsListed(std::vector<Word>& words, const std::vector<std::string>& accented) {
+    for (Word& w : words) {
+        const std::u32string read = Decode(w.text);
+        if (!std::all_of(read.begin(), read.end(), [](char32_t c) { return c < 0x80; })) continue;
+        for (const std::string& listed : accented) {
+            const std::u32string as = Decode(listed);
+            // The listed word where the read one begins, letter for letter but
+            // accents and case, and no letter after it.
+            std::size_t at = 0;
+            while (at < read.size() && !IsLetter(read[at])) ++at;
+            if (at + as.size() > read.size() || (at + as.size() < read.size() && IsLetter(read[at + as.size()]))) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < as.size() && same; ++i) same = Plain(Lower(read[at + i])) == Plain(Lower(as[i]));
+            if (!same) continue;
+            std::u32string mended = read;
+            for (std::size_t i = 0; i < as.size(); ++i) {
+                mended[at + i] = IsUpperLetter(read[at + i]) ? Upper(as[i]) : Lower(as[i]);
+            }
+            w.text = EncodeUtf8(mended);
+            w.others.clear();
+            break;
+        }
+    }
+}
+
 // A Korean address: two words ending in a place (시, 구, 로, ...) or one
 // beside a number ("테헤란로 123", "06234 서울시").
 bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string>& places) {

@@ -30,5 +30,9 @@ bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string
 // read once without an accent or with one too many is read as its surer
 // reading.
 void MendAddressMarks(std::vector<Word>& words);
+// A word read without any accent that a language's list prints with them
+// ("Sao", "JOAO", "(PROX.") takes them, cased as read: a reader without
+// the language's letters reads them plain.
+void AccentsAsListed(std::vector<Word>& words, const std::vector<std::string>& accented);
 
 }  // namespace plat::ocr::card

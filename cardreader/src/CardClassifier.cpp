@@ -5,6 +5,9 @@
 #include "CardPasses.h"
 #include "WordMends.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace plat::ocr {
 
 std::string CardField::Text() const { return JoinWords(words); }
@@ -14,7 +17,13 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     const CardKeywords k = WithWordsOfShownCountries(lines, given);
     const std::vector<Line> whole = LinesReadOn(lines, unkept);
     CardReading card = TypeLines(whole, k);
-    JoinAddressLines(card);
+    // A reader without a language's letters reads its accented words plain;
+    // a reader of the language reads them as printed, plain or not.
+    std::vector<std::string> readPlain;
+    std::copy_if(k.addressAccents.begin(), k.addressAccents.end(), std::back_inserter(readPlain), [&](const std::string& w) {
+        return std::find(given.addressAccents.begin(), given.addressAccents.end(), w) == given.addressAccents.end();
+    });
+    JoinAddressLines(card, readPlain);
     TypeBareNumbers(card, k);
     TrimAfterLegalForm(card, k);
     TrimTrailingStops(card.fields);

@@ -65,8 +65,10 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k);
 // tells. At most kMaxCardFields.
 CardReading TypeLines(const std::vector<Line>& lines, const CardKeywords& k);
 
-// 3. Untyped lines right under an address belong to it.
-void JoinAddressLines(CardReading& card);
+// 3. Untyped lines right under an address belong to it; its marks set
+// right, and the accents of words (`readPlain`) a language prints with them
+// that the reader's languages lack and the card's country shows.
+void JoinAddressLines(CardReading& card, const std::vector<std::string>& readPlain);
 
 // 4. Bare numbers typed by the numbering plan of the card's country, the
 // rest by the kinds still missing.

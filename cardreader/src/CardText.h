@@ -20,6 +20,9 @@ bool IsLetter(char32_t c);
 bool IsDigit(char32_t c);
 // A small Latin letter without its accent ("í" -> "i"); others as they are.
 char32_t Plain(char32_t c);
+// Latin, Latin-1 and Cyrillic small letters to capitals; others as they are.
+char32_t Upper(char32_t c);
+std::string EncodeUtf8(std::u32string_view text);
 std::u32string LowerText(std::string_view s);
 
 // A word without the punctuation around it, lower case.

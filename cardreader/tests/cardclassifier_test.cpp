@@ -452,6 +452,33 @@ TEST(CardClassifier, AddressReadTwiceIsOneField) {
     }
 }
 
+// A reader without a language's letters reads its accented words plain: on
+// a card that shows the language's country their accents come back, cased
+// as read. A reader of the language reads them as printed, plain or not.
+TEST(CardClassifier, AccentsReadPlainComeBack) {
+    const struct {
+        const char* language;
+        const char* read;
+        const char* printed;
+    } cases[] = {
+        {"eng", "RUA PADRE JOAO, 331 - SP CEP: 03637-000 - (PROX. AO SHOPPING)",
+         "RUA PADRE JOÃO, 331 - SP CEP: 03637-000 - (PRÓX. AO SHOPPING)"},
+        {"eng", "Cep 01014-000 | Centro | Sao Paulo | SP", "Cep 01014-000 | Centro | São Paulo | SP"},
+        {"por", "Cep 01014-000 | Centro | Sao Paulo | SP", "Cep 01014-000 | Centro | Sao Paulo | SP"},
+        // Read with another accent, or a longer word: left.
+        {"eng", "Cep 01014-000 | Centro | Sâo Paulo | SP", "Cep 01014-000 | Centro | Sâo Paulo | SP"},
+        {"eng", "Cep 01014-000 | Saopaulo | SP", "Cep 01014-000 | Saopaulo | SP"},
+        // No country of the language shown.
+        {"eng", "Rua Boa Vista, 254 - Sao Paulo", "Rua Boa Vista, 254 - Sao Paulo"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CardField> fields = ClassifyCard(Lines({c.read}), BuiltinKeywords(c.language));
+        ASSERT_EQ(1u, fields.size()) << c.read;
+        EXPECT_EQ(kCardAddress, fields[0].kind) << c.read;
+        EXPECT_EQ(c.printed, fields[0].Text()) << c.language << ": " << c.read;
+    }
+}
+
 TEST(CardClassifier, BritishPostcodesAreMended) {
     const struct {
         const char* read;
@@ -1202,6 +1229,8 @@ TEST(CardClassifier, KeywordFileRoundTrip) {
     EXPECT_EQ(k.streetWords, back.streetWords);
     EXPECT_EQ(k.tradeEndings, back.tradeEndings);
     EXPECT_EQ(k.postcodeWords, back.postcodeWords);
+    const CardKeywords por = BuiltinKeywords("por");
+    EXPECT_EQ(por.addressAccents, KeywordsFromText(KeywordsToText(por)).addressAccents);
 }
 
 TEST(CardClassifier, AtMostOneHundredFields) {

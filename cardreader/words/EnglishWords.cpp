@@ -30,6 +30,7 @@ CardKeywords EnglishWords() {
         .placeEndings = {},
         .tradeEndings = {"ing", "ings", "tion", "tions", "ics", "ment", "ments"},
         .regions = {"GB", "US"},
+        .addressAccents = {},
     };
 }
 

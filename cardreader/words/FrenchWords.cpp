@@ -24,6 +24,7 @@ CardKeywords FrenchWords() {
         .placeEndings = {},
         .tradeEndings = {"tion", "tions", "ique", "iques", "erie", "ence", "ment", "ments", "ité"},
         .regions = {"FR", "BE", "CH"},
+        .addressAccents = {},
     };
 }
 

@@ -23,6 +23,7 @@ CardKeywords GermanWords() {
         .placeEndings = {},
         .tradeEndings = {"ung", "ungen", "heit", "keit", "technik"},
         .regions = {"DE", "AT", "CH"},
+        .addressAccents = {},
     };
 }
 

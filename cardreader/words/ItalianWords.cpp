@@ -24,6 +24,7 @@ CardKeywords ItalianWords() {
         .tradeEndings = {"zione", "zioni", "ica", "iche", "ico", "ici", "iva", "ive", "ivo", "ivi", "eria", "enza",
             "mento", "menti", "ità"},
         .regions = {"IT"},
+        .addressAccents = {},
     };
 }
 

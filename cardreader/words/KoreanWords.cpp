@@ -23,6 +23,7 @@ CardKeywords KoreanWords() {
         .placeEndings = {"시", "도", "구", "군", "동", "로", "길", "읍", "면", "리", "층", "번지"},
         .tradeEndings = {},
         .regions = {"KR"},
+        .addressAccents = {},
     };
 }
 

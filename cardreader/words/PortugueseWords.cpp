@@ -28,6 +28,11 @@ CardKeywords PortugueseWords() {
             "arias", "ária", "árias", "ência", "ências", "encia", "mento", "mentos", "agem", "agens", "dade", "dades",
             "logia", "ólogo", "óloga"},
         .regions = {"BR", "PT"},
+        // Read by a reader without the language's letters as "Sao", "JOAO":
+        // words whose plain spelling is no other word.
+        .addressAccents = {"São", "João", "José", "Leão", "Próx.", "Próximo", "Próxima", "Praça", "Conceição",
+            "Estação", "Sebastião", "Ribeirão", "Brasília", "Belém", "Goiânia", "Florianópolis", "Maranhão",
+            "Edifício", "Térreo", "Sítio"},
     };
 }
 

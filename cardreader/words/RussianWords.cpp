@@ -24,6 +24,7 @@ CardKeywords RussianWords() {
         .placeEndings = {},
         .tradeEndings = {},
         .regions = {"RU"},
+        .addressAccents = {},
     };
 }
 

@@ -23,6 +23,7 @@ CardKeywords UkrainianWords() {
         .placeEndings = {},
         .tradeEndings = {},
         .regions = {"UA"},
+        .addressAccents = {},
     };
 }
 
