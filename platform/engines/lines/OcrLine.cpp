@@ -46,18 +46,23 @@ int EditDistanceWithin(std::string_view a, std::string_view b, int limit, const 
     if (std::abs(n - m) > limit) return limit + 1;
     // Only cells within `limit` of the diagonal can stay within it.
     const int far = limit + 1;
-    std::vector<int> row(static_cast<std::size_t>(m) + 1, far), next(static_cast<std::size_t>(m) + 1, far);
+    // Two rows, kept between calls: the card's mends compare thousands of
+    // short texts. A row's cells past its band hold `far` from the start
+    // (the band only moves right); the cell left of the band is set anew.
+    thread_local std::vector<int> row, next;
+    row.assign(static_cast<std::size_t>(m) + 1, far);
+    next.assign(static_cast<std::size_t>(m) + 1, far);
     for (int j = 0; j <= std::min(m, limit); ++j) row[static_cast<std::size_t>(j)] = j;
     for (int i = 1; i <= n; ++i) {
         const int from = std::max(1, i - limit), to = std::min(m, i + limit);
-        std::fill(next.begin(), next.end(), far);
-        if (i <= limit) next[0] = i;
-        int least = next[0];
+        next[static_cast<std::size_t>(from - 1)] = from == 1 && i <= limit ? i : far;
+        int least = i <= limit ? i : far;
+        const std::size_t k = static_cast<std::size_t>(i - 1);
+        const std::string_view others =
+            aOthers && k < aOthers->size() ? std::string_view((*aOthers)[k]) : std::string_view();
         for (int j = from; j <= to; ++j) {
             const std::size_t u = static_cast<std::size_t>(j);
-            const std::size_t k = static_cast<std::size_t>(i - 1);
-            const bool same = a[k] == b[u - 1] ||
-                              (aOthers && k < aOthers->size() && (*aOthers)[k].find(b[u - 1]) != std::string::npos);
+            const bool same = a[k] == b[u - 1] || (!others.empty() && others.find(b[u - 1]) != std::string_view::npos);
             next[u] = std::min({row[u] + 1, next[u - 1] + 1, row[u - 1] + (same ? 0 : 1), far});
             least = std::min(least, next[u]);
         }

@@ -10,23 +10,24 @@ namespace plat::ocr::tess {
 
 namespace {
 
-// Running maximum over `radius` either side along each row.
+// Running maximum over `radius` either side along each row, as MaxDown
+// works down the columns: the maxima within blocks of one window's pixels,
+// from each block's start and from its end, give every window's from two
+// (pixels past the row's ends count as 0, which never wins).
 void MaxAlong(std::vector<std::uint8_t>& px, int width, int height, int radius) {
-    std::vector<std::uint8_t> in(static_cast<std::size_t>(width));
-    std::vector<int> window(static_cast<std::size_t>(width));
+    const int k = 2 * radius + 1, n = width + 2 * radius;
+    std::vector<std::uint8_t> padded(static_cast<std::size_t>(n), 0), fromStart(padded.size()), toEnd(padded.size());
     for (int l = 0; l < height; ++l) {
         std::uint8_t* line = &px[static_cast<std::size_t>(l) * width];
-        std::copy(line, line + width, in.begin());
-        int head = 0, tail = 0;  // indices of a falling run of values
-        int next = 0;
-        for (int i = 0; i < width; ++i) {
-            for (; next < width && next <= i + radius; ++next) {
-                while (tail > head && in[window[tail - 1]] <= in[next]) --tail;
-                window[tail++] = next;
-            }
-            while (window[head] < i - radius) ++head;
-            line[i] = in[window[head]];
+        std::copy(line, line + width, padded.begin() + radius);
+        for (int start = 0; start < n; start += k) {
+            const int end = std::min(start + k, n);
+            fromStart[start] = padded[start];
+            for (int i = start + 1; i < end; ++i) fromStart[i] = std::max(fromStart[i - 1], padded[i]);
+            toEnd[end - 1] = padded[end - 1];
+            for (int i = end - 2; i >= start; --i) toEnd[i] = std::max(toEnd[i + 1], padded[i]);
         }
+        for (int i = 0; i < width; ++i) line[i] = std::max(toEnd[i], fromStart[i + 2 * radius]);
     }
 }
 
@@ -74,10 +75,21 @@ Grey NormaliseLighting(const Grey& g, int radius) {
     std::vector<std::uint8_t> background = g.px;
     MaxAlong(background, g.width, g.height, radius);
     MaxDown(background, g.width, g.height, radius);
+    // Each level over each ground, worked out once for the process.
+    static const std::vector<std::uint8_t> kScaled = [] {
+        std::vector<std::uint8_t> table(256 * 256);
+        for (int ground = 0; ground < 256; ++ground) {
+            const int bg = std::max(ground, 24);
+            for (int level = 0; level < 256; ++level) {
+                table[static_cast<std::size_t>(ground) * 256 + level] =
+                    static_cast<std::uint8_t>(std::min(255, level * 255 / bg));
+            }
+        }
+        return table;
+    }();
     Grey out = g;
     for (std::size_t i = 0; i < out.px.size(); ++i) {
-        const int bg = std::max<int>(background[i], 24);
-        out.px[i] = static_cast<std::uint8_t>(std::min(255, g.px[i] * 255 / bg));
+        out.px[i] = kScaled[static_cast<std::size_t>(background[i]) * 256 + g.px[i]];
     }
     return out;
 }
@@ -113,13 +125,24 @@ void GaussianBlur(const std::vector<float>& in, std::vector<float>& out, int w, 
                   const std::vector<float>& kernel, std::vector<float>& row) {
     const int r = static_cast<int>(kernel.size()) / 2;
     row.resize(in.size());
+    // Along a row the middle, whose taps all fall within it, is summed tap
+    // by tap over the whole span: each sum is taken in the same order as at
+    // the edges, where the taps are cut at the row's ends.
+    const int from = std::min(r, w), to = std::max(from, w - r);
     for (int y = 0; y < h; ++y) {
         const float* src = &in[static_cast<std::size_t>(y) * w];
         float* dst = &row[static_cast<std::size_t>(y) * w];
-        for (int x = 0; x < w; ++x) {
+        auto edge = [&](int x) {
             float sum = 0;
             for (int k = -r; k <= r; ++k) sum += kernel[k + r] * src[std::clamp(x + k, 0, w - 1)];
             dst[x] = sum;
+        };
+        for (int x = 0; x < from; ++x) edge(x);
+        for (int x = to; x < w; ++x) edge(x);
+        std::fill(dst + from, dst + to, 0.0f);
+        for (int k = -r; k <= r; ++k) {
+            const float weight = kernel[k + r];
+            for (int x = from; x < to; ++x) dst[x] += weight * src[x + k];
         }
     }
     out.resize(in.size());

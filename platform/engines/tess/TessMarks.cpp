@@ -4,6 +4,8 @@
 #include "TessPicture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace plat::ocr::tess {
 
@@ -32,9 +34,15 @@ void MarksBothWays(const Grey& g, int window, std::vector<std::uint8_t>* dark, s
             for (int x = 0; x < w; ++x) columns[x] -= px[x];
         }
         for (int x = 0; x < w; ++x) prefix[x + 1] = prefix[x] + static_cast<std::uint32_t>(columns[x]);
-        for (int x = 0; x < w; ++x) {
+        // Windows within the row need no cut: the middle of the row runs
+        // without one.
+        const int inFrom = std::min(r, w), inTo = std::max(inFrom, w - r);
+        auto cut = [&](int x) {
             sums[x] = static_cast<std::int32_t>(prefix[std::min(w, x + r + 1)] - prefix[std::max(0, x - r)]);
-        }
+        };
+        for (int x = 0; x < inFrom; ++x) cut(x);
+        for (int x = inFrom; x < inTo; ++x) sums[x] = static_cast<std::int32_t>(prefix[x + r + 1] - prefix[x - r]);
+        for (int x = inTo; x < w; ++x) cut(x);
         const std::int32_t rows = y1 - y0;
         const std::uint8_t* px = &g.px[static_cast<std::size_t>(y) * w];
         // A pixel is dark below its window's mean less 12 % of it, 14 at the
@@ -64,6 +72,22 @@ std::vector<std::uint8_t> DarkMarks(const Grey& g, int window) {
     return marks;
 }
 
+namespace {
+
+// The first marked pixel of a row from x on, w when none: most of a
+// picture is unmarked, and eight pixels are looked at in one word.
+int NextMarked(const std::uint8_t* row, int x, int w) {
+    for (; x + 8 <= w; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, row + x, sizeof eight);
+        if (eight) break;
+    }
+    while (x < w && !row[x]) ++x;
+    return x;
+}
+
+}  // namespace
+
 std::vector<Component> Components(const std::vector<std::uint8_t>& marks, int w, int h) {
     // Runs of marked pixels row by row, joined with the runs they touch in
     // the row above (corners too); each set's first run stands for it.
@@ -82,11 +106,7 @@ std::vector<Component> Components(const std::vector<std::uint8_t>& marks, int w,
         const std::uint8_t* row = &marks[static_cast<std::size_t>(y) * w];
         const int rowStart = static_cast<int>(runs.size());
         int k = above;
-        for (int x = 0; x < w;) {
-            if (!row[x]) {
-                ++x;
-                continue;
-            }
+        for (int x = NextMarked(row, 0, w); x < w; x = NextMarked(row, x, w)) {
             const int x0 = x;
             while (x < w && row[x]) ++x;
             const int me = static_cast<int>(runs.size());

@@ -29,12 +29,14 @@ std::map<std::string, std::vector<RecognizerSlot>> g_recognizers;
 std::mutex& RecognitionMutex() { return g_mutex; }
 
 std::unique_ptr<tesseract::TessBaseAPI> NewRecognizer(const std::string& languages) {
-    // The recogniser's debug output goes to one process-wide file: set once,
-    // before any recogniser loads.
-    static const bool quiet = tesseract::TessBaseAPI().SetVariable("debug_file", "/dev/null");
-    (void)quiet;
+    // The recogniser's debug output goes to one process-wide file, set as
+    // the load begins: a recogniser made only to set it would build a whole
+    // recogniser's state, a debug font among it, for nothing.
+    const std::vector<std::string> names{"debug_file"}, values{"/dev/null"};
     auto api = std::make_unique<tesseract::TessBaseAPI>();
-    if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
+    if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
+        return nullptr;
+    }
     // The recogniser's shared word lists live in a cache it creates on first
     // use and ends at exit, or when this library is unloaded; the kept
     // recognisers must go before it does (not while a recognition still

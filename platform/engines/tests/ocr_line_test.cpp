@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -73,6 +74,35 @@ TEST(OcrLineText, EditDistanceWithAndWithoutABound) {
         EXPECT_EQ(plat::ocr::EditDistance(c.b, c.a), c.distance);
         for (int limit = 0; limit <= 7; ++limit)
             EXPECT_EQ(plat::ocr::EditDistanceWithin(c.a, c.b, limit), std::min(c.distance, limit + 1)) << limit;
+    }
+}
+
+// Against the whole table worked out cell by cell, on many short texts of a
+// few letters one after another: a bounded call's rows, kept between calls,
+// carry nothing over from a longer text before.
+TEST(OcrLineText, BoundedDistanceMatchesTheWholeTable) {
+    auto whole = [](const std::string& a, const std::string& b) {
+        std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+        for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
+        for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            }
+        }
+        return d[a.size()][b.size()];
+    };
+    std::mt19937 random(7);
+    auto text = [&] {
+        std::string t(random() % 13, 'a');
+        for (char& ch : t) ch = static_cast<char>('a' + random() % 3);
+        return t;
+    };
+    for (int k = 0; k < 3000; ++k) {
+        const std::string a = text(), b = text();
+        const int limit = static_cast<int>(random() % 7);
+        ASSERT_EQ(plat::ocr::EditDistanceWithin(a, b, limit), std::min(whole(a, b), limit + 1))
+            << a << " / " << b << " within " << limit;
     }
 }
 
