@@ -182,20 +182,28 @@ Rgb Scale(const Rgb& src, int width, int height) {
     out.height = height;
     out.px.resize(static_cast<std::size_t>(width) * height * 3);
     const double sx = static_cast<double>(src.width) / width, sy = static_cast<double>(src.height) / height;
+    std::vector<int> x0s(static_cast<std::size_t>(width)), x1s(x0s.size());
+    for (int x = 0; x < width; ++x) {
+        x0s[x] = static_cast<int>(x * sx);
+        x1s[x] = std::max(x0s[x] + 1, std::min(src.width, static_cast<int>((x + 1) * sx)));
+    }
+    // Each box's rows summed column by column first, then its columns.
+    std::vector<unsigned> columns(static_cast<std::size_t>(src.width) * 3);
     for (int y = 0; y < height; ++y) {
         const int y0 = static_cast<int>(y * sy), y1 = std::max(y0 + 1, std::min(src.height, static_cast<int>((y + 1) * sy)));
+        std::fill(columns.begin(), columns.end(), 0u);
+        for (int yy = y0; yy < y1; ++yy) {
+            const std::uint8_t* p = &src.px[static_cast<std::size_t>(yy) * src.width * 3];
+            for (std::size_t i = 0; i < columns.size(); ++i) columns[i] += p[i];
+        }
         for (int x = 0; x < width; ++x) {
-            const int x0 = static_cast<int>(x * sx), x1 = std::max(x0 + 1, std::min(src.width, static_cast<int>((x + 1) * sx)));
             unsigned sum[3] = {0, 0, 0};
-            for (int yy = y0; yy < y1; ++yy) {
-                const std::uint8_t* p = &src.px[(static_cast<std::size_t>(yy) * src.width + x0) * 3];
-                for (int xx = x0; xx < x1; ++xx, p += 3) {
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
-                }
+            for (int xx = x0s[x]; xx < x1s[x]; ++xx) {
+                sum[0] += columns[3 * static_cast<std::size_t>(xx)];
+                sum[1] += columns[3 * static_cast<std::size_t>(xx) + 1];
+                sum[2] += columns[3 * static_cast<std::size_t>(xx) + 2];
             }
-            const unsigned count = static_cast<unsigned>((y1 - y0) * (x1 - x0));
+            const unsigned count = static_cast<unsigned>((y1 - y0) * (x1s[x] - x0s[x]));
             std::uint8_t* o = &out.px[(static_cast<std::size_t>(y) * width + x) * 3];
             for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
         }
@@ -203,12 +211,17 @@ Rgb Scale(const Rgb& src, int width, int height) {
     return out;
 }
 
+namespace {
+
+std::uint16_t Rgb565Of(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+}
+
+}  // namespace
+
 std::vector<std::uint16_t> ToRgb565(const Rgb& src) {
     std::vector<std::uint16_t> out(static_cast<std::size_t>(src.width) * src.height);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::uint8_t* p = &src.px[3 * i];
-        out[i] = static_cast<std::uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
-    }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = Rgb565Of(&src.px[3 * i]);
     return out;
 }
 
@@ -218,9 +231,8 @@ Grey ToProgramGrey(const Rgb& src) {
     Grey out;
     out.width = src.width;
     out.height = src.height;
-    const std::vector<std::uint16_t> words = ToRgb565(src);
-    out.px.resize(words.size());
-    for (std::size_t i = 0; i < out.px.size(); ++i) out.px[i] = table[words[i]];
+    out.px.resize(static_cast<std::size_t>(src.width) * src.height);
+    for (std::size_t i = 0; i < out.px.size(); ++i) out.px[i] = table[Rgb565Of(&src.px[3 * i])];
     return out;
 }
 

@@ -35,19 +35,26 @@ void MarkEdges(const std::uint8_t* src, int w, int h, std::uint8_t* work) {
 }
 
 // The sums of a band of rows, column by column, that the windows along the
-// band share: the source's levels, each column's levels in order, and the
-// marks with the source around them. A window that rewrites its part of
-// the work picture counts its columns again, so the windows after it see
-// its marks as they stand; the next band takes the rows it leaves out and
-// adds the rows it takes in.
+// band share: the source's levels, each column's levels in order (with the
+// source around each), and the marks with
+// the source around them. A window that rewrites its part of the work
+// picture sets its columns' values: a column's marks are then its levels up
+// to the value, counted from the order, and the work picture's pixels are
+// written only as their rows leave the last band (or at the end), from the
+// last value their column took while they were in a band. The next band
+// takes the rows it leaves out and adds the rows it takes in.
 class BandColumns {
 public:
-    BandColumns(const std::uint8_t* src, const std::uint8_t* work, int w, int x0, int x1)
+    BandColumns(const std::uint8_t* src, std::uint8_t* work, int w, int h, int x0, int x1)
         : src_(src), work_(work), w_(w), x0_(x0), x1_(x1),
-          ints_(new (std::nothrow) int[3 * static_cast<std::size_t>(w)]()),
-          ordered_(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(w) * kWindowSide]) {}
+          ints_(new (std::nothrow) int[5 * static_cast<std::size_t>(w)]()),
+          ordered_(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(w) * kWindowSide]),
+          around_(new (std::nothrow) int[static_cast<std::size_t>(w) * kWindowSide]),
+          entered_(new (std::nothrow) int[static_cast<std::size_t>(std::max(h, 1))]) {
+        if (Ready()) std::fill(ints_.get() + 3 * w, ints_.get() + 4 * w, -1);
+    }
 
-    bool Ready() const { return ints_ && ordered_; }
+    bool Ready() const { return ints_ && ordered_ && around_ && entered_; }
     int Top() const { return y0_; }
     int Bottom() const { return y1_; }
     int Level(int x) const { return ints_[x]; }
@@ -60,29 +67,36 @@ public:
         for (int y = y0_; y <= y1_; ++y) {
             if (y < keptTop) Row(y, -1);
         }
+        ++band_;
         for (int y = y0; y <= y1; ++y) {
-            if (y > keptBottom) Row(y, +1);
+            if (y > keptBottom) {
+                entered_[y] = band_;
+                Row(y, +1);
+            }
         }
         y0_ = y0;
         y1_ = y1;
     }
 
-    // Columns x0..x1 of the work picture set from the source: white where
-    // the source is lighter than the column's value, and counted again.
-    void Rewrite(int x0, int x1, const int* value, std::uint8_t* work) {
+    // Columns x0..x1 of the band take the values: a pixel is white where
+    // the source is lighter than its column's value, else the source's.
+    void Rewrite(int x0, int x1, const int* value) {
         int* marks = ints_.get() + w_;
         int* around = ints_.get() + 2 * w_;
-        std::fill(marks + x0, marks + x1 + 1, 0);
-        std::fill(around + x0, around + x1 + 1, 0);
-        for (int y = y0_; y <= y1_; ++y) {
-            const std::uint8_t* s = src_ + static_cast<std::ptrdiff_t>(y) * w_;
-            std::uint8_t* out = work + static_cast<std::ptrdiff_t>(y) * w_;
-            for (int x = x0; x <= x1; ++x) {
-                out[x] = s[x] > value[x - x0] ? 255 : s[x];
-                const int marked = out[x] != 255;
-                marks[x] += marked;
-                around[x] += marked * (s[x - 1] + s[x] + s[x + 1]);
-            }
+        int* band = ints_.get() + 3 * w_;
+        int* taken = ints_.get() + 4 * w_;
+        for (int x = x0; x <= x1; ++x) {
+            const int v = value[x - x0];
+            // Marked: the source kept and not white.
+            const int limit = std::min(v, 254);
+            const std::uint8_t* levels = Ordered(x);
+            const int* beside = Beside(x);
+            int n = 0, sum = 0;
+            for (; n < rows_ && levels[n] <= limit; ++n) sum += beside[n];
+            marks[x] = n;
+            around[x] = sum;
+            band[x] = band_;
+            taken[x] = v;
         }
     }
 
@@ -94,45 +108,74 @@ public:
         count += n;
     }
 
+    // The rows still in the band written as their columns' values left them.
+    void Finish() {
+        for (int y = y0_; y <= y1_; ++y) {
+            std::uint8_t* k = work_ + static_cast<std::ptrdiff_t>(y) * w_;
+            for (int x = x0_; x <= x1_; ++x) k[x] = Work(y, x);
+        }
+    }
+
 private:
     std::uint8_t* Ordered(int x) const { return ordered_.get() + static_cast<std::ptrdiff_t>(x) * kWindowSide; }
+    // The source around each of the ordered levels.
+    int* Beside(int x) const { return around_.get() + static_cast<std::ptrdiff_t>(x) * kWindowSide; }
 
-    // Row y taken out of the band's sums (-1) or added to them (+1).
+    // The work picture's pixel as it stands: the last value its column took
+    // while its row was in a band, else as it was before the windows.
+    std::uint8_t Work(int y, int x) const {
+        const std::uint8_t s = src_[static_cast<std::ptrdiff_t>(y) * w_ + x];
+        if (ints_[3 * w_ + x] >= entered_[y]) return s > ints_[4 * w_ + x] ? 255 : s;
+        return work_[static_cast<std::ptrdiff_t>(y) * w_ + x];
+    }
+
+    // Row y taken out of the band's sums (-1), written as it stands, or
+    // added to them (+1).
     void Row(int y, int sign) {
         const std::uint8_t* s = src_ + static_cast<std::ptrdiff_t>(y) * w_;
-        const std::uint8_t* k = work_ + static_cast<std::ptrdiff_t>(y) * w_;
+        std::uint8_t* k = work_ + static_cast<std::ptrdiff_t>(y) * w_;
         int* level = ints_.get();
         int* marks = level + w_;
         int* around = level + 2 * w_;
         for (int x = x0_; x <= x1_; ++x) {
+            if (sign < 0) k[x] = Work(y, x);
             const int marked = k[x] != 255;
+            const int three = s[x - 1] + s[x] + s[x + 1];
             level[x] += sign * s[x];
             marks[x] += sign * marked;
-            around[x] += sign * marked * (s[x - 1] + s[x] + s[x + 1]);
+            around[x] += sign * marked * three;
             std::uint8_t* levels = Ordered(x);
+            int* beside = Beside(x);
             int at = 0;
             if (sign < 0) {
-                while (levels[at] != s[x]) ++at;
+                while (levels[at] != s[x] || beside[at] != three) ++at;
                 std::copy(levels + at + 1, levels + rows_, levels + at);
+                std::copy(beside + at + 1, beside + rows_, beside + at);
             } else {
                 at = rows_;
-                for (; at > 0 && levels[at - 1] > s[x]; --at) levels[at] = levels[at - 1];
+                for (; at > 0 && levels[at - 1] > s[x]; --at) {
+                    levels[at] = levels[at - 1];
+                    beside[at] = beside[at - 1];
+                }
                 levels[at] = s[x];
+                beside[at] = three;
             }
         }
         rows_ += sign;
     }
 
     const std::uint8_t* src_;
-    const std::uint8_t* work_;
+    std::uint8_t* work_;
     int w_, x0_, x1_;
-    int y0_ = 0, y1_ = -1, rows_ = 0;
-    std::unique_ptr<int[]> ints_;  // levels, marks, around
+    int y0_ = 0, y1_ = -1, rows_ = 0, band_ = -1;
+    std::unique_ptr<int[]> ints_;  // levels, marks, around, band and value of each column's last rewrite
     std::unique_ptr<std::uint8_t[]> ordered_;
+    std::unique_ptr<int[]> around_;
+    std::unique_ptr<int[]> entered_;  // the band each row came in with
 };
 
 // One window of the adaptive threshold, columns x0..x1 of the band (both included).
-void ThresholdWindow(BandColumns& band, std::uint8_t* work, int x0, int x1) {
+void ThresholdWindow(BandColumns& band, int x0, int x1) {
     const int y0 = band.Top(), y1 = band.Bottom();
     const int columns = x1 - x0 + 1;
     const int rows = y1 - y0 + 1;
@@ -188,7 +231,7 @@ void ThresholdWindow(BandColumns& band, std::uint8_t* work, int x0, int x1) {
         c = end;
     }
 
-    band.Rewrite(x0, x1, value, work);
+    band.Rewrite(x0, x1, value);
 }
 
 }  // namespace
@@ -197,15 +240,16 @@ bool BinarizeInto(const std::uint8_t* src, int width, int height, std::uint8_t* 
     // Windows run row by row and read the marks earlier windows rewrote.
     const int lastX = width - 1 - kWindowMargin;
     const int lastY = height - 1 - kWindowMargin;
-    BandColumns band(src, work, width, kWindowMargin, lastX);
+    BandColumns band(src, work, width, height, kWindowMargin, lastX);
     if (!band.Ready()) return false;
     MarkEdges(src, width, height, work);
     for (int y0 = kWindowMargin; y0 <= lastY; y0 += kWindowStep) {
         band.MoveTo(y0, std::min(y0 + kWindowReach, lastY));
         for (int x0 = kWindowMargin; x0 <= lastX; x0 += kWindowStep) {
-            ThresholdWindow(band, work, x0, std::min(x0 + kWindowReach, lastX));
+            ThresholdWindow(band, x0, std::min(x0 + kWindowReach, lastX));
         }
     }
+    band.Finish();
     return true;
 }
 
