@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <tuple>
 
 namespace plat::ocr::tess {
 
@@ -251,6 +252,196 @@ bool OnTheCard(const FoundLine& line, int paper, int cardPaper) {
     return line.inverted || paper >= kOffCardPaper * cardPaper || EvenMarks(line.letters) >= kEvenMarksOfPrint;
 }
 
+// A line up or down a card's edge has at least this many letters as high
+// as its median give or take a third: a picture's parts in a column are
+// fewer, or uneven.
+constexpr std::size_t kMinEvenMarksOfEdgeLine = 10;
+// Pieces of an edge line lie no more than this many letter heights apart.
+constexpr int kEdgeLineGap = 3;
+
+// The letters no line of at least a few letters took.
+std::vector<Component> LooseLetters(const std::vector<Component>& letters,
+                                    const std::vector<std::vector<Component>>& chains) {
+    auto byPlace = [](const Component& a, const Component& b) {
+        return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
+    };
+    std::vector<Component> taken;
+    for (const auto& chain : chains) {
+        if (chain.size() >= kMinMarksOfShortLine) taken.insert(taken.end(), chain.begin(), chain.end());
+    }
+    std::sort(taken.begin(), taken.end(), byPlace);
+    std::vector<Component> loose;
+    for (const Component& c : letters) {
+        if (!std::binary_search(taken.begin(), taken.end(), c, byPlace)) loose.push_back(c);
+    }
+    return loose;
+}
+
+// A line of print on its own: many letters, most of them as high as their
+// median give or take a third, their middles along one straight line. The
+// letters no lying line took also chain across a picture's parts and a logo's
+// pieces, which are uneven or wander.
+bool StraightLineOfPrint(const std::vector<Component>& letters, double radians) {
+    const std::size_t even = EvenMarks(letters);
+    if (even < kMinEvenMarksOfEdgeLine || 2 * even < letters.size()) return false;
+    const double cs = std::cos(radians), sn = std::sin(radians);
+    double low = INFINITY, high = -INFINITY;
+    for (const Component& c : letters) {
+        const double across = -(c.left + c.right) / 2.0 * sn + (c.top + c.bottom) / 2.0 * cs;
+        low = std::min(low, across);
+        high = std::max(high, across);
+    }
+    return high - low <= MedianHeight(letters);
+}
+
+// Lines printed up or down a card's edge, across its other lines: the loose
+// letters chained in the picture turned a quarter clockwise, each line's
+// letters in that picture's frame. Pieces of one line (a label, a wider gap,
+// its number) are one line.
+std::vector<std::vector<Component>> StandingLines(const std::vector<Component>& loose, double radians, int width,
+                                                  int height) {
+    std::vector<Component> turned;
+    turned.reserve(loose.size());
+    for (const Component& c : loose) turned.push_back(TurnBox(c, 1, width, height));
+    struct Piece {
+        std::vector<Component> letters;
+        Box box;
+    };
+    std::vector<Piece> pieces;
+    for (auto& chain : ChainLines(turned, radians)) {
+        Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (const Component& c : chain) box = Union(box, Box{c.left, c.top, c.right + 1, c.bottom + 1});
+        pieces.push_back({std::move(chain), box});
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.box.left < b.box.left; });
+    std::vector<Piece> lines;
+    for (Piece& piece : pieces) {
+        const int height = MedianHeight(piece.letters);
+        auto same = std::find_if(lines.begin(), lines.end(), [&](const Piece& line) {
+            const int across = std::min(line.box.bottom, piece.box.bottom) - std::max(line.box.top, piece.box.top);
+            const int gap = piece.box.left - line.box.right;
+            return 2 * across >= std::min(line.box.Height(), piece.box.Height()) &&
+                   gap <= kEdgeLineGap * std::max(height, MedianHeight(line.letters));
+        });
+        if (same == lines.end()) {
+            lines.push_back(std::move(piece));
+            continue;
+        }
+        same->letters.insert(same->letters.end(), piece.letters.begin(), piece.letters.end());
+        same->box = Union(same->box, piece.box);
+    }
+    std::vector<std::vector<Component>> out;
+    for (Piece& line : lines) {
+        if (!StraightLineOfPrint(line.letters, radians)) continue;
+        std::sort(line.letters.begin(), line.letters.end(),
+                  [](const Component& a, const Component& b) { return a.left < b.left; });
+        out.push_back(std::move(line.letters));
+    }
+    return out;
+}
+
+// A line read in the picture turned by `quarters` clockwise, placed in the
+// picture before the turn; it starts where its box does.
+void Unturned(PlacedLine& line, int quarters, int width, int height) {
+    Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (Placed& w : line.words) {
+        double xs[4] = {w.x0, w.x1, w.x0, w.x1}, ys[4] = {w.y0, w.y0, w.y1, w.y1};
+        for (int i = 0; i < 4; ++i) UnturnPoint(xs[i], ys[i], quarters, width, height);
+        w.x0 = *std::min_element(xs, xs + 4);
+        w.x1 = *std::max_element(xs, xs + 4);
+        w.y0 = *std::min_element(ys, ys + 4);
+        w.y1 = *std::max_element(ys, ys + 4);
+        box = Union(box, Box{static_cast<int>(w.x0), static_cast<int>(w.y0), static_cast<int>(w.x1), static_cast<int>(w.y1)});
+    }
+    line.order = box.top;
+    line.along = box.left;
+}
+
+// The box of a line's letters.
+Box LettersBox(const std::vector<Component>& letters) {
+    Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const Component& c : letters) box = Union(box, Box{c.left, c.top, c.right + 1, c.bottom + 1});
+    return box;
+}
+
+// Lines up or down a card's edge, to be read in the picture turned a quarter
+// clockwise (text running up) and anticlockwise (running down): each line
+// twice, up from source 0 and down from source 1 of `turned`.
+struct EdgeLines {
+    std::vector<Grey> turned;
+    std::vector<PictureMarks> marks;  // of each turned picture
+    std::vector<FoundLine> lines;
+};
+
+EdgeLines EdgeLinesOf(const Grey& picture, const PictureMarks& marks, const std::vector<Component> (&loose)[2],
+                      double radians) {
+    EdgeLines edge;
+    for (const bool inverted : {false, true}) {
+        for (auto& up : StandingLines(loose[inverted], radians, picture.width, picture.height)) {
+            std::vector<Component> down;
+            for (const Component& c : up) down.push_back(TurnBox(c, 2, picture.height, picture.width));
+            edge.lines.push_back({std::move(up), inverted, 0});
+            edge.lines.push_back({std::move(down), inverted, 1});
+        }
+    }
+    if (edge.lines.empty()) return edge;
+    for (const int quarters : {1, 3}) {
+        edge.turned.push_back(TurnQuarters(picture, quarters));
+        edge.marks.push_back(TurnMarks(marks, quarters, picture.width, picture.height));
+    }
+    return edge;
+}
+
+// Of each edge line read up and down (from `first` on, in pairs), the surer
+// reading, if sure at all, placed in the picture. Its unsure readings lie in
+// a turned picture: none is kept.
+void KeepEdgeReadings(std::vector<CardLineReading>& reading, std::size_t first, const Grey& picture,
+                      std::vector<PlacedLine>& lines) {
+    for (std::size_t i = first; i + 1 < reading.size(); i += 2) {
+        const bool down = reading[i + 1].score > reading[i].score;
+        CardLineReading& best = reading[down ? i + 1 : i];
+        if (best.score < 0 || !SureLine(best.best)) continue;
+        Unturned(best.best, down ? 3 : 1, picture.width, picture.height);
+        lines.push_back(std::move(best.best));
+    }
+}
+
+// The card's paper: the brightness behind three quarters of its dark lines
+// at the most.
+int CardPaper(const std::vector<FoundLine>& found, const std::vector<int>& paper) {
+    std::vector<int> sorted;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!found[i].inverted) sorted.push_back(paper[i]);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 255 : sorted[sorted.size() * 3 / 4];
+}
+
+// A card photographed from the side leans the letters of all its lines
+// alike, and the lean shows clearly only on some (digits, upright
+// capitals). The long lines none of whose readings was kept, and which
+// showed no lean of their own, to be read again leaning as those lines
+// lean (set in `lean`).
+std::vector<std::size_t> LinesToReadLeaning(const std::vector<std::size_t>& read,
+                                            const std::vector<CardLineReading>& reading,
+                                            const std::vector<Box>& boxes, const std::vector<FoundLine>& found,
+                                            std::vector<double>& lean) {
+    std::vector<double> leans;
+    for (const std::size_t i : read) {
+        if (reading[i].measured != 0) leans.push_back(reading[i].measured);
+    }
+    std::vector<std::size_t> again;
+    if (leans.size() < kMinLeaningLines) return again;
+    std::nth_element(leans.begin(), leans.begin() + leans.size() / 2, leans.end());
+    for (const std::size_t i : read) {
+        if (reading[i].score >= 0 || reading[i].measured != 0) continue;
+        if (boxes[i].Width() < kMinLongLine * MedianHeight(found[i].letters)) continue;
+        lean[i] = leans[leans.size() / 2];
+        again.push_back(i);
+    }
+    return again;
+}
+
 }  // namespace
 
 bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
@@ -275,15 +466,16 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     }
     auto marksOf = [&](int source) -> const PictureMarks& { return source == 0 ? *marks : sourceMarks[source - 1]; };
     std::vector<FoundLine> found;
+    std::vector<Component> loose[2];  // the grey picture's letters no line took, dark and light
     for (int source = 0; source < static_cast<int>(sources.size()); ++source) {
         const PictureMarks& own = marksOf(source);
         for (const bool inverted : {false, true}) {
             std::vector<Component> characters =
                 inverted ? own.lightLetters : LettersAmong(*sources[source], inverted, own.dark);
             if (request.stackedMarks) characters = StackedIntoCharacters(characters);
-            for (auto& letters : ChainPrintLines(*sources[source], characters, radians)) {
-                found.push_back({std::move(letters), inverted, source});
-            }
+            std::vector<std::vector<Component>> chains = ChainPrintLines(*sources[source], characters, radians);
+            if (source == 0 && !request.stackedMarks) loose[inverted] = LooseLetters(characters, chains);
+            for (auto& letters : chains) found.push_back({std::move(letters), inverted, source});
         }
     }
     if (sources.size() > 1) found = InColourWhereClearer(std::move(found), sources);
@@ -292,12 +484,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     // Lines on a much darker ground than the others lie off the card (a
     // table, a wall) and are texture, not text.
     const std::vector<int> paper = PaperBehind(found, sources);
-    std::vector<int> sortedPaper;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        if (!found[i].inverted) sortedPaper.push_back(paper[i]);
-    }
-    std::sort(sortedPaper.begin(), sortedPaper.end());
-    const int cardPaper = sortedPaper.empty() ? 255 : sortedPaper[sortedPaper.size() * 3 / 4];
+    const int cardPaper = CardPaper(found, paper);
 
     // The lines are read side by side, one recogniser per worker: as many
     // workers as the lines pay for, the OpenMP settings and the machine's
@@ -310,6 +497,20 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
         if (HeldByKnown(box, found[i].letters, known)) continue;
         if (TooShortForText(box, found[i].letters, request.stackedMarks)) continue;
         if (OnTheCard(found[i], paper[i], cardPaper)) toRead.push_back(i);
+    }
+    // Lines up or down the card's edge, each a source of its own.
+    EdgeLines edge = EdgeLinesOf(picture, *marks, loose, radians);
+    const std::size_t firstEdge = found.size();
+    std::vector<std::size_t> edges;
+    for (std::size_t k = 0; k < edge.turned.size(); ++k) {
+        sources.push_back(&edge.turned[k]);
+        sourceMarks.push_back(std::move(edge.marks[k]));
+    }
+    for (FoundLine& line : edge.lines) {
+        line.source += static_cast<int>(sources.size()) - 2;
+        edges.push_back(found.size());
+        boxes.push_back(LettersBox(line.letters));
+        found.push_back(std::move(line));
     }
     std::vector<CardLineReading> reading(found.size());
     std::vector<std::vector<PlacedLine>> unkeptOf(found.size());
@@ -374,29 +575,15 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     };
     if (!readLines(toRead, 5, 90)) return false;
 
-    // A card photographed from the side leans the letters of all its lines
-    // alike, and the lean shows clearly only on some (digits, upright
-    // capitals). A long line none of whose readings was kept, and which
-    // showed no lean of its own, is read again leaning as those lines lean.
-    std::vector<double> leans;
-    for (const std::size_t i : toRead) {
-        if (reading[i].measured != 0) leans.push_back(reading[i].measured);
-    }
-    if (leans.size() >= kMinLeaningLines) {
-        std::nth_element(leans.begin(), leans.begin() + leans.size() / 2, leans.end());
-        std::vector<std::size_t> again;
-        for (const std::size_t i : toRead) {
-            if (reading[i].score >= 0 || reading[i].measured != 0) continue;
-            if (boxes[i].Width() < kMinLongLine * MedianHeight(found[i].letters)) continue;
-            lean[i] = leans[leans.size() / 2];
-            again.push_back(i);
-        }
-        if (!again.empty() && !readLines(again, 95, 0)) return false;
-    }
-    for (std::size_t i = 0; i < found.size(); ++i) {
+    const std::vector<std::size_t> again = LinesToReadLeaning(toRead, reading, boxes, found, lean);
+    if (!again.empty() && !readLines(again, 95, 0)) return false;
+    // Edge lines last: a recogniser's earlier lines may sway its readings.
+    if (!edges.empty() && !readLines(edges, 95, 0)) return false;
+    for (std::size_t i = 0; i < firstEdge; ++i) {
         if (reading[i].score >= 0) lines.push_back(std::move(reading[i].best));
         if (unkept) std::move(unkeptOf[i].begin(), unkeptOf[i].end(), std::back_inserter(*unkept));
     }
+    KeepEdgeReadings(reading, firstEdge, picture, lines);
     std::stable_sort(lines.begin(), lines.end(),
                      [](const PlacedLine& a, const PlacedLine& b) { return a.order < b.order; });
     return true;

@@ -249,6 +249,10 @@ int StandingQuarterTurns(const Grey& g, bool& sure, std::vector<Component>* dark
 // turns it); width and height are the picture's before the turn.
 Component TurnBox(const Component& c, int quarters, int width, int height);
 
+// A picture's marks as they lie in the picture turned by clockwise quarters
+// (width and height the picture's before the turn).
+PictureMarks TurnMarks(const PictureMarks& marks, int quarters, int width, int height);
+
 // The quarter turns (clockwise) that set a card's text upright, from its
 // marks alone: letters of a line have their nearest neighbours along the
 // line, which tells lying from standing text; and in upright print more

@@ -81,6 +81,14 @@ Component TurnBox(const Component& c, int quarters, int width, int height) {
     return c;
 }
 
+PictureMarks TurnMarks(const PictureMarks& marks, int quarters, int width, int height) {
+    PictureMarks turned = marks;
+    for (auto* set : {&turned.dark, &turned.light, &turned.lightLetters}) {
+        for (Component& c : *set) c = TurnBox(c, quarters, width, height);
+    }
+    return turned;
+}
+
 int StandingQuarterTurns(const Grey& g, bool& sure, std::vector<Component>* darkMarks) {
     // Characters built of stacked marks (Hangul, Han) are joined first: their
     // marks' neighbours lie over one another as often as beside. Lines

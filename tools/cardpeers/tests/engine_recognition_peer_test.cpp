@@ -139,6 +139,38 @@ TEST(SyntheticCardPeer, EveryTurnIsSetUpright) {
     }
 }
 
+// A number printed up or down a card's right edge, across its other lines,
+// is read as well as they are, whichever way it runs and on either ground.
+TEST(SyntheticCardPeer, ANumberUpOrDownTheEdgeIsRead) {
+    const cardgen::CardText text;
+    const std::string fax = "+44 20 7946 0999";
+    const struct {
+        const char* name;
+        int quarters;  // turns that bring the right edge to the bottom
+        bool light;    // the whole card in negative
+    } cases[] = {{"up", 1, false}, {"down", 3, false}, {"up, light on dark", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The line is drawn along the bottom of the card turned, then turned back.
+        cardgen::Picture card = TurnedClockwise(cardgen::DrawCard(text, cardgen::Distortion::Clean), c.quarters);
+        ASSERT_FALSE(card.px.empty()) << "no font";
+        const int baseline = c.quarters == 1 ? card.height - 75 : 100;
+        ASSERT_GT(cardgen::DrawText(card, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 28, 170, baseline,
+                                    "Fax: " + fax, 35),
+                  0);
+        card = TurnedClockwise(card, 4 - c.quarters);
+        if (c.light) {
+            for (auto& p : card.px) p = static_cast<std::uint8_t>(255 - p);
+        }
+        Engine engine({7});
+        std::int32_t result = -1;
+        const auto fields = Recognize(card.px, card.width, card.height, &result);
+        EXPECT_EQ(FINE_OK, result);
+        EXPECT_TRUE(Has(fields, OCR_FIELD_FAX, fax)) << Dump(fields);
+        ExpectNameTelephoneAndEmail(fields, text);
+    }
+}
+
 // Cards whose company, numbers and address are printed light on a grey band
 // or a dark plate: those lines are read like the dark ones.
 TEST(SyntheticCardPeer, LightPrintOnBandsAndPlatesIsRead) {
