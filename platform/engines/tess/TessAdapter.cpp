@@ -33,6 +33,38 @@ struct Orientation {
     bool cardMarksKnown = false;
 };
 
+// The turn of a card whose marks leave open whether its lines lie or stand
+// (pictures of keys or buttons in rows and columns): its longest lines read
+// lying and standing, each way as they stand and half turned, and the turn
+// read the most surely kept; -1 when every reading is noise. The marks'
+// choice is read first and kept when it reads surely upright.
+bool QuarterTurnThatReads(tesseract::TessBaseAPI& api, const Grey& picture, const PictureMarks& marks,
+                          ProgressState& progress, int& quarters) {
+    quarters = -1;
+    bool halfSure = false, quarterSure = false;
+    const int byMarks = QuarterTurnsOfCard(picture, marks, halfSure, quarterSure);
+    const int other = QuarterTurnsOfCard(picture, marks, halfSure, quarterSure, 1 - byMarks % 2);
+    long best = kMinTurnedReadingScore - 1;
+    for (const int turn : {byMarks, other}) {
+        LongestLinesRead read;
+        if (!ReadLongestLines(api, TurnQuarters(picture, turn), TurnMarks(marks, turn, picture.width, picture.height),
+                              progress, read)) {
+            return false;
+        }
+        if (read.surelyUpright) {
+            quarters = turn;
+            return true;
+        }
+        for (const int half : {0, 1}) {
+            if (read.score[half] > best) {
+                best = read.score[half];
+                quarters = (turn + 2 * half) % 4;
+            }
+        }
+    }
+    return true;
+}
+
 // Turns the picture upright as the request asks, the turn in `result`;
 // `first` is the first kept recogniser, which a card unsure of its half
 // turn reads with.
@@ -69,9 +101,19 @@ Status SetUpright(const Request& request, RecognizerSlot& first, ProgressState& 
         if (detected) picture = TurnQuarters(picture, result.quarterTurns);
     }
     if (!detected) {
-        bool sure = false;
+        bool sure = false, quarterSure = true;
         cardMarks = PictureMarksOf(picture);
-        result.quarterTurns = QuarterTurnsOfCard(picture, cardMarks, sure);
+        result.quarterTurns = QuarterTurnsOfCard(picture, cardMarks, sure, quarterSure);
+        if (!quarterSure) {
+            tesseract::TessBaseAPI* api = first.Get(request.languages);
+            if (!api) return Status::NoRecognizer;
+            int read = -1;
+            if (!QuarterTurnThatReads(*api, picture, cardMarks, progress, read)) return Status::Cancelled;
+            if (read >= 0) {
+                result.quarterTurns = read;
+                sure = true;
+            }
+        }
         if (result.quarterTurns != 0) {
             picture = TurnQuarters(picture, result.quarterTurns);
             cardMarks = PictureMarksOf(picture);

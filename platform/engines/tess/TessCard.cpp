@@ -63,9 +63,9 @@ constexpr std::size_t kEvenMarksOfPrint = 16;
 
 }  // namespace
 
-bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const PictureMarks& marks,
-                         ProgressState& progress, bool& better) {
-    better = false;
+bool ReadLongestLines(tesseract::TessBaseAPI& api, const Grey& picture, const PictureMarks& marks,
+                      ProgressState& progress, LongestLinesRead& read) {
+    read = {};
     const double radians = SkewOf(marks.dark, nullptr) * kPi / 180.0;
     // The longest lines of print either way: a card may carry its numbers
     // light on a band and little dark print but a logo and pictures.
@@ -93,9 +93,8 @@ bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const
         }
         images.push_back(NormaliseLighting(image, std::max(8, strip.warp.dstHeight / 2)));
     }
-    long score[2] = {0, 0};
-    long characters = 0;  // read upright
     for (const int turned : {0, 1}) {
+        read.score[turned] = 0;
         for (Grey& image : images) {
             if (turned) std::reverse(image.px.begin(), image.px.end());
             std::vector<RawWord> words;
@@ -103,19 +102,29 @@ bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const
             for (const RawWord& w : words) {
                 int alnum = 0;
                 for (char32_t ch : DecodeUtf8(w.text)) alnum += CharacterWeight(ch);
-                score[turned] += static_cast<long>(alnum) * w.confidence;
-                if (!turned) characters += alnum;
+                read.score[turned] += static_cast<long>(alnum) * w.confidence;
+                if (!turned) read.characters += alnum;
             }
         }
         // A dozen or more characters read this surely stand upright: upside
         // down the recogniser reads them at about half as surely. The turned
         // readings would not win.
-        if (!turned && score[0] >= kMinTurnedReadingScore && score[0] >= kUprightReadingConfidence * characters) {
-            return true;
+        if (!turned && read.score[0] >= kMinTurnedReadingScore &&
+            read.score[0] >= kUprightReadingConfidence * read.characters) {
+            read.surelyUpright = true;
+            break;
         }
     }
+    return true;
+}
+
+bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const PictureMarks& marks,
+                         ProgressState& progress, bool& better) {
+    LongestLinesRead read;
+    better = false;
+    if (!ReadLongestLines(api, picture, marks, progress, read)) return false;
     // Readings that are noise either way say nothing against the marks.
-    better = score[1] > score[0] && score[1] >= kMinTurnedReadingScore;
+    better = read.score[1] > read.score[0] && read.score[1] >= kMinTurnedReadingScore;
     return true;
 }
 

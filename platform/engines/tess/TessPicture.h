@@ -258,8 +258,15 @@ PictureMarks TurnMarks(const PictureMarks& marks, int quarters, int width, int h
 // line, which tells lying from standing text; and in upright print more
 // letters rise above the small letters (capitals, b d f h k l t, digits) than
 // hang below the line (g j p q y), which tells upright from upside down.
-// `marks` are the picture's (PictureMarksOf).
-int QuarterTurnsOfCard(const Grey& g, const PictureMarks& marks, bool& halfTurnSure);
+// `marks` are the picture's (PictureMarksOf). `quarterSure` when one way of
+// the lines clearly outnumbers the other. `standing`, when 0 or 1, takes the
+// lines as lying or standing whatever the marks say, for the half turn.
+int QuarterTurnsOfCard(const Grey& g, const PictureMarks& marks, bool& halfTurnSure, bool& quarterSure,
+                       int standing = -1);
+
+// Marks whose nearest neighbours lie beside them this many times as often
+// as over them (or the reverse) tell lying lines from standing ones.
+inline constexpr int kSureNeighbourRatio = 3;
 
 // The colour's red, green and blue as pictures over the grey one: the
 // colour turned by the quarters that make its brightness follow the grey's;

@@ -147,6 +147,18 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
               const PictureMarks* marks = nullptr, std::vector<PlacedLine>* unkept = nullptr,
               const std::vector<Grey>* channels = nullptr);
 
+// A card's longest lines read as they stand and half turned: each way's
+// characters times their confidence. The half turned reading is left at -1
+// when the lines stand surely upright.
+struct LongestLinesRead {
+    long score[2] = {-1, -1};
+    long characters = 0;  // read as they stand
+    bool surelyUpright = false;
+};
+// False when cancelled. `marks` are the picture's (PictureMarksOf).
+bool ReadLongestLines(tesseract::TessBaseAPI& api, const Grey& picture, const PictureMarks& marks,
+                      ProgressState& progress, LongestLinesRead& read);
+
 // Weighs the card's longest lines read as they stand against read half
 // turned: true when the turned reading is the surer one. False when cancelled.
 // `marks` are the picture's (PictureMarksOf).

@@ -120,15 +120,20 @@ int StandingQuarterTurns(const Grey& g, bool& sure, std::vector<Component>* dark
     return 0;
 }
 
-int QuarterTurnsOfCard(const Grey& g, const PictureMarks& found, bool& halfTurnSure) {
+int QuarterTurnsOfCard(const Grey& g, const PictureMarks& found, bool& halfTurnSure, bool& quarterSure,
+                       int standing) {
     halfTurnSure = false;
+    quarterSure = true;
     std::vector<Component> marks = OrientationMarks(found);
     if (marks.size() < 12) return 0;
-    int lying = 0, standing = 0;
-    CountNeighbours(marks, g.width, g.height, lying, standing);
-    int quarters = standing > lying ? 1 : 0;
+    int lying = 0, upright = 0;
+    CountNeighbours(marks, g.width, g.height, lying, upright);
+    // Pictures of keys or buttons in rows and columns give their marks
+    // neighbours either way: one way must clearly outnumber the other.
+    quarterSure = std::max(lying, upright) >= kSureNeighbourRatio * std::min(lying, upright);
+    int quarters = standing >= 0 ? standing : upright > lying ? 1 : 0;
     for (Component& c : marks) {
-        if (quarters == 1) c = {g.height - 1 - c.bottom, c.left, g.height - 1 - c.top, c.right, c.area};
+        if (quarters == 1) c = TurnBox(c, 1, g.width, g.height);
     }
 
     // Rising against hanging letters, line by line along the skew.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -122,13 +123,11 @@ cardgen::Picture TurnedClockwise(const cardgen::Picture& src, int quarters) {
     return out;
 }
 
-// In the program's own (fast) mode: a card held sideways or upside down is
-// set upright before its lines are read.
-TEST(SyntheticCardPeer, EveryTurnIsSetUpright) {
-    const cardgen::CardText text;
-    const cardgen::Picture upright = cardgen::DrawCard(text, cardgen::Distortion::Perspective);
-    ASSERT_FALSE(upright.px.empty());
-    for (const int quarters : {1, 2, 3}) {
+// The card turned by each of `turns` clockwise quarters gives its name,
+// telephone and e-mail.
+void ExpectReadAtEachTurn(const cardgen::Picture& upright, const cardgen::CardText& text,
+                          std::initializer_list<int> turns) {
+    for (const int quarters : turns) {
         SCOPED_TRACE(quarters);
         cardgen::Picture picture = TurnedClockwise(upright, quarters);
         Engine engine({7});
@@ -137,6 +136,33 @@ TEST(SyntheticCardPeer, EveryTurnIsSetUpright) {
         EXPECT_EQ(FINE_OK, result);
         ExpectNameTelephoneAndEmail(fields, text);
     }
+}
+
+// In the program's own (fast) mode: a card held sideways or upside down is
+// set upright before its lines are read.
+TEST(SyntheticCardPeer, EveryTurnIsSetUpright) {
+    const cardgen::CardText text;
+    const cardgen::Picture upright = cardgen::DrawCard(text, cardgen::Distortion::Perspective);
+    ASSERT_FALSE(upright.px.empty());
+    ExpectReadAtEachTurn(upright, text, {1, 2, 3});
+}
+
+// A card beside a picture of keys in columns (a remote control, a keypad),
+// as it stands and held sideways: the keys' marks have their nearest
+// neighbours over one another, more of them than the letters have beside
+// them, and the lines that read tell which way the card stands.
+TEST(SyntheticCardPeer, KeysInColumnsDoNotTurnTheCard) {
+    const cardgen::CardText text;
+    cardgen::Picture card = cardgen::DrawCard(text, cardgen::Distortion::Clean);
+    ASSERT_FALSE(card.px.empty()) << "no font";
+    for (int x = 760; x + 12 <= 1150; x += 40) {
+        for (int y = 60; y + 12 <= 440; y += 16) {
+            for (int dy = 0; dy < 12; ++dy) {
+                std::fill_n(card.px.begin() + static_cast<std::ptrdiff_t>(y + dy) * card.width + x, 12, 40);
+            }
+        }
+    }
+    ExpectReadAtEachTurn(card, text, {0, 1});
 }
 
 // A number printed up or down a card's right edge, across its other lines,
