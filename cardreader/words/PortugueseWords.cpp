@@ -30,9 +30,11 @@ CardKeywords PortugueseWords() {
         .regions = {"BR", "PT"},
         // Read by a reader without the language's letters as "Sao", "JOAO":
         // words whose plain spelling is no other word.
-        .addressAccents = {"São", "João", "José", "Leão", "Próx.", "Próximo", "Próxima", "Praça", "Conceição",
-            "Estação", "Sebastião", "Ribeirão", "Brasília", "Belém", "Goiânia", "Florianópolis", "Maranhão",
-            "Edifício", "Térreo", "Sítio"},
+        .addressAccents = {"São", "João", "José", "Sebastião", "Conceição", "Próx.", "Próximo", "Próxima", "Praça",
+            "Estação", "Rodoviária", "Condomínio", "Edifício", "Térreo", "Galpão", "Sítio", "Chácara", "Ribeirão",
+            "Taboão", "Brasília", "Belém", "Goiânia", "Florianópolis", "Maceió", "Cuiabá", "Macapá", "Niterói",
+            "Petrópolis", "Uberlândia", "Jundiaí", "Guarujá", "Itajaí", "Paraná", "Goiás", "Ceará", "Piauí", "Amapá",
+            "Maranhão", "Rondônia", "Espírito"},
     };
 }
 
