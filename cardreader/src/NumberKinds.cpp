@@ -6,44 +6,49 @@
 #include "NumberPlan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 namespace plat::ocr::card {
 namespace {
 
-// A word of letters before a number, without the stop or colon after it
-// ("Zap:" -> "Zap"); empty when it is no such word.
+// A word of letters before a number, without the marks after it ("Zap:"
+// -> "Zap", "Te);" -> "Te"); empty when it is no such word.
 std::u32string WordBefore(const CardField& f) {
     if (f.words.size() < 2) return {};
     std::u32string word = Decode(f.words.front().text);
-    while (!word.empty() && (word.back() == U':' || word.back() == U'.' || word.back() == U';')) word.pop_back();
+    while (!word.empty() && word.back() < 0x80 && std::ispunct(static_cast<int>(word.back()))) word.pop_back();
     return std::all_of(word.begin(), word.end(), IsLetter) ? word : std::u32string();
 }
 
 // A pictogram before a number (a handset, a messenger's logo) reads as a
 // letter or a digit or two ("8", "1m", "B"): the word goes where the number
-// is whole without it, and has no digit or is not whole with it.
+// is whole without it, and has no digit or is not whole with it; and before
+// a country code's plus, which nothing of a number precedes.
 void DropPictogram(CardField& f, const CardRegions& regions) {
     if (f.words.size() < 2) return;
     const std::string& first = f.words.front().text;
     if (Decode(first).size() > 2 || first[0] == '+' || first[0] == '(') return;
     const std::vector<Word> rest(f.words.begin() + 1, f.words.end());
     const std::string number = Join(rest);
-    if (IsNumber(number) && IsWholeNumber(number, regions) && (CountDigits(first) == 0 || !IsWholeNumber(f.Text(), regions))) {
+    if (!IsNumber(number)) return;
+    if (rest.front().text.starts_with('+') ||
+        (IsWholeNumber(number, regions) && (CountDigits(first) == 0 || !IsWholeNumber(f.Text(), regions)))) {
         f.words = rest;
     }
 }
 
 // A word the reader knows no label by before a number whole in the card's
-// plan ("WhatsApp", "Recado", "Zap:", "Ce;") is that number's label all the
-// same: the word goes and the number is typed by its plan.
+// plan, or before a country code's plus ("WhatsApp", "Recado", "Zap:",
+// "Ce;"), is that number's label all the same: the word goes and the number
+// is typed by its plan.
 void DropUnknownLabel(CardField& f, const CardRegions& regions) {
     constexpr std::size_t kLongestLabel = 12;
     const std::size_t letters = WordBefore(f).size();
     if (letters < 2 || letters > kLongestLabel) return;
     const std::vector<Word> rest(f.words.begin() + 1, f.words.end());
     const std::string number = Join(rest);
-    if (IsNumber(number) && IsWholeNumber(number, regions)) f.words = rest;
+    if (IsNumber(number) && (rest.front().text.starts_with('+') || IsWholeNumber(number, regions))) f.words = rest;
 }
 
 // Two numbers printed side by side with no sign between them ("2294-9484
@@ -59,11 +64,12 @@ std::size_t TwoNumbersAt(const CardField& f, const CardRegions& regions) {
     return 0;
 }
 
-// A word no label before digits no plan dials whole names something else:
-// a registry's number ("CNPJ 12.345.678/0001-90"), a postcode a digit short
-// after its word read a letter off ("Ce; 0137-000").
+// A word no label before more or fewer digits than the card's plans give
+// a number names something else: a registry's number ("CNPJ
+// 12.345.678/0001-90"), a postcode a digit short after its word read a
+// letter off ("Ce; 0137-000").
 bool NamesOtherThanANumber(const CardField& f, const CardRegions& regions) {
-    return WordBefore(f).size() >= 2 && !IsWholeNumber(Join({f.words.begin() + 1, f.words.end()}), regions);
+    return WordBefore(f).size() >= 2 && !IsPossibleNumber(Join({f.words.begin() + 1, f.words.end()}), regions);
 }
 
 // Where none of the card's own plans dials its numbers, the one other

@@ -245,6 +245,15 @@ bool PrintedAsIn(const PhoneNumberUtil& plan, std::string_view printed, const st
 
 }  // namespace
 
+bool IsPossibleNumber(std::string_view printed, const CardRegions& regions) {
+    const PhoneNumberUtil& plan = *PhoneNumberUtil::GetInstance();
+    const std::string text = WithoutTrunkZero(printed);
+    if (text.find('+') != std::string::npos) return plan.IsPossibleNumberForString(text, "ZZ");
+    // A country the card shows rules out the lengths of those it only may be.
+    const std::vector<std::string>& some = regions.shown.empty() ? regions.likely : regions.shown;
+    return std::any_of(some.begin(), some.end(), [&](const std::string& region) { return plan.IsPossibleNumberForString(text, region); });
+}
+
 std::vector<std::string> RegionsPrintingAll(const std::vector<std::string>& printed, const std::vector<std::string>& candidates) {
     const PhoneNumberUtil& plan = *PhoneNumberUtil::GetInstance();
     std::vector<std::string> out;

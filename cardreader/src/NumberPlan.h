@@ -33,6 +33,11 @@ LineKind LineKindOf(std::string_view printed, const CardRegions& regions);
 // regions dials now, whole, as LineKindOf finds it (of whatever kind).
 bool IsWholeNumber(std::string_view printed, const CardRegions& regions);
 
+// Whether a printed number has as many digits as a number of the plan of
+// its country code may have, valid or not; else of one of the regions the
+// card shows, or with none shown of one of those likely.
+bool IsPossibleNumber(std::string_view printed, const CardRegions& regions);
+
 // The regions among `candidates` whose plan dials every one of `printed`
 // whole, each printed as that region prints its numbers: its national form
 // whole, trunk prefix and all, or its subscriber's part alone, its groups

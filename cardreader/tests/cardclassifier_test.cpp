@@ -198,6 +198,8 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
     } cases[] = {
         {"por", {"8 9.9679-9468.", "B (11) 2642-5294"}, {{kCardMobile, "9.9679-9468"}, {kCardTelephone, "(11) 2642-5294"}}},
         {"por", {"1m 11 9.8697-6934"}, {{kCardMobile, "11 9.8697-6934"}}},
+        // Nothing of a number comes before its country code's plus, whole in the plan or not.
+        {"eng", {"1 +44 (0) 21 5747 1019", "Te); +44 (0) 21 5747 1018"}, {{kCardTelephone, "+44 (0) 21 5747 1019"}, {kCardFax, "+44 (0) 21 5747 1018"}}},
         // A digit before a whole number is no pictogram: "1 800" dials America's toll-free.
         {"eng", {"1 212 555 0100"}, {{kCardTelephone, "1 212 555 0100"}}},
         {"por", {"11 2785-4545 | 2783-6958 - ID 45*8*12146 | Valdeci"},
@@ -215,12 +217,14 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
         {"eng", {"Tel/Phone: 020 1234 5678"}, {{kCardTelephone, "020 1234 5678"}}},
         {"por", {"Tel./Fax: (11) 3392-3817"}, {{kCardTelephone, "(11) 3392-3817"}, {kCardFax, "(11) 3392-3817"}}},
         // A word no label the reader knows before a number whole in the plan
-        // is its label; before digits no plan dials whole it stays.
+        // is its label; before more digits than a number has it names
+        // something else; before a number of another plan it stays.
         {"por", {"WhatsApp (11) 99884-8929", "Recado: 11 3241-0322"}, {{kCardMobile, "(11) 99884-8929"}, {kCardTelephone, "11 3241-0322"}}},
-        {"por", {"CNPJ 12.345.678/0001-90", "CPF 123.456.789-09"}, {{kCardUnknown, "CNPJ 12.345.678/0001-90"}, {kCardUnknown, "CPF 123.456.789-09"}}},
+        {"por", {"CNPJ 12.345.678/0001-90", "Tfn 08-123 456 78"}, {{kCardUnknown, "CNPJ 12.345.678/0001-90"}, {kCardTelephone, "Tfn 08-123 456 78"}}},
         // A postcode a digit short after its word read a letter off is no
         // number; a mobile after its label so read is, the word gone.
         {"por", {"Ce; 0137-000", "Ce; 9.9679-9468"}, {{kCardUnknown, "Ce; 0137-000"}, {kCardMobile, "9.9679-9468"}}},
+        {"eng", {"Ce; 0137-000", "contato@loja.com.br"}, {{kCardUnknown, "Ce; 0137-000"}, {kCardEmail, "contato@loja.com.br"}}},
         {"por", {"E-mail: sonaocasa@bol.com.br.", "Ei facebook.com.br/sonaocasa"},
          {{kCardEmail, "sonaocasa@bol.com.br"}, {kCardWeb, "facebook.com.br/sonaocasa"}}},
         {"eng", {"ana@qmail.com", "brunau@r/.com", "jo@hotrnail.com", "jo@qmail.de"},
