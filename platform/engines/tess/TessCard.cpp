@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iterator>
 #include <tuple>
+#include <utility>
 
 namespace plat::ocr::tess {
 
@@ -178,16 +179,108 @@ int LevelsAround(const Grey& picture, const std::vector<Component>& letters, std
     return total;
 }
 
-// How far a line's ink stands from its ground: the spread of the levels
-// around its letters, the darkest and lightest twentieth left out.
-int SpreadAround(const Grey& picture, const std::vector<Component>& letters) {
+// The levels around a line's letters that its darkest twentieth stays
+// under (the ink) and its lightest 1/`groundParts` over (the ground).
+std::pair<int, int> InkAndGround(const Grey& picture, const std::vector<Component>& letters, int groundParts) {
     std::vector<int> histogram;
     const int total = LevelsAround(picture, letters, histogram);
     int low = 0, high = 255, seen = 0;
     for (; low < 255 && (seen += histogram[low]) * 20 < total; ++low) {}
     seen = 0;
-    for (; high > 0 && (seen += histogram[high]) * 20 < total; --high) {}
-    return std::max(0, high - low);
+    for (; high > 0 && (seen += histogram[high]) * groundParts < total; --high) {}
+    return {low, high};
+}
+
+// How far a line's ink stands from its ground: the spread of the levels
+// around its letters, the darkest and lightest twentieth left out.
+int SpreadAround(const Grey& picture, const std::vector<Component>& letters) {
+    const auto [ink, ground] = InkAndGround(picture, letters, 20);
+    return std::max(0, ground - ink);
+}
+
+// A line grey gave no reading of is read again in a channel where its ink
+// stands this many times as far from its ground.
+constexpr double kMinRereadColourGain = 1.1;
+
+// Of the pixels around a line's letters (half a letter's height about
+// each) but outside their boxes, the share in thousandths darker than
+// halfway between the line's ink and its paper: a pattern or watermark
+// that shows as dark as the print.
+int StrayInkAround(const Grey& picture, const std::vector<Component>& letters) {
+    const auto [ink, paper] = InkAndGround(picture, letters, 4);
+    const int limit = (ink + paper) / 2;
+    Box area{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const Component& k : letters) {
+        const int pad = (k.bottom - k.top + 1) / 2;
+        area = Union(area, Box{k.left - pad, k.top - pad, k.right + pad + 1, k.bottom + pad + 1});
+    }
+    area = Within(area, picture);
+    if (area.Width() <= 0 || area.Height() <= 0) return 0;
+    // 1: around a letter; 2: within one.
+    std::vector<std::uint8_t> near(static_cast<std::size_t>(area.Width()) * area.Height(), 0);
+    auto paint = [&](int left, int top, int right, int bottom, std::uint8_t value) {
+        for (int y = std::max(top, area.top); y <= std::min(bottom, area.bottom - 1); ++y) {
+            for (int x = std::max(left, area.left); x <= std::min(right, area.right - 1); ++x) {
+                std::uint8_t& v = near[static_cast<std::size_t>(y - area.top) * area.Width() + (x - area.left)];
+                v = std::max(v, value);
+            }
+        }
+    };
+    for (const Component& k : letters) {
+        const int pad = (k.bottom - k.top + 1) / 2;
+        paint(k.left - pad, k.top - pad, k.right + pad, k.bottom + pad, 1);
+    }
+    for (const Component& k : letters) paint(k.left, k.top, k.right, k.bottom, 2);
+    long stray = 0, count = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (near[static_cast<std::size_t>(y - area.top) * area.Width() + (x - area.left)] != 1) continue;
+            ++count;
+            stray += picture.At(x, y) < limit;
+        }
+    }
+    return count > 0 ? static_cast<int>(1000 * stray / count) : 0;
+}
+
+// The colour channel a line grey gave no reading of is read again from:
+// of those its ink stands out from its ground in clearly more than in
+// grey, the one least of whose ground shows as dark as the ink. 0: none.
+int ClearerChannel(const std::vector<const Grey*>& sources, const std::vector<Component>& letters) {
+    const int inGrey = std::max(1, SpreadAround(*sources[0], letters));
+    int best = 0, bestStray = 0;
+    for (int source = 1; source < static_cast<int>(sources.size()); ++source) {
+        const double gain = SpreadAround(*sources[source], letters) / static_cast<double>(inGrey);
+        if (gain < kMinRereadColourGain) continue;
+        const int stray = StrayInkAround(*sources[source], letters);
+        if (best == 0 || stray < bestStray) {
+            best = source;
+            bestStray = stray;
+        }
+    }
+    return best;
+}
+
+// The lines grey gave no reading of that a colour channel shows clearer,
+// set to be read once more from it: red print over a pale blue watermark,
+// yellow print over a photograph.
+std::vector<std::size_t> ToReadInColour(std::vector<FoundLine>& found, const std::vector<const Grey*>& sources,
+                                        const std::vector<std::size_t>& read, const std::vector<CardLineReading>& reading) {
+    std::vector<std::size_t> again;
+    if (sources.size() < 2) return again;
+    for (const std::size_t i : read) {
+        if (reading[i].score >= 0 || found[i].source != 0 || found[i].letters.size() < kMinMarksOfShortLine) continue;
+        const int channel = ClearerChannel(sources, found[i].letters);
+        if (channel == 0) continue;
+        found[i].source = channel;
+        again.push_back(i);
+    }
+    return again;
+}
+
+// The marks of a picture that may be letters, dark or light.
+std::vector<Component> CharactersOf(const Grey& picture, const PictureMarks& marks, bool inverted, bool stacked) {
+    std::vector<Component> characters = inverted ? marks.lightLetters : LettersAmong(picture, false, marks.dark);
+    return stacked ? StackedIntoCharacters(characters) : characters;
 }
 
 // The paper behind each line: the brightness a quarter of the pixels
@@ -477,11 +570,9 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     std::vector<FoundLine> found;
     std::vector<Component> loose[2];  // the grey picture's letters no line took, dark and light
     for (int source = 0; source < static_cast<int>(sources.size()); ++source) {
-        const PictureMarks& own = marksOf(source);
         for (const bool inverted : {false, true}) {
-            std::vector<Component> characters =
-                inverted ? own.lightLetters : LettersAmong(*sources[source], inverted, own.dark);
-            if (request.stackedMarks) characters = StackedIntoCharacters(characters);
+            const std::vector<Component> characters =
+                CharactersOf(*sources[source], marksOf(source), inverted, request.stackedMarks);
             std::vector<std::vector<Component>> chains = ChainPrintLines(*sources[source], characters, radians);
             if (source == 0 && !request.stackedMarks) loose[inverted] = LooseLetters(characters, chains);
             for (auto& letters : chains) found.push_back({std::move(letters), inverted, source});
@@ -586,6 +677,9 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
 
     const std::vector<std::size_t> again = LinesToReadLeaning(toRead, reading, boxes, found, lean);
     if (!again.empty() && !readLines(again, 95, 0)) return false;
+    const std::vector<std::size_t> inColour = ToReadInColour(found, sources, toRead, reading);
+    for (const std::size_t i : inColour) lean[i] = 0;
+    if (!inColour.empty() && !readLines(inColour, 95, 0)) return false;
     // Edge lines last: a recogniser's earlier lines may sway its readings.
     if (!edges.empty() && !readLines(edges, 95, 0)) return false;
     for (std::size_t i = 0; i < firstEdge; ++i) {

@@ -274,6 +274,30 @@ TEST(SyntheticCardPeer, PrintOnSaturatedPlatesIsReadFromTheColour) {
     }
 }
 
+// Red print on a white card under stripes of a pale colour whose grey is
+// as dark as the print's: in grey the stripes cross the letters as dark as
+// they are, and the lines found there read nothing; in a colour channel
+// the stripes are paler than the print and the lines read.
+TEST(SyntheticCardPeer, PrintUnderColouredStripesIsReadFromTheColour) {
+    const cardgen::CardText text;
+    const cardgen::Picture drawn = cardgen::DrawCard(text, cardgen::Distortion::Clean);
+    ASSERT_FALSE(drawn.px.empty()) << "no font";
+    const Rgb print{200, 20, 20}, stripe{0, 60, 255};
+    ocrtool::Rgb colour = InColour(drawn, {255, 255, 255}, print);
+    for (int y = 0; y < colour.height; ++y) {
+        for (int x = 0; x < colour.width; ++x) {
+            if (x % 6 >= 3 || y % 6 >= 3) continue;
+            const std::size_t i = 3 * (static_cast<std::size_t>(y) * colour.width + x);
+            // The stripe shows through the paper, not over the print.
+            if (colour.px[i + 1] < 128) continue;
+            colour.px[i] = static_cast<std::uint8_t>(stripe.r);
+            colour.px[i + 1] = static_cast<std::uint8_t>(stripe.g);
+            colour.px[i + 2] = static_cast<std::uint8_t>(stripe.b);
+        }
+    }
+    ExpectNameTelephoneAndEmail(RecognizeInColour(colour), text);
+}
+
 // A card printed in capitals, light on dark or on a saturated colour all
 // over, held upside down: its letters' shapes leave the turn open (no small
 // letters to rise above), and its lines of print, all light, tell it as
