@@ -39,6 +39,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     MendNumbersBySiblings(card.fields);
     MendTitleWords(card.fields, k.titleWords);
     MendAddressesByFields(card.fields, unkept);
+    WebFromUnsureReadings(card.fields, unkept);
     return std::move(card.fields);
 }
 

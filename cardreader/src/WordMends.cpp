@@ -19,6 +19,12 @@ namespace {
 // A reading the recogniser gave this sure a word is taken as printed.
 constexpr int kSureWord = 85;
 
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 // Whether `read` is `printed` with one character read as the other of one of `pairs`.
 bool OneConfused(std::string_view read, std::string_view printed, std::span<const std::pair<char, char>> pairs) {
     if (read.size() != printed.size()) return false;
@@ -286,6 +292,48 @@ void MendMailboxesByCardWords(std::vector<CardField>& fields) {
         }
         if (printed && agree) text.replace(0, at, *printed);
     }
+}
+
+void WebFromUnsureReadings(std::vector<CardField>& fields, const std::vector<Line>& unkept) {
+    if (fields.size() >= kMaxCardFields || std::any_of(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardWeb; })) return;
+    std::vector<std::string> webs;
+    for (const CardField& f : fields) {
+        if (f.kind != kCardEmail || f.words.size() != 1) continue;
+        const std::string& text = f.words.front().text;
+        const std::string host = Lower(text.substr(text.find('@') + 1));
+        const bool own = text.find('@') != std::string::npos && card::IsDomainWord(host) &&
+                         std::find(std::begin(kMailHosts), std::end(kMailHosts), host) == std::end(kMailHosts);
+        if (own && std::find(webs.begin(), webs.end(), "www." + host) == webs.end()) webs.push_back("www." + host);
+    }
+    struct Reading {
+        const Line* line;
+        const std::string* web;
+        int off;
+    };
+    std::optional<Reading> best;
+    bool tie = false;  // as near another address
+    for (const Line& line : unkept) {
+        if (line.words.empty()) continue;
+        const std::string reading = Lower(JoinWords(line.words));
+        for (const std::string& web : webs) {
+            if (reading.empty() || reading[0] != web[0]) continue;
+            const int limit = static_cast<int>(web.size() / 4);
+            const int off = EditDistanceWithin(reading, web, limit);
+            if (off > limit) continue;
+            if (!best || off < best->off) {
+                best = Reading{&line, &web, off};
+                tie = false;
+            } else if (off == best->off && *best->web != web) {
+                tie = true;
+            }
+        }
+    }
+    if (!best || tie) return;
+    Word word = best->line->words.front();
+    word.text = *best->web;
+    word.box = best->line->box;
+    for (const Word& w : best->line->words) word.confidence = std::min(word.confidence, w.confidence);
+    fields.push_back({kCardWeb, {std::move(word)}});
 }
 
 }  // namespace plat::ocr

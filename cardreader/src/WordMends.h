@@ -34,6 +34,12 @@ void MendMailHosts(std::vector<CardField>& fields);
 // nickname, a name): "quina@" beside "(Guina)" is "guina@".
 void MendMailboxesByCardWords(std::vector<CardField>& fields);
 
+// A card without a web address whose e-mail is at a host of its own (no big
+// mail host) prints the web address "www." and that host more often than
+// not: an unsure reading of a line, beginning as it does, within a quarter
+// of its letters is that address.
+void WebFromUnsureReadings(std::vector<CardField>& fields, const std::vector<Line>& unkept);
+
 // A number, an e-mail or a web address ends in a letter, a digit, a slash
 // or a bracket: a stop, comma or colon after it is the sentence's.
 void TrimTrailingStops(std::vector<CardField>& fields);

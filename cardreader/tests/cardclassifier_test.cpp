@@ -1096,6 +1096,31 @@ TEST(CardClassifier, MailboxesSetRightByTheCardsWords) {
     }
 }
 
+// A card whose e-mail is at a host of its own and that shows no web address
+// gets "www." and that host from an unsure reading within a quarter of its
+// letters; not from a big mail host's, a reading farther off, or beside a
+// web address already read.
+TEST(CardClassifier, WebAddressFromUnsureReadingsByTheEmailsHost) {
+    const struct {
+        std::vector<std::string> lines;
+        const char* unsure;
+        const char* web;  // none: no web field
+    } cases[] = {
+        {{"Altair Miranda", "altair@microvida.com.br"}, "wwwimicnovidacon Br", "www.microvida.com.br"},
+        {{"Altair Miranda", "altair@gmail.com"}, "wwwigmail.com", nullptr},
+        {{"Altair Miranda", "altair@microvida.com.br"}, "wwwimicnoyidaycom Drs", nullptr},
+        {{"Altair Miranda", "altair@microvida.com.br", "www.microvida.net"}, "wwwimicnovidacon Br", "www.microvida.net"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CardField> fields = ClassifyCard(Lines(c.lines), BuiltinKeywords("por"), Lines({c.unsure}, {}, 40));
+        std::vector<std::string> webs;
+        for (const CardField& f : fields) {
+            if (f.kind == kCardWeb) webs.push_back(f.Text());
+        }
+        EXPECT_EQ(c.web ? std::vector<std::string>{c.web} : std::vector<std::string>{}, webs) << c.lines[1] << " " << c.unsure;
+    }
+}
+
 // Small print too blurred to keep gives an address only when it is near one
 // made of the card's name and company (within a quarter of its letters, or
 // a third where nothing came that near), and nearer to it than to any other.
