@@ -147,6 +147,7 @@ CardReading TypeLines(const std::vector<Line>& lines, const CardKeywords& k) {
             field.words = std::move(segment.words);
             DropEmblemWords(field.words);
             DropPictogramsBeforeAddress(field.words);
+            MendHostStops(field.words);
             if (!segment.label || segment.label == kCardEmail || segment.label == kCardWeb) JoinSplitAddress(field.words);
             if (!segment.label) MendPostcode(field.words);
             field.kind = KindOf(segment, field.words, k);

@@ -201,6 +201,31 @@ void TrimTrailingStops(std::vector<CardField>& fields) {
     }
 }
 
+void MendHostStops(std::vector<Word>& words) {
+    if (words.size() != 1) return;
+    std::string text = words.front().text;
+    const std::size_t end = text.find_last_not_of(".,;:");
+    if (end == std::string::npos || text.find_first_of(";:") == std::string::npos || text.find('@') != std::string::npos) return;
+    text.erase(end + 1);
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == '.' || c == ';' || c == ':') parts.emplace_back();
+        else parts.back().push_back(c);
+    }
+    auto letters = [](const std::string& p) {
+        return !p.empty() && std::all_of(p.begin(), p.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+    };
+    if (parts.size() < 3 || !std::all_of(parts.begin(), parts.end(), letters)) return;
+    constexpr std::string_view kGenericLevels[] = {"com", "net", "org", "gov", "edu"};
+    std::string& country = parts.back();
+    if (country.size() == 3 && std::find(std::begin(kGenericLevels), std::end(kGenericLevels), parts[parts.size() - 2]) != std::end(kGenericLevels)) {
+        country.pop_back();
+    }
+    std::string host = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) host.append(".").append(parts[i]);
+    if (card::IsDomainWord(host)) words.front().text = host;
+}
+
 void DropPictogramsBeforeAddress(std::vector<Word>& words) {
     if (words.size() < 2 || words.size() > 3) return;
     const std::string& last = words.back().text;

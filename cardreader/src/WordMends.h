@@ -25,6 +25,12 @@ void CapitalIOfAcronyms(std::vector<Word>& words);
 // such words before a line's one address are taken off.
 void DropPictogramsBeforeAddress(std::vector<Word>& words);
 
+// A host written alone whose stops small print read as colons or semicolons
+// ("shop;com:br:") is a host: the marks between its runs of letters are
+// stops again, and as a country's code after a generic second level ("com",
+// "net", "org") has two letters, a third read after them goes.
+void MendHostStops(std::vector<Word>& words);
+
 // An e-mail at one of the hosts most mail goes through, read with a letter
 // small print confuses ("qmail.com", "r/.com", "hotrnail.com"), is at that host.
 void MendMailHosts(std::vector<CardField>& fields);

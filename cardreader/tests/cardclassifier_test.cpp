@@ -225,6 +225,8 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
         // number; a mobile after its label so read is, the word gone.
         {"por", {"Ce; 0137-000", "Ce; 9.9679-9468"}, {{kCardUnknown, "Ce; 0137-000"}, {kCardMobile, "9.9679-9468"}}},
         {"eng", {"Ce; 0137-000", "contato@loja.com.br"}, {{kCardUnknown, "Ce; 0137-000"}, {kCardEmail, "contato@loja.com.br"}}},
+        // A host's stops read as colons or semicolons, a letter read after a country's code.
+        {"por", {"loja;com:bra:", "loja:net:br", "11:30 as 15:00"}, {{kCardWeb, "loja.com.br"}, {kCardWeb, "loja.net.br"}, {kCardUnknown, "11:30 as 15:00"}}},
         {"por", {"E-mail: sonaocasa@bol.com.br.", "Ei facebook.com.br/sonaocasa"},
          {{kCardEmail, "sonaocasa@bol.com.br"}, {kCardWeb, "facebook.com.br/sonaocasa"}}},
         {"eng", {"ana@qmail.com", "brunau@r/.com", "jo@hotrnail.com", "jo@qmail.de"},
