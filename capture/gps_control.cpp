@@ -35,6 +35,12 @@ HRESULT CGPSControl::Init()
 {
     if (m_bInitialised) return S_OK;
     if (m_hDevice) return E_INVALIDARG;
+    {
+        // A record from the device's last opening is no fix now: a picture
+        // taken before the first new position would carry the old place.
+        std::lock_guard lock(m_recordLock);
+        m_Position = {};
+    }
     HRESULT hr = LoadThread();
     if (SUCCEEDED(hr)) {
         m_hDevice = GPSOpenDevice(m_hNewLocationData, m_hDeviceStateChange, nullptr, 0);

@@ -163,6 +163,13 @@ TEST_F(Gps, APictureCarriesThePositionOnlyWhileTheGpsIsOnAndHasAFix)
     settings->SetUseGPS(FALSE);
     ASSERT_TRUE(gps->HasFix());                     // the last record stays
     EXPECT_FALSE(CameraExifValues().hasPosition);  // but the user switched the GPS off
+
+    // Switched on again where there is no fix: the old place is not this picture's,
+    // even before the device's first report.
+    Set(L"Source", L"nofix");
+    settings->SetUseGPS(TRUE);
+    EXPECT_FALSE(gps->HasFix());
+    EXPECT_FALSE(CameraExifValues().hasPosition);
 }
 
 TEST(GpsDriver, ChecksVersionAndSize)
