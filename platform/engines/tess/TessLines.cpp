@@ -22,6 +22,7 @@ struct LineCandidate {
     std::vector<Component> letters;
     std::vector<int> depths;
     double lastT = 0, lastN = 0, lastHalfWidth = 0, height = 0, depth = 0;
+    int lastHeight = 0;  // the last mark's
 };
 
 // One print's letters stand about as far from their ground: a mark whose
@@ -35,6 +36,9 @@ constexpr double kTallerThanLine = 2.5;
 constexpr double kMaxLetterGap = 1.8;
 // Marks whose median heights differ this many times are two prints.
 constexpr double kOtherPrint = 1.25;
+// Letters of one print differ this many times at the most (small letters
+// beside capitals).
+constexpr double kLikeLetter = 1.5;
 
 std::vector<std::vector<Component>> Chain(const std::vector<Component>& comps, const std::vector<int>* depths,
                                           double radians, std::vector<std::vector<int>>* chainDepths) {
@@ -55,8 +59,11 @@ std::vector<std::vector<Component>> Chain(const std::vector<Component>& comps, c
             const double h = std::max<double>(l.height, line.height);
             const double distance = std::fabs(l.n - line.lastN);
             const double gap = (l.t - halfWidth) - (line.lastT + line.lastHalfWidth);
-            if (distance > 0.6 * h || gap > kMaxLetterGap * line.height || l.height > 2.5 * line.height ||
-                line.height > 3.5 * l.height) {
+            // Letters as high as the line's last go on with it, however
+            // much taller its first were (a line of print after a logo).
+            const bool likeLast = l.height <= kLikeLetter * line.lastHeight && line.lastHeight <= kLikeLetter * l.height;
+            if (distance > 0.6 * h || gap > kMaxLetterGap * line.height ||
+                ((l.height > 2.5 * line.height || line.height > 3.5 * l.height) && !likeLast)) {
                 continue;
             }
             // Only full letters are held to the line's ink: stops and commas are fainter.
@@ -82,6 +89,7 @@ std::vector<std::vector<Component>> Chain(const std::vector<Component>& comps, c
             best->depth = 0.8 * best->depth + 0.2 * l.depth;
             best->lastN = 0.5 * best->lastN + 0.5 * l.n;
         }
+        best->lastHeight = l.height;
         best->letters.push_back(l.c);
         best->depths.push_back(l.depth);
         best->lastT = std::max(best->lastT, l.t);

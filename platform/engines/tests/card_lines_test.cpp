@@ -133,6 +133,33 @@ TEST(CardLines, PrintIsChainedApartFromPatternAndPicture) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return sameMarks(l, after); }));
 }
 
+// A line of print on a logo's baseline, a little after it: its capital
+// goes on from the logo's large letters, and its small letters, far
+// smaller than those, go on from the capital; the print is one line.
+TEST(CardLines, PrintAfterALogoIsOneLine) {
+    std::vector<std::pair<Box, int>> boxes;
+    std::vector<Component> marks, print;
+    for (int i = 0; i < 4; ++i) {
+        const Box letter{20 + 40 * i, 60, 50 + 40 * i, 100};
+        boxes.push_back({letter, 40});
+        marks.push_back(ComponentOf(letter));
+    }
+    std::vector<Box> line{{200, 87, 210, 100}, {212, 90, 219, 100}, {221, 90, 229, 103}};  // C e p
+    for (int i = 0; i < 8; ++i) line.push_back({235 + 12 * i, 88, 245 + 12 * i, 100});
+    for (const Box& b : line) {
+        boxes.push_back({b, 40});
+        marks.push_back(ComponentOf(b));
+        print.push_back(ComponentOf(b));
+    }
+    const Grey g = Painted(360, 140, 235, boxes);
+    const auto lines = ChainPrintLines(g, marks, 0.0);
+    const bool whole = std::any_of(lines.begin(), lines.end(), [&](std::vector<Component> l) {
+        std::sort(l.begin(), l.end(), [](const Component& a, const Component& b) { return a.left < b.left; });
+        return l == print;
+    });
+    EXPECT_TRUE(whole);
+}
+
 // A stroke too thin to pass for a letter (an l or i of small print) stays in
 // its line; a letter of the line above is masked out.
 TEST(CardLines, MaskKeepsThinStrokesOfTheLineAndDropsItsNeighbours) {
