@@ -97,6 +97,11 @@ bool JoinsTwoNames(const std::vector<Word>& words);
 // person's name holds: one begun in a small letter, or one of two letters
 // or more without a vowel read unsurely ("tag", "TES uma", "WA SN").
 bool Specks(const std::vector<Word>& words);
+// A line's letters read off no print: specks, or, on a card whose print
+// reads surer, a line of words of letters only the recogniser read far from
+// surely or a lone short word read unsurely (of an emblem's edge). No
+// company, name or logo; other text, which no later pass names.
+bool NoPrint(const CardReading& card, std::size_t i);
 
 // 8. The name: the tallest line shaped as one (or as one whose capital was
 // lost before a middle initial) and not as a trade, specks or a sentence's

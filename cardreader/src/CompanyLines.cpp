@@ -193,11 +193,15 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     };
     int logo = -1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!shortLetters(i) || heights[i] < kLogoOverMedian * median || heights[i] < kLogoOverName * nameHeight) continue;
+        if (!shortLetters(i) || NoPrint(card, i) || heights[i] < kLogoOverMedian * median ||
+            heights[i] < kLogoOverName * nameHeight) {
+            continue;
+        }
         if (logo < 0 || heights[i] > heights[static_cast<std::size_t>(logo)]) logo = static_cast<int>(i);
     }
     // Or, with no company line at all, the one such line printed light on a
     // dark plate, in type no smaller than most lines': smaller, it is a speck.
+    // Specks read on the plate leave which line is its print untold.
     const int formHeight = byForm.empty() ? 0 : std::ranges::max(byForm | std::views::transform([&](std::size_t i) { return heights[i]; }));
     if (logo >= 0 && heights[static_cast<std::size_t>(logo)] < kLogoOverLegalForm * formHeight) return;
     if (logo < 0 && byWords.empty() && byForm.empty()) {
@@ -209,7 +213,9 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
             }
             logo = static_cast<int>(i);
         }
-        if (logo >= 0 && heights[static_cast<std::size_t>(logo)] < median) logo = -1;
+        if (logo >= 0 && (heights[static_cast<std::size_t>(logo)] < median || NoPrint(card, static_cast<std::size_t>(logo)))) {
+            logo = -1;
+        }
     }
     if (logo < 0) return;
     // A company line that spells the logo's word out ("Acme" over "Acme

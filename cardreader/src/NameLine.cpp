@@ -38,6 +38,14 @@ constexpr double kNameOverBody = 1.3;
 // speck when read less surely than this.
 constexpr std::size_t kMaxSpeckLetters = 3;
 constexpr int kSureSpeck = 70;
+// A line of letters read less surely than this on the whole is no print; a
+// lone word of this many letters at most, less surely than this; either
+// only when this much less surely than the card's words are read in the
+// middle (a card read unsurely throughout is blurred print).
+constexpr int kUnsureLine = 50;
+constexpr std::size_t kMaxLoneSpeckLetters = 3;
+constexpr int kSureLoneWord = 75;
+constexpr int kBelowCard = 15;
 // A line right under a sentence in like type, this much taller or smaller
 // at most and this far below it, goes on with the sentence.
 constexpr double kSameType = 1.15;
@@ -192,6 +200,29 @@ bool Specks(const std::vector<Word>& words) {
     return speck;
 }
 
+bool NoPrint(const CardReading& card, std::size_t i) {
+    const std::vector<Word>& words = card.fields[i].words;
+    if (words.empty() || HasDigit(words)) return false;
+    if (Specks(words)) return true;
+    // Marks other than a word's own ("Com)", "www.") are another pass's to read.
+    const bool letters = std::all_of(words.begin(), words.end(), [](const Word& w) {
+        const std::u32string u = Decode(w.text);
+        return std::all_of(u.begin(), u.end(), [](char32_t c) { return IsLetter(c) || c == '-' || c == '\''; });
+    });
+    if (!letters) return false;
+    std::vector<int> all;
+    int sum = 0;
+    for (const CardField& f : card.fields) {
+        for (const Word& w : f.words) all.push_back(w.confidence);
+    }
+    for (const Word& w : words) sum += w.confidence;
+    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end());
+    const int mean = sum / static_cast<int>(words.size());
+    if (mean > all[all.size() / 2] - kBelowCard) return false;
+    return mean < kUnsureLine || (words.size() == 1 && LettersOnly(words[0].text).size() <= kMaxLoneSpeckLetters &&
+                                  mean < kSureLoneWord);
+}
+
 bool JoinsTwoNames(const std::vector<Word>& words) {
     int joins = 0;
     const std::vector<Word> parts = NameParts(words, joins);
@@ -208,7 +239,7 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::vector<Word>& words = fields[i].words;
         if (fields[i].kind == kCardUnknown && (NameShaped(words) || NameLostItsInitial(words)) &&
-            !TradeShaped(words, k.tradeEndings) && !Specks(words) && !GoesOnWithSentence(card, i) &&
+            !TradeShaped(words, k.tradeEndings) && !NoPrint(card, i) && !GoesOnWithSentence(card, i) &&
             !SpeaksOfLabels(words, k)) {
             candidates.push_back(i);
         }
@@ -232,7 +263,7 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
 void TradeLinesAsTitles(CardReading& card, const CardKeywords& k) {
     for (std::size_t i = 0; i < card.fields.size(); ++i) {
         CardField& f = card.fields[i];
-        if (f.kind == kCardUnknown && (TradeShaped(f.words, k.tradeEndings) || Specks(f.words) ||
+        if (f.kind == kCardUnknown && (TradeShaped(f.words, k.tradeEndings) || NoPrint(card, i) ||
                                        HasSentenceWord(f.words) || GoesOnWithSentence(card, i) ||
                                        SpeaksOfLabels(f.words, k))) {
             f.kind = kCardTitle;

@@ -690,6 +690,53 @@ TEST(CardClassifier, NoNameOfSpecksOrASentencesEnd) {
     }
 }
 
+// Letters the recogniser read far from surely, or a lone short word read
+// unsurely, on a card whose print it read surely, are no company, logo or
+// name: other text, which the engine's last rule does not name either. The
+// same read surely, or on a card read unsurely throughout, stay print; and
+// specks on a dark plate leave its print line untold, so two names in the
+// logo's type still name the firm.
+TEST(CardClassifier, LinesReadOffNoPrint) {
+    struct Read {
+        Printed printed;
+        int confidence;
+        bool inverted = false;
+    };
+    const Read phone = {{"2082-2399", 6, 10, 20}, 95};
+    const Read street = {{"Rua Padre João, 331", 5, 10, 20}, 95};
+    const Read trade = {{"Equipamentos para Som", 4, 10, 20}, 95};
+    const struct {
+        std::vector<Read> lines;
+        std::vector<CardKind> kinds;
+    } cases[] = {
+        {{{{"Mee", 0, 10, 9}, 72}, street, phone}, {kCardTitle, kCardAddress, kCardTelephone}},
+        {{{{"Mee", 0, 10, 9}, 90}, street, phone}, {kCardUnknown, kCardAddress, kCardTelephone}},
+        {{{{"PENTE", 0, 10, 80}, 45}, street, phone}, {kCardTitle, kCardAddress, kCardTelephone}},
+        {{{{"PENTE", 0, 10, 80}, 45}, {street.printed, 45}, {phone.printed, 45}},
+         {kCardCompany, kCardAddress, kCardTelephone}},
+        {{{{"Ana Souza", 0, 10, 30}, 45}, street, phone}, {kCardTitle, kCardAddress, kCardTelephone}},
+        {{{{"Ana Souza", 0, 10, 30}, 80}, street, phone}, {kCardName, kCardAddress, kCardTelephone}},
+        {{{{"GAR TEN", 0, 10, 60}, 45}, trade, street, phone}, {kCardTitle, kCardTitle, kCardAddress, kCardTelephone}},
+        {{{{"GARTEN", 0, 10, 60}, 90}, trade, street, phone}, {kCardCompany, kCardTitle, kCardAddress, kCardTelephone}},
+        {{{{"FLÁVIO E VALDEQUE", 0, 10, 47}, 90, true},
+          {{"Consertos em Parachoque", 2, 10, 23}, 90, true},
+          {{"eee", 3, 10, 5}, 57, true}, street, phone},
+         {kCardCompany, kCardTitle, kCardTitle, kCardAddress, kCardTelephone}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Printed> printed;
+        for (const Read& r : c.lines) printed.push_back(r.printed);
+        std::vector<Line> lines = PrintedLines(printed);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            lines[i].inverted = c.lines[i].inverted;
+            for (Word& w : lines[i].words) w.confidence = c.lines[i].confidence;
+        }
+        std::vector<CardKind> kinds;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"))) kinds.push_back(f.kind);
+        EXPECT_EQ(c.kinds, kinds) << c.lines[0].printed.text << " at " << c.lines[0].confidence;
+    }
+}
+
 // A line whose kept reading stopped short goes on with the words two of
 // its other readings agree on after its own, at its place, where no other
 // line holds them; a stop after a long last word ends the sentence.
