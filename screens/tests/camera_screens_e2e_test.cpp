@@ -67,6 +67,29 @@ double Shown(const Picture& screen, int id, int left, int top)
     return drawn ? static_cast<double>(same) / drawn : -1;
 }
 
+// The progress track at (102, 130), whose inside the fill covers column by
+// column (from (103, 131), up to 195 columns) as the recognition goes on: a
+// pixel there shows the track or the fill, however far the run has come.
+double TrackShown(const Picture& screen)
+{
+    Picture track, fill;
+    const fs::path images = fs::path(LUM_SOURCE_DIR) / "resources" / "images";
+    if (!track.Read(images / "10201.png") || !fill.Read(images / "10202.png"))
+        return -1;
+    int drawn = 0, same = 0;
+    for (int y = 0; y < track.Height(); ++y)
+        for (int x = 0; x < track.Width(); ++x) {
+            const Rgb c = track.At(x, y);
+            if (IsKey(c) || 102 + x >= screen.Width() || 130 + y >= screen.Height())
+                continue;
+            ++drawn;
+            const Rgb shown = screen.At(102 + x, 130 + y);
+            const bool underFill = x >= 1 && x <= 195 && y >= 1 && y - 1 < fill.Height();
+            same += Near(c, shown) || (underFill && Near(fill.At(0, y - 1), shown));
+        }
+    return drawn ? static_cast<double>(same) / drawn : -1;
+}
+
 // The mean grey of a region, with the weights of the program's own table.
 int MeanLuma(const Picture& screen, RECT r)
 {
@@ -225,7 +248,7 @@ TEST_F(CameraScreensE2E, CardShotShowsTheProgressPanelThenTheCardView)
     EXPECT_EQ(KeyPixels(panel), 0);
     // Texts lie over the panel and the cancel button.
     EXPECT_GT(Shown(panel, 10200, 91, 45), 0.7) << "progress panel";
-    EXPECT_GT(Shown(panel, 10201, 102, 130), 0.5) << "progress track";
+    EXPECT_GT(TrackShown(panel), 0.9) << "progress track";
     EXPECT_GT(Shown(panel, 10203, 98, 157), 0.7) << "cancel button";
     // Leave normal; card, single, gallery and settings in their finger-off look.
     const int bar[] = {10000, 10004, 10010, 10016, 10019};
