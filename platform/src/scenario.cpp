@@ -235,7 +235,7 @@ HWND ShownWindow(const std::wstring& name, bool byClass)
 // program works, also every kPollMs of real time, and gives up after `ms` of
 // real time too.
 template <class Ready>
-bool WaitUntil(long long ms, const std::atomic<bool>* stop, Ready ready)
+bool WaitUntil(long long ms, const std::atomic<bool>* stop, Ready ready, bool settle = true)
 {
     const std::uint64_t end = NowMs() + static_cast<std::uint64_t>(ms);
     const auto realEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -245,7 +245,7 @@ bool WaitUntil(long long ms, const std::atomic<bool>* stop, Ready ready)
         if (ready()) {
             // Found by a look in real time, the program may still be at the
             // work that printed it: the next step comes once it has done.
-            if (ClockIsVirtual())
+            if (settle && ClockIsVirtual())
                 WaitForRest(std::chrono::milliseconds(kSettleMs));
             return true;
         }
@@ -365,7 +365,7 @@ int Scenario::Run(std::string* failureOut, const std::atomic<bool>* stop) const
             break;
         }
         case Kind::WaitLog:
-            ok = WaitUntil(n[0], stop, [&] { return FindDebugText(&logFrom, step.words[0]); });
+            ok = WaitUntil(n[0], stop, [&] { return FindDebugText(&logFrom, step.words[0]); }, n[1] == 0);
             if (!ok)
                 failure = "not printed after " + std::to_string(n[0]) + " ms";
             break;

@@ -301,12 +301,20 @@ const StepVerb kStepVerbs[] = {
          r.Words(1, 1);
          return r.Time(2);
      }},
+    // numbers: the time, then 1 when the next step comes at once ("now").
     {"wait-log", Kind::WaitLog,
      [](StepReader& r) {
-         if (!r.Args(2, 2))
+         if (!r.Args(2, 3))
              return false;
          r.Words(1, 1);
-         return (!r.step.words[0].empty() || r.Fail("wait-log takes a text that is not empty")) && r.Time(2);
+         if (r.t.size() == 4 && r.t[3] != "now")
+             return r.Fail("wait-log takes now, not \"" + r.t[3] + "\"");
+         if (r.step.words[0].empty())
+             return r.Fail("wait-log takes a text that is not empty");
+         if (!r.Time(2))
+             return false;
+         r.step.numbers.push_back(r.t.size() == 4 ? 1 : 0);
+         return true;
      }},
     {"fail-log", Kind::FailLog, [](StepReader& r) { return r.Text(1); }},
     {"wait-window", Kind::WaitWindow, ReadWaitWindow},
