@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <optional>
 
 namespace plat::ocr::card {
 
@@ -109,6 +111,84 @@ bool HasPostcodeWord(const std::vector<Word>& words, const std::vector<std::stri
         }
     }
     return false;
+}
+
+namespace {
+
+// The letters the recogniser gives for a code's digits.
+char32_t DigitLookAlike(char32_t c) {
+    switch (c) {
+        case 'O': case 'o': return '0';
+        case 'I': case 'l': case '|': return '1';
+        case 'S': return '5';
+        case 'B': return '8';
+        case 'Z': return '2';
+        default: return c;
+    }
+}
+
+// `word` read as a code after a postcode word: its look-alikes as digits,
+// where that gives a postcode's shape and most of it was read as digits.
+std::optional<std::string> PostcodeRead(std::string_view word) {
+    std::u32string code = WithoutTrailingStops(word);
+    int digits = 0, lookAlikes = 0;
+    for (char32_t& c : code) {
+        const char32_t d = DigitLookAlike(c);
+        digits += IsDigit(c);
+        lookAlikes += d != c;
+        c = d;
+    }
+    const bool shaped = DigitGroups(code, {5, 3}) || DigitGroups(code, {5}) || DigitGroups(code, {4}) ||
+                        DigitGroups(code, {4, 3}) || DigitGroups(code, {2, 3}) || DigitGroups(code, {6});
+    if (!shaped || digits <= lookAlikes) return std::nullopt;
+    return EncodeUtf8(code) + std::string(word.substr(EncodeUtf8(WithoutTrailingStops(word)).size()));
+}
+
+// Another reading of a line lies this close to it, in its letter heights.
+constexpr double kSameLineAcross = 0.5;
+constexpr double kSameLineStart = 1.0;
+
+bool SamePlace(const Line& a, const Line& b) {
+    const double h = std::max(a.textHeight, 1);
+    return std::fabs(a.across - b.across) < kSameLineAcross * h && std::fabs(a.along - b.along) < kSameLineStart * h;
+}
+
+// The code other readings of `line` read after its postcode word `at`: the
+// surest.
+std::optional<Word> LostCode(const Line& line, std::size_t at, const std::vector<Line>& unkept) {
+    const std::vector<Word>& words = line.words;
+    const std::u32string label = Bare(words[at].text);
+    std::optional<Word> best;
+    for (const Line& other : unkept) {
+        if (!SamePlace(line, other)) continue;
+        const std::vector<Word>& read = other.words;
+        for (std::size_t j = 0; j + 1 < read.size(); ++j) {
+            if (Bare(read[j].text) != label) continue;
+            const bool sameAfter = at + 1 == words.size() ? j + 2 == read.size()
+                                                          : j + 2 < read.size() && read[j + 2].text == words[at + 1].text;
+            const auto code = PostcodeRead(read[j + 1].text);
+            if (!sameAfter || !code || (best && best->confidence >= read[j + 1].confidence)) continue;
+            best = read[j + 1];
+            best->text = *code;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void MendPostcodes(std::vector<Line>& lines, const std::vector<Line>& unkept, const std::vector<std::string>& postcodeWords) {
+    for (Line& line : lines) {
+        std::vector<Word>& words = line.words;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (!MatchesAny(Bare(words[i].text), postcodeWords)) continue;
+            if (i + 1 < words.size() && CountDigits(words[i + 1].text) > 0) {
+                if (const auto code = PostcodeRead(words[i + 1].text)) words[i + 1].text = *code;
+            } else if (const auto lost = LostCode(line, i, unkept)) {
+                words.insert(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, *lost);
+            }
+        }
+    }
 }
 
 // A British postcode's inward part is a digit and two capitals ("6BD");

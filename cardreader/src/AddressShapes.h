@@ -14,6 +14,12 @@ bool HasPostcode(const std::vector<Word>& words);
 // A postcode word and a code after it ("CEP: 03637-000", "PLZ 10115"), or glued to it.
 bool HasPostcodeWord(const std::vector<Word>& words, const std::vector<std::string>& postcodeWords);
 void MendPostcode(std::vector<Word>& words);
+// The code after a postcode word, read with letters for digits ("CEP
+// OII37-000"), is read as digits where that gives a postcode's shape. A line
+// whose reading lost the code after its postcode word, too unsure to keep,
+// takes it from another reading of the line at its place that read the same
+// word and what follows the code.
+void MendPostcodes(std::vector<Line>& lines, const std::vector<Line>& unkept, const std::vector<std::string>& postcodeWords);
 bool StartsWithHouseNumber(const std::vector<Word>& words);
 bool HasHouseNumberAfterStreet(const std::vector<Word>& words);
 // A city and its state's code after a dash, comma or slash, ending the

@@ -2,6 +2,7 @@
 #include "CardClassifier.h"
 
 #include "AddressMends.h"
+#include "AddressShapes.h"
 #include "CardPasses.h"
 #include "WordMends.h"
 
@@ -15,7 +16,8 @@ std::string CardField::Text() const { return JoinWords(words); }
 std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKeywords& given, const std::vector<Line>& unkept) {
     using namespace card;
     const CardKeywords k = WithWordsOfShownCountries(lines, given);
-    const std::vector<Line> whole = LinesReadOn(lines, unkept);
+    std::vector<Line> whole = LinesReadOn(lines, unkept);
+    MendPostcodes(whole, unkept, k.postcodeWords);
     CardReading card = TypeLines(whole, k);
     // A reader without a language's letters reads its accented words plain;
     // a reader of the language reads them as printed, plain or not.

@@ -511,6 +511,47 @@ TEST(CardClassifier, BritishPostcodesAreMended) {
     }
 }
 
+// After its postcode word a code read with letters for digits is read as
+// digits where that gives a postcode's shape; a line that lost the code
+// takes it from another reading of the line at its place.
+TEST(CardClassifier, PostcodeLookAlikesAfterItsWord) {
+    const struct {
+        const char* read;
+        const char* mended;
+    } cases[] = {
+        {"CEP OII37-000 - São Paulo - SP", "CEP 01137-000 - São Paulo - SP"},
+        {"CEP: O4512-l20", "CEP: 04512-120"},
+        {"CEP 0|B37-Z00, São Paulo", "CEP 01837-200, São Paulo"},
+        // Mostly letters, not a postcode's shape, or no postcode word: left as read.
+        {"CEP OIIOI-OOO", "CEP OIIOI-OOO"},
+        {"CEP OII37-0000", "CEP OII37-0000"},
+        {"Sala OII37-000 São Paulo - SP", "Sala OII37-000 São Paulo - SP"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CardField> fields = ClassifyCard(Lines({c.read}), BuiltinKeywords("por"));
+        ASSERT_EQ(1u, fields.size()) << c.read;
+        EXPECT_EQ(c.mended, fields[0].Text()) << c.read;
+    }
+    const struct {
+        Printed other;
+        const char* address;
+    } lost[] = {
+        {{"Cep OII37-000 - São Paulo - SP", 1}, "Rua Cruzeiro, 406 - Barra Funda Cep 01137-000 - São Paulo - SP"},
+        {{"Cep 01137-000 - São Paulo - SP", 1}, "Rua Cruzeiro, 406 - Barra Funda Cep 01137-000 - São Paulo - SP"},
+        // A code of no postcode's shape, another line's reading, other words after it.
+        {{"Cep 137-000 - São Paulo - SP", 1}, "Rua Cruzeiro, 406 - Barra Funda Cep - São Paulo - SP"},
+        {{"Cep OII37-000 - São Paulo - SP", 4}, "Rua Cruzeiro, 406 - Barra Funda Cep - São Paulo - SP"},
+        {{"Cep OII37-000 São Paulo - SP", 1}, "Rua Cruzeiro, 406 - Barra Funda Cep - São Paulo - SP"},
+    };
+    for (const auto& c : lost) {
+        const std::vector<Printed> printed = {{"Rua Cruzeiro, 406 - Barra Funda", 0}, {"Cep - São Paulo - SP", 1}};
+        const std::vector<CardField> fields = ClassifyCard(PrintedLines(printed), BuiltinKeywords("por"), PrintedLines({c.other}));
+        ASSERT_EQ(1u, fields.size()) << c.other.text;
+        EXPECT_EQ(kCardAddress, fields[0].kind);
+        EXPECT_EQ(c.address, fields[0].Text()) << c.other.text;
+    }
+}
+
 TEST(CardClassifier, CompanyNamedByTheDomain) {
     Check({"Dr. Ben Zorn", "RiSE group, Northwind Research", "zorn@northwind.com", "Northwind"},
           {{kCardName, "Dr. Ben Zorn"},
