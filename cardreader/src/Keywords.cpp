@@ -11,13 +11,13 @@ namespace {
 
 constexpr std::string_view kGroupNames[] = {"telephone", "fax",    "mobile",  "email",   "web",        "suffix", "words",
                                             "title",     "street", "postcode", "state", "address", "department", "place",
-                                            "region",    "trade",    "accented"};
+                                            "region",    "trade",    "accented", "goods"};
 
 std::vector<std::string>* Group(CardKeywords& k, std::string_view name) {
     std::vector<std::string>* groups[] = {&k.telephone,     &k.fax,        &k.mobile,      &k.email,
                                           &k.web,           &k.companySuffixes, &k.companyWords, &k.titleWords,
                                           &k.streetWords,   &k.postcodeWords, &k.stateCodes, &k.address, &k.departmentEndings,
-                                          &k.placeEndings,  &k.regions,    &k.tradeEndings, &k.addressAccents};
+                                          &k.placeEndings,  &k.regions,    &k.tradeEndings, &k.addressAccents, &k.tradeWords};
     for (std::size_t i = 0; i < std::size(kGroupNames); ++i) {
         if (kGroupNames[i] == name) return groups[i];
     }
@@ -49,6 +49,7 @@ void CardKeywords::Merge(const CardKeywords& other) {
     add(regions, other.regions);
     add(tradeEndings, other.tradeEndings);
     add(addressAccents, other.addressAccents);
+    add(tradeWords, other.tradeWords);
 }
 
 namespace {

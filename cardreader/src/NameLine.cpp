@@ -2,6 +2,7 @@
 
 #include "CardText.h"
 #include "FieldShapes.h"
+#include "LanguageWords.h"
 
 #include <algorithm>
 #include <span>
@@ -18,10 +19,10 @@ constexpr std::u32string_view kNameJoins[] = {U"e", U"y", U"et", U"and", U"und",
 // Words of a sentence, which no person's name holds: a trade line in
 // capitals ("ALUGUEL DE VESTIDOS PARA NOIVAS") is otherwise shaped as one.
 constexpr std::u32string_view kSentenceWords[] = {
-    U"ao", U"aos", U"às", U"com", U"em", U"nas", U"nos", U"para", U"pela", U"pelo", U"por", U"sem",  // Portuguese
+    U"à", U"ao", U"aos", U"às", U"com", U"em", U"nas", U"nos", U"para", U"pela", U"pelo", U"por", U"sem",  // Portuguese
     U"con", U"las", U"los", U"sin",                                          // Spanish
     U"for", U"of", U"our", U"the", U"with", U"your",                         // English
-    U"aux", U"avec", U"les", U"pour", U"sans",                               // French
+    U"à", U"aux", U"avec", U"les", U"pour", U"sans",                               // French
     U"für", U"mit", U"oder",                                                 // German
     U"nel", U"per"};                                                         // Italian
 // Three people's names at the most.
@@ -167,6 +168,27 @@ bool TradeShaped(const std::vector<Word>& words, const std::vector<std::string>&
     return trade > 0 && trade == all;
 }
 
+// A line holding a word of goods or services ("Peças", "Restaurant") of the
+// card's languages or any other the reader knows (a card is read in one
+// language and may be printed in another), with its accents or without:
+// no person's name.
+bool HoldsTradeWord(const std::vector<Word>& words, const CardKeywords& k) {
+    static const std::vector<std::string> every = [] {
+        CardKeywords all;
+        for (const CardKeywords& language : EveryLanguagesWords()) all.Merge(language);
+        return all.tradeWords;
+    }();
+    auto plain = [](std::u32string u) {
+        for (char32_t& c : u) c = Plain(c);
+        return u;
+    };
+    return std::any_of(words.begin(), words.end(), [&](const Word& w) {
+        const std::u32string bare = plain(Bare(w.text));
+        auto same = [&](const std::string& t) { return plain(Bare(t)) == bare; };
+        return std::any_of(k.tradeWords.begin(), k.tradeWords.end(), same) || std::any_of(every.begin(), every.end(), same);
+    });
+}
+
 // The median height of the lines other than these.
 int BodyHeight(const CardReading& card, const std::vector<std::size_t>& apart) {
     std::vector<int> heights;
@@ -239,7 +261,7 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::vector<Word>& words = fields[i].words;
         if (fields[i].kind == kCardUnknown && (NameShaped(words) || NameLostItsInitial(words)) &&
-            !TradeShaped(words, k.tradeEndings) && !NoPrint(card, i) && !GoesOnWithSentence(card, i) &&
+            !TradeShaped(words, k.tradeEndings) && !HoldsTradeWord(words, k) && !NoPrint(card, i) && !GoesOnWithSentence(card, i) &&
             !SpeaksOfLabels(words, k)) {
             candidates.push_back(i);
         }
@@ -263,7 +285,8 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
 void TradeLinesAsTitles(CardReading& card, const CardKeywords& k) {
     for (std::size_t i = 0; i < card.fields.size(); ++i) {
         CardField& f = card.fields[i];
-        if (f.kind == kCardUnknown && (TradeShaped(f.words, k.tradeEndings) || NoPrint(card, i) ||
+        if (f.kind == kCardUnknown && (TradeShaped(f.words, k.tradeEndings) || HoldsTradeWord(f.words, k) ||
+                                       NoPrint(card, i) ||
                                        HasSentenceWord(f.words) || GoesOnWithSentence(card, i) ||
                                        SpeaksOfLabels(f.words, k))) {
             f.kind = kCardTitle;

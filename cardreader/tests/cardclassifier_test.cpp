@@ -367,7 +367,7 @@ TEST(CardClassifier, AddressBlocksOfManyCountries) {
         {"GB", "eng", {{"2 Kingdom Street", 0}, {"Senior Researcher", 0, 700}},
          {{kCardAddress, "2 Kingdom Street"}, {kCardTitle, "Senior Researcher"}}},
         // A rule of three rows between: too far below.
-        {"GB", "eng", {{"2 Kingdom Street", 0}, {"cloud services", 3.5}}, {{kCardAddress, "2 Kingdom Street"}, {kCardUnknown, "cloud services"}}},
+        {"GB", "eng", {{"2 Kingdom Street", 0}, {"cloud services", 3.5}}, {{kCardAddress, "2 Kingdom Street"}, {kCardTitle, "cloud services"}}},
         // "R." stands for "Rua" only with a number in the line; else it is an initial.
         {"BR", "por", {{"R. OLIVEIRA", 0, 10, 30}}, {{kCardName, "R. OLIVEIRA"}}},
     };
@@ -649,7 +649,7 @@ TEST(CardClassifier, LogoInLargestLetters) {
 // particles and their persons with "e", "&" or a slash, and hold no words of
 // a sentence; a line whose every word ends as the language's trades and
 // services do is other text, and one with such a word is a name only after
-// the others; an initial before a name is no street; a wordmark in far the
+// the others, while one holding a word of goods or services is none; an initial before a name is no street; a wordmark in far the
 // largest type over a name in ordinary type is the company.
 TEST(CardClassifier, NamesAgainstTradeLines) {
     const struct {
@@ -668,7 +668,14 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
         {"eng", {"Plumbing & Heating", "John E. Smith"}, {30, 20}, {kCardTitle, kCardName}},
         {"eng", {"and Anna Berg", "Anna Berg and"}, {20, 20}, {kCardUnknown, kCardUnknown}},
         {"por", {"ALUGUEL DE VESTIDOS PARA NOIVAS", "Maria da Silva"}, {24, 20}, {kCardTitle, kCardName}},
-        {"por", {"ASSISTENCIA TECNICA EM GERAL", "PECAS"}, {25, 20}, {kCardTitle, kCardUnknown}},
+        {"por", {"ASSISTENCIA TECNICA EM GERAL", "PECAS"}, {25, 20}, {kCardTitle, kCardTitle}},
+        // Words of goods and services, of any language the reader knows,
+        // read with their accents or without; "à" joins a sentence's words.
+        {"por", {"PEÇAS E ACESSÓRIOS NOVOS", "Ana Paula Souza"}, {30, 20}, {kCardTitle, kCardName}},
+        {"eng", {"Oficina Mecanica Souza", "Ana Paula Souza"}, {30, 20}, {kCardTitle, kCardName}},
+        {"eng", {"LANCHONETE", "Ana Souza"}, {30, 20}, {kCardTitle, kCardName}},
+        {"eng", {"Genuine Parts Dealer", "John E. Smith"}, {30, 20}, {kCardTitle, kCardName}},
+        {"por", {"Segunda à Sexta", "Ana Souza"}, {30, 20}, {kCardTitle, kCardName}},
         // Goods named by a number's label; a person's name a label spells.
         {"por", {"Celular e Aparelho Telefônico", "Ana Souza"}, {30, 20}, {kCardTitle, kCardName}},
         {"por", {"PILHAS E BATERIAS PI TEL", "Eliete / Ana Paula"}, {30, 20}, {kCardTitle, kCardName}},
@@ -883,12 +890,12 @@ TEST(CardClassifier, CompanyBeginsOrIsBegunByTheDomain) {
         {{"Eletrônica Adachi", "Técnico", "www.eletronicaadachi.com.br"}, {}, kCardCompany},
         {{"LIDER FRIO", "Comércio", "www.liderfriorefrigeracao.com.br"}, {46, 20, 16}, kCardCompany},
         {{"Ann Leeds", "Designer", "ann@annleedsdesign.com"}, {}, kCardName},
-        {{"Frio Refrigeração, Peças", "Comércio", "www.liderfriorefrigeracao.com.br"}, {}, kCardUnknown},
+        {{"Frio Refrigeração, Peças", "Comércio", "www.liderfriorefrigeracao.com.br"}, {}, kCardTitle},
         {{"Só não Casa Quem não Quer", "Aluguel", "facebook.com.br/sonaocasaquemnaoquer"}, {}, kCardCompany},
         {{"Di Mario", "Restaurante", "dimariorestaurante@gmail.com"}, {40, 16, 16}, kCardCompany},
         {{"Di Mario", "Restaurante", "dimario@gmail.com"}, {}, kCardName},
         {{"Di Mario", "Restaurante", "contato@dimario.com.br"}, {}, kCardCompany},
-        {{"Gmail Comércio, Peças", "Restaurante", "dimario@gmail.com"}, {}, kCardUnknown},
+        {{"Gmail Comércio, Peças", "Restaurante", "dimario@gmail.com"}, {}, kCardTitle},
     };
     for (const auto& c : cases) {
         const std::vector<CardField> fields = ClassifyCard(Lines(c.texts, c.heights), BuiltinKeywords("por"));

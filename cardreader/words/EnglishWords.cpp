@@ -29,6 +29,9 @@ CardKeywords EnglishWords() {
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"ing", "ings", "tion", "tions", "ics", "ment", "ments"},
+        .tradeWords = {"Parts", "Spares", "Original", "Genuine", "Accessories", "Restaurant", "Cafe", "Bakery",
+            "Repair", "Repairs", "Hydraulic", "Hydraulics", "Electrical", "Plumbing", "Services", "Rentals",
+            "Catering"},
         .regions = {"GB", "US"},
         .addressAccents = {},
     };

@@ -23,6 +23,7 @@ CardKeywords FrenchWords() {
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"tion", "tions", "ique", "iques", "erie", "ence", "ment", "ments", "ité"},
+        .tradeWords = {"Pièces", "Réparation", "Réparations", "Dépannage", "Restaurant", "Boulangerie", "Traiteur", "Plomberie", "Hydraulique", "Accessoires"},
         .regions = {"FR", "BE", "CH"},
         .addressAccents = {},
     };

@@ -22,6 +22,7 @@ CardKeywords GermanWords() {
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {"ung", "ungen", "heit", "keit", "technik"},
+        .tradeWords = {"Ersatzteile", "Reparatur", "Reparaturen", "Restaurant", "Bäckerei", "Hydraulik", "Zubehör", "Werkstatt"},
         .regions = {"DE", "AT", "CH"},
         .addressAccents = {},
     };

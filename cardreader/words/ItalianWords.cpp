@@ -23,6 +23,7 @@ CardKeywords ItalianWords() {
         .placeEndings = {},
         .tradeEndings = {"zione", "zioni", "ica", "iche", "ico", "ici", "iva", "ive", "ivo", "ivi", "eria", "enza",
             "mento", "menti", "ità"},
+        .tradeWords = {"Ricambi", "Originali", "Riparazioni", "Ristorante", "Pizzeria", "Idraulica", "Accessori", "Officina"},
         .regions = {"IT"},
         .addressAccents = {},
     };

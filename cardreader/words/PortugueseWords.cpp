@@ -27,6 +27,10 @@ CardKeywords PortugueseWords() {
         .tradeEndings = {"ção", "ções", "cao", "coes", "ica", "icas", "ico", "icos", "iva", "ivas", "ivo", "ivos", "aria",
             "arias", "ária", "árias", "ência", "ências", "encia", "mento", "mentos", "agem", "agens", "dade", "dades",
             "logia", "ólogo", "óloga"},
+        .tradeWords = {"Peça", "Peças", "Original", "Originais", "Genuínas", "Acessórios", "Restaurante",
+            "Restaurantes", "Lanchonete", "Churrascaria", "Conserto", "Consertos", "Reparo", "Reparos", "Reformas",
+            "Hidráulica", "Hidráulico", "Elétrica", "Elétricos", "Mecânica", "Oficina", "Autopeças", "Serviços",
+            "Vendas", "Aluguel", "Assistência", "Técnica", "Eventos"},
         .regions = {"BR", "PT"},
         // Read by a reader without the language's letters as "Sao", "JOAO":
         // words whose plain spelling is no other word.

@@ -23,6 +23,7 @@ CardKeywords RussianWords() {
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {},
+        .tradeWords = {},
         .regions = {"RU"},
         .addressAccents = {},
     };

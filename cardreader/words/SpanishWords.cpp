@@ -23,6 +23,7 @@ CardKeywords SpanishWords() {
         .placeEndings = {},
         .tradeEndings = {"ción", "ciones", "cion", "ica", "icas", "ico", "icos", "iva", "ivas", "ivo", "ivos", "ería",
             "erías", "encia", "miento", "mientos", "dad", "dades", "aje"},
+        .tradeWords = {"Repuestos", "Refacciones", "Originales", "Reparaciones", "Restaurante", "Hidráulica", "Accesorios"},
         .regions = {"ES"},
         .addressAccents = {},
     };

@@ -22,6 +22,7 @@ CardKeywords UkrainianWords() {
         .departmentEndings = {},
         .placeEndings = {},
         .tradeEndings = {},
+        .tradeWords = {},
         .regions = {"UA"},
         .addressAccents = {},
     };
