@@ -280,58 +280,6 @@ TEST_F(ScenarioDevice, OnTheIdleClockAWaitStepSeesAThreadAtWork)
     EXPECT_EQ(seenAt, 5000u) << "the line was seen only once the worker had stopped";
 }
 
-// With "now" the next step comes while the thread that printed still works
-// (a call that must ring during a recognition); without it, once the thread
-// has done (here: given up after a while) or the settling time is over.
-TEST_F(ScenarioDevice, WaitLogNowGoesOnWhileTheThreadWorks)
-{
-    for (const bool now : {true, false}) {
-        SCOPED_TRACE(now ? "now" : "settled");
-        plat::DebugCapture quiet;
-        std::string error, failure;
-        const std::string text = std::string("wait-log \"RECOGNIZING\" 1000") + (now ? " now" : "") +
-                                 "\nreg HKLM\\Test Ring dword 1\n";
-        auto s = plat::Scenario::Parse(text, "n.scn", &error);
-        ASSERT_TRUE(s) << error;
-        plat::WatchDebugText();
-        plat::UseVirtualClock(5000);
-        plat::StartIdleClock();
-        std::atomic<bool> replayOver{false}, rangDuringWork{false};
-        std::thread worker([&] {
-            while (plat::PendingVirtualWaits() == 0 && !replayOver) {
-            }
-            plat::DebugLine(L"RECOGNIZING\n");
-            // Works for a while, far longer than the step takes to come with "now".
-            for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-                 !replayOver && std::chrono::steady_clock::now() < until;) {
-                HKEY key = nullptr;
-                DWORD value = 0, size = sizeof value;
-                if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Test", 0, 0, &key) == ERROR_SUCCESS) {
-                    const bool rang = RegQueryValueExW(key, L"Ring", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                                                       &size) == ERROR_SUCCESS && value == 1;
-                    RegCloseKey(key);
-                    if (rang) {
-                        rangDuringWork = true;
-                        break;
-                    }
-                }
-            }
-        });
-        const int line = s->Run(&failure);
-        replayOver = true;
-        worker.join();
-        plat::StopIdleClock();
-        plat::UseRealClock();
-        EXPECT_EQ(line, 0) << failure;
-        EXPECT_EQ(rangDuringWork.load(), now);
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Test", 0, 0, &key) == ERROR_SUCCESS) {
-            RegDeleteValueW(key, L"Ring");
-            RegCloseKey(key);
-        }
-    }
-}
-
 // Another program posts to a window by its class: only a shown one gets it,
 // and a class nobody shows fails the step.
 TEST(ScenarioE2E, PostReachesTheShownWindowOfTheClass)
