@@ -1,5 +1,7 @@
 #include "AddressMends.h"
 
+#include "CardText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -8,12 +10,6 @@
 
 namespace plat::ocr {
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // A reading the recogniser gave this sure a word is taken as printed, when
 // well-formed: small print read this sure is right far more often than a
@@ -40,7 +36,7 @@ bool Merged(std::string_view pair, char one) {
 // too, and letters lost before a separator it starts with may come back
 // (".moreau"), each counting one; its small letters and digits stay.
 int MisreadLetters(std::string_view read, std::string_view form, bool strays = false) {
-    const std::string a = Lower(read), b = Lower(form);
+    const std::string a = card::LowerAscii(read), b = card::LowerAscii(form);
     auto stray = [&](std::size_t i) {
         const unsigned char c = static_cast<unsigned char>(read[i]);
         return !std::islower(c) && !std::isdigit(c);
@@ -99,7 +95,7 @@ bool WellFormedAddress(std::string_view text, bool email) {
         host = text.substr(at + 1);
     } else {
         for (const std::string_view scheme : {"http://", "https://"}) {
-            if (Lower(host.substr(0, scheme.size())) == scheme) host.remove_prefix(scheme.size());
+            if (card::LowerAscii(host.substr(0, scheme.size())) == scheme) host.remove_prefix(scheme.size());
         }
         host = host.substr(0, host.find('/'));
     }
@@ -132,7 +128,7 @@ std::vector<std::string> PlainWords(const CardField& field) {
 std::string Nearest(const std::string& read, const std::vector<std::string>& forms, bool wellFormed, int confidence,
                     bool vouched = false) {
     if (read.empty() || (wellFormed && confidence >= kSure)) return {};
-    const std::string lower = Lower(read);
+    const std::string lower = card::LowerAscii(read);
     if (std::find(forms.begin(), forms.end(), lower) != forms.end()) return {};
     // A doubled letter blurred into one, and nothing else misread ("elis"
     // for "ellis"): the letter is no letter less.
@@ -185,7 +181,7 @@ struct Host {
 Host SplitHost(const std::string& host) {
     Host h;
     std::string rest = host;
-    const std::string lower = Lower(host);
+    const std::string lower = card::LowerAscii(host);
     if (lower.rfind("www.", 0) == 0) {
         h.prefix = host.substr(0, 4);
         rest = host.substr(4);
@@ -202,7 +198,7 @@ Host SplitHost(const std::string& host) {
 // `vouched` as for Nearest.
 void MendHostName(Host& host, const std::vector<std::string>& companyWords, int confidence, bool vouched = false) {
     if (host.name.empty()) return;
-    const std::string lower = Lower(host.name);
+    const std::string lower = card::LowerAscii(host.name);
     if (std::find(companyWords.begin(), companyWords.end(), lower) != companyWords.end()) return;
     const bool wellFormed = WellFormedPart(host.name, false);
     if (wellFormed && confidence >= kSure) return;
@@ -226,7 +222,7 @@ void MendHostName(Host& host, const std::vector<std::string>& companyWords, int 
 
 // A domain's suffix is written in small letters: "Com" is a misread "com".
 void LowerSuffix(Host& host) {
-    host.suffix = Lower(host.suffix);
+    host.suffix = card::LowerAscii(host.suffix);
 }
 
 std::vector<std::string> NameForms(const std::vector<std::string>& name) {
@@ -242,7 +238,7 @@ std::vector<std::string> NameForms(const std::vector<std::string>& name) {
 // A scheme whose slashes ran into the w's ("https:/Avww.", "http;//ww.")
 // is written out again.
 void MendScheme(std::string& text) {
-    const std::string lower = Lower(text);
+    const std::string lower = card::LowerAscii(text);
     if (lower.rfind("http", 0) != 0) return;
     const bool secure = lower.size() > 4 && lower[4] == 's';
     const std::size_t after = secure ? 5 : 4;
@@ -250,7 +246,7 @@ void MendScheme(std::string& text) {
     const std::size_t w = lower.find("ww.", after);
     if (w == std::string::npos || w > after + 6) return;
     const std::string mended = std::string(secure ? "https" : "http") + "://www." + text.substr(w + 3);
-    if (Lower(mended) != lower) text = mended;
+    if (card::LowerAscii(mended) != lower) text = mended;
 }
 
 // Whether `text` starts with `prefix` read within a quarter of its letters;
@@ -268,9 +264,9 @@ constexpr const char* kEndings[] = {"com", "org", "net", "co.uk", "org.uk", "de"
 
 // Whether a host is a word of the company with one of those endings.
 bool CardsOwn(const Host& host, const std::vector<std::string>& companyWords) {
-    if (host.suffix.size() < 2 || std::find(companyWords.begin(), companyWords.end(), Lower(host.name)) == companyWords.end())
+    if (host.suffix.size() < 2 || std::find(companyWords.begin(), companyWords.end(), card::LowerAscii(host.name)) == companyWords.end())
         return false;
-    const std::string ending = Lower(host.suffix.substr(1));
+    const std::string ending = card::LowerAscii(host.suffix.substr(1));
     return std::any_of(std::begin(kEndings), std::end(kEndings), [&](const char* e) { return ending == e; });
 }
 
@@ -336,7 +332,7 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
         const char c = reading[i];
         if (c != ' ') {
             squeezed.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-            others.push_back(i < readOthers.size() ? Lower(readOthers[i]) : std::string());
+            others.push_back(i < readOthers.size() ? card::LowerAscii(readOthers[i]) : std::string());
         } else if (!squeezed.empty() && squeezed.back() != '.' && squeezed.back() != '@') {
             squeezed.push_back('.');
             others.emplace_back();
@@ -525,14 +521,14 @@ void MendHostsBySibling(std::vector<CardField>& fields, const std::vector<std::s
     }
     for (const Address& sure : addresses) {
         if (!CardsOwn(sure.host, companyWords)) continue;
-        const std::string name = Lower(sure.host.name);
-        const std::string host = name + Lower(sure.host.suffix);
+        const std::string name = card::LowerAscii(sure.host.name);
+        const std::string host = name + card::LowerAscii(sure.host.suffix);
         for (Address& other : addresses) {
             if (other.email == sure.email || CardsOwn(other.host, companyWords)) continue;
             const std::string read = other.host.name + other.host.suffix;
             // The company's name under another ending may be its own second
             // address: only a letter of the ending is set right.
-            if (Lower(other.host.name) == name && MisreadLetters(other.host.suffix, sure.host.suffix) > 1) continue;
+            if (card::LowerAscii(other.host.name) == name && MisreadLetters(other.host.suffix, sure.host.suffix) > 1) continue;
             const std::string near = Nearest(read, {host}, WellFormedAddress(other.word->text, other.email),
                                              other.word->confidence, true);
             if (near.empty()) continue;
@@ -586,7 +582,7 @@ void MendAddressesByFields(std::vector<CardField>& fields, const std::vector<Lin
             // form of its name, a word of its company) is the card's: its
             // other half may be set right further.
             auto isForm = [&](const std::string& part) {
-                return std::find(forms.begin(), forms.end(), Lower(part)) != forms.end();
+                return std::find(forms.begin(), forms.end(), card::LowerAscii(part)) != forms.end();
             };
             auto mendLocal = [&](bool vouched) {
                 const std::string near = Nearest(local, forms, WellFormedPart(local, true), w.confidence, vouched);
@@ -597,9 +593,9 @@ void MendAddressesByFields(std::vector<CardField>& fields, const std::vector<Lin
             MendHostName(host, companyWords, w.confidence, email && isForm(local));
             LowerSuffix(host);
             if (email) {
-                const bool company = std::find(companyWords.begin(), companyWords.end(), Lower(host.name)) != companyWords.end();
+                const bool company = std::find(companyWords.begin(), companyWords.end(), card::LowerAscii(host.name)) != companyWords.end();
                 if (company && !isForm(local)) mendLocal(true);
-                if (w.confidence < kSure && OddlyCased(local) && isForm(local)) local = Lower(local);
+                if (w.confidence < kSure && OddlyCased(local) && isForm(local)) local = card::LowerAscii(local);
                 text = local + "@" + host.prefix + host.name + host.suffix + text.substr(hostEnd);
                 // Read wrong in both halves, farther than a word's mend reaches:
                 // a reading that fits neither the name nor the company is only

@@ -1,5 +1,6 @@
 #include "AddressShapes.h"
 
+#include "CardPasses.h"
 #include "CardText.h"
 
 #include <algorithm>
@@ -142,15 +143,6 @@ std::optional<std::string> PostcodeRead(std::string_view word) {
                         DigitGroups(code, {4, 3}) || DigitGroups(code, {2, 3}) || DigitGroups(code, {6});
     if (!shaped || digits <= lookAlikes) return std::nullopt;
     return EncodeUtf8(code) + std::string(word.substr(EncodeUtf8(WithoutTrailingStops(word)).size()));
-}
-
-// Another reading of a line lies this close to it, in its letter heights.
-constexpr double kSameLineAcross = 0.5;
-constexpr double kSameLineStart = 1.0;
-
-bool SamePlace(const Line& a, const Line& b) {
-    const double h = std::max(a.textHeight, 1);
-    return std::fabs(a.across - b.across) < kSameLineAcross * h && std::fabs(a.along - b.along) < kSameLineStart * h;
 }
 
 // The code other readings of `line` read after its postcode word `at`: the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,15 @@ struct Place {
 inline Place PlaceOf(const Line& line) {
     const double length = std::max(line.box.Width(), line.box.Height());
     return {line.across, line.along, line.along + length};
+}
+
+// Whether `b` lies where `a` does, as another reading of the same line:
+// this close across and along, in `a`'s letter heights.
+inline bool SamePlace(const Line& a, const Line& b) {
+    constexpr double kSameLineAcross = 0.5;
+    constexpr double kSameLineStart = 1.0;
+    const double h = std::max(a.textHeight, 1);
+    return std::fabs(a.across - b.across) < kSameLineAcross * h && std::fabs(a.along - b.along) < kSameLineStart * h;
 }
 
 // 0. The card read with the words of the countries its text shows too (a

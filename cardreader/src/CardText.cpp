@@ -72,6 +72,12 @@ std::u32string LowerText(std::string_view s) {
     return u;
 }
 
+std::string LowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 std::u32string Bare(std::string_view word) {
     std::u32string u = LowerText(word);
     auto punct = [](char32_t c) {

@@ -24,6 +24,8 @@ char32_t Plain(char32_t c);
 char32_t Upper(char32_t c);
 std::string EncodeUtf8(std::u32string_view text);
 std::u32string LowerText(std::string_view s);
+// ASCII letters made small, every other byte kept: for hosts and mailboxes.
+std::string LowerAscii(std::string_view s);
 
 // A word without the punctuation around it, lower case.
 std::u32string Bare(std::string_view word);

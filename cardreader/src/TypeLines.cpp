@@ -62,21 +62,14 @@ CardKind KindOf(const Segment& segment, const std::vector<Word>& words, const Ca
     return kCardUnknown;
 }
 
-// Another reading of a line lies this close to it, in its letter heights.
-constexpr double kSameLineAcross = 0.5;
-constexpr double kSameLineStart = 1.0;
 // A stop after a word this long ends a sentence, not an abbreviation.
 constexpr std::size_t kMinWordBeforeStop = 6;
 
 // Whether `other` reads `line` on: at the same place, its words first and
 // then words of letters.
 bool ReadsOn(const Line& line, const Line& other) {
-    const double h = std::max(line.textHeight, 1);
     const std::size_t n = line.words.size();
-    if (other.words.size() <= n || std::fabs(other.across - line.across) >= kSameLineAcross * h ||
-        std::fabs(other.along - line.along) >= kSameLineStart * h) {
-        return false;
-    }
+    if (other.words.size() <= n || !SamePlace(line, other)) return false;
     for (std::size_t i = 0; i < n; ++i) {
         if (other.words[i].text != line.words[i].text) return false;
     }

@@ -1,5 +1,6 @@
 #include "WordMends.h"
 
+#include "CardText.h"
 #include "FieldShapes.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@ namespace {
 
 // A reading the recogniser gave this sure a word is taken as printed.
 constexpr int kSureWord = 85;
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Whether `read` is `printed` with one character read as the other of one of `pairs`.
 bool OneConfused(std::string_view read, std::string_view printed, std::span<const std::pair<char, char>> pairs) {
@@ -325,7 +320,7 @@ void WebFromUnsureReadings(std::vector<CardField>& fields, const std::vector<Lin
     for (const CardField& f : fields) {
         if (f.kind != kCardEmail || f.words.size() != 1) continue;
         const std::string& text = f.words.front().text;
-        const std::string host = Lower(text.substr(text.find('@') + 1));
+        const std::string host = card::LowerAscii(text.substr(text.find('@') + 1));
         const bool own = text.find('@') != std::string::npos && card::IsDomainWord(host) &&
                          std::find(std::begin(kMailHosts), std::end(kMailHosts), host) == std::end(kMailHosts);
         if (own && std::find(webs.begin(), webs.end(), "www." + host) == webs.end()) webs.push_back("www." + host);
@@ -339,7 +334,7 @@ void WebFromUnsureReadings(std::vector<CardField>& fields, const std::vector<Lin
     bool tie = false;  // as near another address
     for (const Line& line : unkept) {
         if (line.words.empty()) continue;
-        const std::string reading = Lower(JoinWords(line.words));
+        const std::string reading = card::LowerAscii(JoinWords(line.words));
         for (const std::string& web : webs) {
             if (reading.empty() || reading[0] != web[0]) continue;
             const int limit = static_cast<int>(web.size() / 4);
