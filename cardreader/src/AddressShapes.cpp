@@ -438,9 +438,60 @@ void OrdinalsForDegrees(std::string& text) {
     if (sign || ordinal) text.replace(at, kDegree.size(), kOrdinal);
 }
 
+// Whether a word is one of the street and place words, case aside.
+bool IsStreetWord(std::string_view word, const std::vector<std::string>& streets) {
+    const std::u32string lower = LowerText(word);
+    return std::any_of(streets.begin(), streets.end(), [&](const std::string& s) { return LowerText(s) == lower; });
+}
+
+// A street or place word begins a name ("Av. Itaquera", "Jardim Fernades")
+// where it opens the address or follows a number or a mark; a speck read
+// at its end joins it to the name by a dash or a colon ("Jardim-Fernades")
+// or reads its stop as a comma ("Av, Itaquera"). After a word of letters
+// it ends a name ("Baker Street-London"), and a word the list has both
+// with and without its stop keeps its comma ("St, London").
+void StreetWordsApart(std::vector<Word>& words, const std::vector<std::string>& streets) {
+    std::vector<Word> apart;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& w = words[i];
+        const std::u32string before = i > 0 ? Decode(words[i - 1].text) : std::u32string();
+        const bool begins = before.empty() || !IsLetter(before.back());
+        const std::u32string next = i + 1 < words.size() ? Decode(words[i + 1].text) : std::u32string();
+        if (begins && w.text.size() > 1 && w.text.back() == ',' && !next.empty() && IsUpperLetter(next.front())) {
+            const std::string head = w.text.substr(0, w.text.size() - 1);
+            if (!IsStreetWord(head, streets) && IsStreetWord(head + ".", streets)) {
+                w.text.back() = '.';
+                w.others.clear();
+            }
+        }
+        const std::size_t joint = w.text.find_first_of("-:");
+        if (begins && joint != std::string::npos && joint + 1 < w.text.size() &&
+            IsStreetWord(std::string_view(w.text).substr(0, joint), streets) &&
+            IsUpperLetter(Decode(std::string_view(w.text).substr(joint + 1)).front())) {
+            // Each piece its share of the box, by its bytes.
+            const int split = w.box.left + static_cast<int>(static_cast<long>(w.box.Width()) * static_cast<long>(joint) /
+                                                            static_cast<long>(w.text.size()));
+            Word head = w, name = w;
+            head.text = w.text.substr(0, joint);
+            head.box.right = split;
+            head.others.clear();
+            name.text = w.text.substr(joint + 1);
+            name.box.left = split;
+            name.spaceBefore = true;
+            name.others.clear();
+            apart.push_back(std::move(head));
+            apart.push_back(std::move(name));
+            continue;
+        }
+        apart.push_back(w);
+    }
+    words = std::move(apart);
+}
+
 }  // namespace
 
-void MendAddressMarks(std::vector<Word>& words) {
+void MendAddressMarks(std::vector<Word>& words, const std::vector<std::string>& streets) {
+    StreetWordsApart(words, streets);
     std::vector<Word> mended;
     for (Word& w : words) {
         DropStrayColons(w.text);

@@ -34,8 +34,9 @@ bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string
 // which stood between the address and a field on its line ("SP - Tel: ..."),
 // goes. A name the address prints twice ("Av. Cangaíba,2341- Cangaíba")
 // read once without an accent or with one too many is read as its surer
-// reading.
-void MendAddressMarks(std::vector<Word>& words);
+// reading. A street or place word that begins a name is read apart from
+// it, with its stop ("Jardim-Fernades", "Av, Itaquera").
+void MendAddressMarks(std::vector<Word>& words, const std::vector<std::string>& streets);
 // A word read without any accent that a language's list prints with them
 // ("Sao", "JOAO", "(PROX.") takes them, cased as read: a reader without
 // the language's letters reads them plain.

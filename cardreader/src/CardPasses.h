@@ -57,7 +57,9 @@ inline bool SamePlace(const Line& a, const Line& b) {
 // host's country ending, a postcode's shape, a country code): a Brazilian
 // card's labels are Portuguese whatever languages the reader was given;
 // and the words of a language only whose legal form or number label the
-// card prints, its countries' plans after the reader's own.
+// card prints, its countries' plans after the reader's own; and, where
+// none of the reader's plans dials the card's numbers, those of the one
+// country that prints them all as its own.
 CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const CardKeywords& k);
 
 // 1a. A line whose kept reading stopped short of its print ("Escrevente"
@@ -76,9 +78,10 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k);
 CardReading TypeLines(const std::vector<Line>& lines, const CardKeywords& k);
 
 // 3. Untyped lines right under an address belong to it; its marks set
-// right, and the accents of words (`readPlain`) a language prints with them
-// that the reader's languages lack and the card's country shows.
-void JoinAddressLines(CardReading& card, const std::vector<std::string>& readPlain);
+// right, its street words (`streets`) apart from their names, and the
+// accents of words (`readPlain`) a language prints with them that the
+// reader's languages lack and the card's country shows.
+void JoinAddressLines(CardReading& card, const std::vector<std::string>& streets, const std::vector<std::string>& readPlain);
 
 // 4. Bare numbers typed by the numbering plan of the card's country, the
 // rest by the kinds still missing.

@@ -72,6 +72,18 @@ bool NamesOtherThanANumber(const CardField& f, const CardRegions& regions) {
     return WordBefore(f).size() >= 2 && !IsPossibleNumber(Join({f.words.begin() + 1, f.words.end()}), regions);
 }
 
+// A number as printed, and, where a word of one or two characters stands
+// before it, without that word: a pictogram before it read as a digit or a
+// letter ("3 9.9679-9468").
+std::vector<std::string> PrintedForms(const std::string& number) {
+    const std::size_t blank = number.find(' ');
+    if (blank == std::string::npos || blank == 0 || Decode(number.substr(0, blank)).size() > 2 || number[0] == '(' ||
+        number[0] == '+') {
+        return {number};
+    }
+    return {number, number.substr(blank + 1)};
+}
+
 // Where none of the card's own plans dials its numbers, the one other
 // country the reader knows that prints them all as its own (a Brazilian
 // card read as English) is likely too.
@@ -86,9 +98,18 @@ void AddCountryPrintingAll(CardRegions& regions, const std::vector<std::string>&
             }
         }
     }
-    if (const std::vector<std::string> printing = RegionsPrintingAll(numbers, others); printing.size() == 1) {
-        regions.likely.push_back(printing.front());
+    std::vector<std::string> printing = RegionsPrintingAll(numbers, others);
+    // Only where none prints them as read may a pictogram stand before one.
+    if (printing.empty() && !numbers.empty()) {
+        for (const std::string& region : others) {
+            const bool all = std::all_of(numbers.begin(), numbers.end(), [&](const std::string& n) {
+                const std::vector<std::string> forms = PrintedForms(n);
+                return std::any_of(forms.begin(), forms.end(), [&](const std::string& f) { return !RegionsPrintingAll({f}, {region}).empty(); });
+            });
+            if (all && std::find(printing.begin(), printing.end(), region) == printing.end()) printing.push_back(region);
+        }
     }
+    if (printing.size() == 1) regions.likely.push_back(printing.front());
 }
 
 }  // namespace
@@ -104,6 +125,20 @@ CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const Car
     }
     CardKeywords read = k;
     for (const std::string& region : RegionsOfCard(numbers, hosts, texts, {}).shown) read.Merge(WordsOfCountry(region));
+    // Numbers none of the reader's own plans dials, printed as one other
+    // country prints its own, show that country as well.
+    std::vector<std::string> printed;
+    for (const Line& line : lines) {
+        for (const Segment& segment : Segments(line, k)) {
+            if (const std::string text = Join(segment.words); IsNumber(text)) printed.push_back(text);
+        }
+    }
+    CardRegions regions = RegionsOfCard(printed, hosts, texts, k.regions);
+    if (regions.shown.empty()) {
+        const std::size_t known = regions.likely.size();
+        AddCountryPrintingAll(regions, printed);
+        for (std::size_t r = known; r < regions.likely.size(); ++r) read.Merge(WordsOfCountry(regions.likely[r]));
+    }
     // A legal form only one language has ("Ltda", "GmbH"), or a label
     // before a number ("Nextel", "Fone"), says the card is in that
     // language: its words count too, its countries' plans after the reader's own.

@@ -198,6 +198,8 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
     } cases[] = {
         {"por", {"8 9.9679-9468.", "B (11) 2642-5294"}, {{kCardMobile, "9.9679-9468"}, {kCardTelephone, "(11) 2642-5294"}}},
         {"por", {"1m 11 9.8697-6934"}, {{kCardMobile, "11 9.8697-6934"}}},
+        // Read in English, Brazil's plan prints the numbers once the pictogram is off.
+        {"eng", {"2294-9484", "3 9.9679-9468."}, {{kCardTelephone, "2294-9484"}, {kCardMobile, "9.9679-9468"}}},
         // Nothing of a number comes before its country code's plus, whole in the plan or not.
         {"eng", {"1 +44 (0) 21 5747 1019", "Te); +44 (0) 21 5747 1018"}, {{kCardTelephone, "+44 (0) 21 5747 1019"}, {kCardFax, "+44 (0) 21 5747 1018"}}},
         // A digit before a whole number is no pictogram: "1 800" dials America's toll-free.
@@ -396,6 +398,7 @@ TEST(CardClassifier, AddressMarksAsPrinted) {
         const char* read;
         std::vector<int> confidence;  // per word; 90 where not given
         const char* printed;
+        const char* language = "por";
     } cases[] = {
         {"Rua Boa Vista, 254 - Centro - São Paulo = SP", {}, "Rua Boa Vista, 254 - Centro - São Paulo - SP"},
         {"Rua Boa Vista, 254 - Centro - São Paulo=SP", {}, "Rua Boa Vista, 254 - Centro - São Paulo - SP"},
@@ -412,17 +415,24 @@ TEST(CardClassifier, AddressMarksAsPrinted) {
         {"Rua Paúlo, 12 - Paulo", {90, 60, 90, 90, 95}, "Rua Paulo, 12 - Paulo"},
         {"Rua Antonio Carneiro Leão, n° 36", {}, "Rua Antonio Carneiro Leão, nº 36"},
         {"Rua 15 de Novembro, 193 - 1° andar", {}, "Rua 15 de Novembro, 193 - 1º andar"},
+        // A street or place word that begins a name, a speck joining them or
+        // read for its stop.
+        {"Av, Itaquera, 3006 Sala 6 Jardim-Fernades - SP", {}, "Av. Itaquera, 3006 Sala 6 Jardim Fernades - SP"},
+        {"Rua Boa Vista, 254 - Jd.:Samara - SP", {}, "Rua Boa Vista, 254 - Jd. Samara - SP"},
         // As printed already: a label's colon, a dash glued to a number, a
         // hyphened name, a time; short words one accent apart.
         {"Rua Pinhal, 283 -CEP: 03564-040", {}, "Rua Pinhal, 283 -CEP: 03564-040"},
         {"Av. Cangaíba,2341- Cangaíba", {}, "Av. Cangaíba,2341- Cangaíba"},
         {"Rua Boa Vista, 254 Centro-Sul 8:30", {}, "Rua Boa Vista, 254 Centro-Sul 8:30"},
         {"Rua da Sé, 12 - Se", {90, 90, 80, 90, 90, 95}, "Rua da Sé, 12 - Se"},
+        // A street word ending its name: the dash and the comma are printed.
+        {"221 Baker Street-London NW1 6XE", {}, "221 Baker Street-London NW1 6XE", "eng"},
+        {"12 Main St, London NW1 6XE", {}, "12 Main St, London NW1 6XE", "eng"},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines = Lines({c.read});
         for (std::size_t i = 0; i < c.confidence.size(); ++i) lines[0].words.at(i).confidence = c.confidence[i];
-        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("por"));
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords(c.language));
         ASSERT_EQ(1u, fields.size()) << c.read;
         EXPECT_EQ(kCardAddress, fields[0].kind) << c.read;
         EXPECT_EQ(c.printed, fields[0].Text()) << c.read;
@@ -482,6 +492,26 @@ TEST(CardClassifier, AccentsReadPlainComeBack) {
         ASSERT_EQ(1u, fields.size()) << c.read;
         EXPECT_EQ(kCardAddress, fields[0].kind) << c.read;
         EXPECT_EQ(c.printed, fields[0].Text()) << c.language << ": " << c.read;
+    }
+}
+
+// Numbers only one other country's plan prints show that country to a
+// reader of another language: its street words and accents count.
+TEST(CardClassifier, WordsOfTheCountryWhosePlanPrintsTheNumbers) {
+    const struct {
+        std::vector<std::string> lines;
+        std::vector<Expect> fields;
+    } cases[] = {
+        {{"2294-9484", "9.9679-9468", "Av, Itaquera, 3006 Sala 6 Jardim-Fernades - SP"},
+         {{kCardTelephone, "2294-9484"}, {kCardMobile, "9.9679-9468"}, {kCardAddress, "Av. Itaquera, 3006 Sala 6 Jardim Fernades - SP"}}},
+        {{"(11) 2642-5294", "Rua Boa Vista, 254 - Sao Paulo"},
+         {{kCardTelephone, "(11) 2642-5294"}, {kCardAddress, "Rua Boa Vista, 254 - São Paulo"}}},
+        // Numbers of the reader's own plan: nothing more.
+        {{"(212) 555-0100", "12 Main St, London NW1 6XE"}, {{kCardTelephone, "(212) 555-0100"}, {kCardAddress, "12 Main St, London NW1 6XE"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        Check(c.lines, c.fields);
     }
 }
 
