@@ -183,7 +183,9 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
         // "(11) 2747-8430 / 2746-6245": numbers a slash or a bar parts are
         // fields of their own under the line's label; a bar or a spaced dash
         // also parts a number from other text ("2783-6958 - ID 45*8*12146 |
-        // Valdeci"), but for an extension's few digits ("- Ramal 240").
+        // Valdeci"), but for an extension's few digits ("- Ramal 240"); so
+        // does a slash in a line that listed a number, where the bar is
+        // often read as one.
         const std::string& w = words[i].text;
         if ((w == "/" || w == "|" || w == "-") && i + 1 < words.size()) {
             const std::string rest = Join({words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()});
@@ -192,7 +194,7 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
             const bool listsNumbers = std::any_of(segments.begin(), segments.end(),
                                                   [](const Segment& s) { return IsNumber(Join(s.words)); });
             const bool numberAfter = StartsNumber(words[i + 1].text) && !StartsWithPostcode(words[i + 1].text);
-            const bool parts = w == "/"   ? numberBefore && numberAfter
+            const bool parts = w == "/"   ? (numberBefore && numberAfter) || listsNumbers
                                : w == "|" ? listsNumbers || numberAfter
                                           : numberBefore && !numberAfter && (CountDigits(rest) == 0 || CountDigits(rest) > 5);
             if (parts) {

@@ -206,6 +206,11 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
         {"eng", {"1 212 555 0100"}, {{kCardTelephone, "1 212 555 0100"}}},
         {"por", {"11 2785-4545 | 2783-6958 - ID 45*8*12146 | Valdeci"},
          {{kCardTelephone, "11 2785-4545"}, {kCardTelephone, "2783-6958"}, {kCardUnknown, "ID 45*8*12146"}, {kCardUnknown, "Valdeci"}}},
+        // The bar read as a slash: in a line that listed a number it parts
+        // alike; in an address it stays.
+        {"eng", {"11 2785-4545 / 2783-6958 - ID 45*8*12146 / Valdeci"},
+         {{kCardTelephone, "11 2785-4545"}, {kCardTelephone, "2783-6958"}, {kCardUnknown, "ID 45*8*12146"}, {kCardUnknown, "Valdeci"}}},
+        {"por", {"Rua Pinhal, 283 / Sala 6 - Centro"}, {{kCardAddress, "Rua Pinhal, 283 / Sala 6 - Centro"}}},
         // Two numbers side by side, each whole in the plan, are two fields; one number in groups is one.
         {"por", {"Fone: 2294-9484 99679-9468", "(11) 2642 5294"},
          {{kCardTelephone, "2294-9484"}, {kCardTelephone, "99679-9468"}, {kCardTelephone, "(11) 2642 5294"}}},
