@@ -40,6 +40,7 @@ struct CardKeywords {
     std::vector<std::string> placeEndings;       // words ending so name the places of an address
     std::vector<std::string> tradeEndings;       // a line of words all ending so names a trade, not a person
     std::vector<std::string> tradeWords;         // goods and services: a line holding one names no person
+    std::vector<std::string> dayWords;           // the days of the week: a line naming two gives opening hours
     std::vector<std::string> regions;            // countries (ISO 3166) whose numbering plans apply
     std::vector<std::string> addressAccents;     // an address's words as printed, accents and all ("São")
 

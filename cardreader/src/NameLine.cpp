@@ -168,25 +168,41 @@ bool TradeShaped(const std::vector<Word>& words, const std::vector<std::string>&
     return trade > 0 && trade == all;
 }
 
-// A line holding a word of goods or services ("Peças", "Restaurant") of the
-// card's languages or any other the reader knows (a card is read in one
-// language and may be printed in another), with its accents or without:
-// no person's name.
-bool HoldsTradeWord(const std::vector<Word>& words, const CardKeywords& k) {
-    static const std::vector<std::string> every = [] {
-        CardKeywords all;
-        for (const CardKeywords& language : EveryLanguagesWords()) all.Merge(language);
-        return all.tradeWords;
-    }();
+// How many words of a line are in the card's own list or in `every`, the
+// same list of every language the reader knows (a card is read in one
+// language and may be printed in another), with their accents or without.
+std::size_t WordsOfAnyLanguage(const std::vector<Word>& words, const std::vector<std::string>& own,
+                               const std::vector<std::string>& every) {
     auto plain = [](std::u32string u) {
         for (char32_t& c : u) c = Plain(c);
         return u;
     };
-    return std::any_of(words.begin(), words.end(), [&](const Word& w) {
+    return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [&](const Word& w) {
         const std::u32string bare = plain(Bare(w.text));
         auto same = [&](const std::string& t) { return plain(Bare(t)) == bare; };
-        return std::any_of(k.tradeWords.begin(), k.tradeWords.end(), same) || std::any_of(every.begin(), every.end(), same);
-    });
+        return std::any_of(own.begin(), own.end(), same) || std::any_of(every.begin(), every.end(), same);
+    }));
+}
+
+const CardKeywords& EveryLanguage() {
+    static const CardKeywords all = [] {
+        CardKeywords merged;
+        for (const CardKeywords& language : EveryLanguagesWords()) merged.Merge(language);
+        return merged;
+    }();
+    return all;
+}
+
+// A line holding a word of goods or services ("Peças", "Restaurant"): no
+// person's name.
+bool HoldsTradeWord(const std::vector<Word>& words, const CardKeywords& k) {
+    return WordsOfAnyLanguage(words, k.tradeWords, EveryLanguage().tradeWords) > 0;
+}
+
+// Opening hours ("Segunda a Sábado", "Monday to Friday"): two days of the
+// week in a line; one may be a person's surname.
+bool NamesDays(const std::vector<Word>& words, const CardKeywords& k) {
+    return WordsOfAnyLanguage(words, k.dayWords, EveryLanguage().dayWords) >= 2;
 }
 
 // The median height of the lines other than these.
@@ -261,7 +277,8 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::vector<Word>& words = fields[i].words;
         if (fields[i].kind == kCardUnknown && (NameShaped(words) || NameLostItsInitial(words)) &&
-            !TradeShaped(words, k.tradeEndings) && !HoldsTradeWord(words, k) && !NoPrint(card, i) && !GoesOnWithSentence(card, i) &&
+            !TradeShaped(words, k.tradeEndings) && !HoldsTradeWord(words, k) && !NamesDays(words, k) && !NoPrint(card, i) &&
+            !GoesOnWithSentence(card, i) &&
             !SpeaksOfLabels(words, k)) {
             candidates.push_back(i);
         }
@@ -286,7 +303,7 @@ void TradeLinesAsTitles(CardReading& card, const CardKeywords& k) {
     for (std::size_t i = 0; i < card.fields.size(); ++i) {
         CardField& f = card.fields[i];
         if (f.kind == kCardUnknown && (TradeShaped(f.words, k.tradeEndings) || HoldsTradeWord(f.words, k) ||
-                                       NoPrint(card, i) ||
+                                       NamesDays(f.words, k) || NoPrint(card, i) ||
                                        HasSentenceWord(f.words) || GoesOnWithSentence(card, i) ||
                                        SpeaksOfLabels(f.words, k))) {
             f.kind = kCardTitle;

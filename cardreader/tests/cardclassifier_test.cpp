@@ -363,7 +363,7 @@ TEST(CardClassifier, AddressBlocksOfManyCountries) {
          {{kCardAddress, "Oxford Science Park Oxford OX4 4GA"}}},
         // Not joined: a number, an e-mail, and the line past it.
         {"BR", "por", {{"Av. Cangaíba, 2341", 0}, {"(11) 2642-5294", 1}, {"Segunda a Sábado", 2}},
-         {{kCardAddress, "Av. Cangaíba, 2341"}, {kCardTelephone, "(11) 2642-5294"}, {kCardUnknown, "Segunda a Sábado"}}},
+         {{kCardAddress, "Av. Cangaíba, 2341"}, {kCardTelephone, "(11) 2642-5294"}, {kCardTitle, "Segunda a Sábado"}}},
         {"FR", "fra", {{"8 avenue Foch", 0}, {"contact@exemple.fr", 1}}, {{kCardAddress, "8 avenue Foch"}, {kCardEmail, "contact@exemple.fr"}}},
         // A pictogram read as a word before a web address.
         {"BR", "por", {{"Rua Cruzeiro, 406", 0}, {"Ei facebook.com.br/loja", 1}},
@@ -711,6 +711,10 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
         {"eng", {"LANCHONETE", "Ana Souza"}, {30, 20}, {kCardTitle, kCardName}},
         {"eng", {"Genuine Parts Dealer", "John E. Smith"}, {30, 20}, {kCardTitle, kCardName}},
         {"por", {"Segunda à Sexta", "Ana Souza"}, {30, 20}, {kCardTitle, kCardName}},
+        // Two days of the week, of any language, are opening hours; one may be a surname.
+        {"eng", {"Segunda a Sabado", "Ana Souza"}, {30, 20}, {kCardTitle, kCardName}},
+        {"fra", {"Lundi Vendredi", "Anne Berg"}, {30, 20}, {kCardTitle, kCardName}},
+        {"por", {"Marcos Domingo", "Rua Boa Vista, 254"}, {30, 20}, {kCardName, kCardAddress}},
         // Goods named by a number's label; a person's name a label spells.
         {"por", {"Celular e Aparelho Telefônico", "Ana Souza"}, {30, 20}, {kCardTitle, kCardName}},
         {"por", {"PILHAS E BATERIAS PI TEL", "Eliete / Ana Paula"}, {30, 20}, {kCardTitle, kCardName}},

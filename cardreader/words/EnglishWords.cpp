@@ -32,6 +32,7 @@ CardKeywords EnglishWords() {
         .tradeWords = {"Parts", "Spares", "Original", "Genuine", "Accessories", "Restaurant", "Cafe", "Bakery",
             "Repair", "Repairs", "Hydraulic", "Hydraulics", "Electrical", "Plumbing", "Services", "Rentals",
             "Catering"},
+        .dayWords = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
         .regions = {"GB", "US"},
         .addressAccents = {},
     };

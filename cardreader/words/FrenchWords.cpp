@@ -24,6 +24,7 @@ CardKeywords FrenchWords() {
         .placeEndings = {},
         .tradeEndings = {"tion", "tions", "ique", "iques", "erie", "ence", "ment", "ments", "ité"},
         .tradeWords = {"Pièces", "Réparation", "Réparations", "Dépannage", "Restaurant", "Boulangerie", "Traiteur", "Plomberie", "Hydraulique", "Accessoires"},
+        .dayWords = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"},
         .regions = {"FR", "BE", "CH"},
         .addressAccents = {},
     };

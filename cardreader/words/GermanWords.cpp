@@ -23,6 +23,7 @@ CardKeywords GermanWords() {
         .placeEndings = {},
         .tradeEndings = {"ung", "ungen", "heit", "keit", "technik"},
         .tradeWords = {"Ersatzteile", "Reparatur", "Reparaturen", "Restaurant", "Bäckerei", "Hydraulik", "Zubehör", "Werkstatt"},
+        .dayWords = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonnabend", "Sonntag"},
         .regions = {"DE", "AT", "CH"},
         .addressAccents = {},
     };

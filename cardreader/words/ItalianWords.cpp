@@ -24,6 +24,7 @@ CardKeywords ItalianWords() {
         .tradeEndings = {"zione", "zioni", "ica", "iche", "ico", "ici", "iva", "ive", "ivo", "ivi", "eria", "enza",
             "mento", "menti", "ità"},
         .tradeWords = {"Ricambi", "Originali", "Riparazioni", "Ristorante", "Pizzeria", "Idraulica", "Accessori", "Officina"},
+        .dayWords = {"lunedì", "martedì", "mercoledì", "giovedì", "venerdì", "sabato", "domenica"},
         .regions = {"IT"},
         .addressAccents = {},
     };

@@ -23,6 +23,7 @@ CardKeywords KoreanWords() {
         .placeEndings = {"시", "도", "구", "군", "동", "로", "길", "읍", "면", "리", "층", "번지"},
         .tradeEndings = {},
         .tradeWords = {},
+        .dayWords = {"월요일", "화요일", "수요일", "목요일", "금요일", "토요일", "일요일"},
         .regions = {"KR"},
         .addressAccents = {},
     };

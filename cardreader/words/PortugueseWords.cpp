@@ -31,6 +31,8 @@ CardKeywords PortugueseWords() {
             "Restaurantes", "Lanchonete", "Churrascaria", "Conserto", "Consertos", "Reparo", "Reparos", "Reformas",
             "Hidráulica", "Hidráulico", "Elétrica", "Elétricos", "Mecânica", "Oficina", "Autopeças", "Serviços",
             "Vendas", "Aluguel", "Assistência", "Técnica", "Eventos"},
+        .dayWords = {"Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado", "Domingo", "Segunda-feira",
+            "Terça-feira", "Quarta-feira", "Quinta-feira", "Sexta-feira"},
         .regions = {"BR", "PT"},
         // Read by a reader without the language's letters as "Sao", "JOAO":
         // words whose plain spelling is no other word.

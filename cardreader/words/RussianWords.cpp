@@ -24,6 +24,7 @@ CardKeywords RussianWords() {
         .placeEndings = {},
         .tradeEndings = {},
         .tradeWords = {},
+        .dayWords = {"понедельник", "вторник", "среда", "четверг", "пятница", "суббота", "воскресенье"},
         .regions = {"RU"},
         .addressAccents = {},
     };

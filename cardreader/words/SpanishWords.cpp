@@ -24,6 +24,7 @@ CardKeywords SpanishWords() {
         .tradeEndings = {"ción", "ciones", "cion", "ica", "icas", "ico", "icos", "iva", "ivas", "ivo", "ivos", "ería",
             "erías", "encia", "miento", "mientos", "dad", "dades", "aje"},
         .tradeWords = {"Repuestos", "Refacciones", "Originales", "Reparaciones", "Restaurante", "Hidráulica", "Accesorios"},
+        .dayWords = {"lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo"},
         .regions = {"ES"},
         .addressAccents = {},
     };

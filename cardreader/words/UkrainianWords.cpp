@@ -23,6 +23,7 @@ CardKeywords UkrainianWords() {
         .placeEndings = {},
         .tradeEndings = {},
         .tradeWords = {},
+        .dayWords = {"понеділок", "вівторок", "середа", "четвер", "п'ятниця", "субота", "неділя"},
         .regions = {"UA"},
         .addressAccents = {},
     };
