@@ -15,8 +15,9 @@ std::string CardField::Text() const { return JoinWords(words); }
 
 std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKeywords& given, const std::vector<Line>& unkept) {
     using namespace card;
-    const CardKeywords k = WithWordsOfShownCountries(lines, given);
-    std::vector<Line> whole = LinesReadOn(lines, unkept);
+    const std::vector<Line> withCompany = CompanyLineFromReadings(lines, unkept, given);
+    const CardKeywords k = WithWordsOfShownCountries(withCompany, given);
+    std::vector<Line> whole = LinesReadOn(withCompany, unkept);
     MendPostcodes(whole, unkept, k.postcodeWords);
     CardReading card = TypeLines(whole, k);
     // A reader without a language's letters reads its accented words plain;

@@ -62,6 +62,15 @@ inline bool SamePlace(const Line& a, const Line& b) {
 // country that prints them all as its own.
 CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const CardKeywords& k);
 
+// 0b. A company line the recogniser read unsurely, so that no reading of
+// it was kept or only a piece ("ADACHI" of "Eletrônica ADACHI Ltda."): two
+// of its readings end in one legal form and each word before it is read
+// alike by two. Its words as most readings read them, or as the legal
+// form's language prints them with accents a reader without them read
+// otherwise ("Eletrénica"). None when the card holds a legal form already.
+std::vector<Line> CompanyLineFromReadings(const std::vector<Line>& lines, const std::vector<Line>& unkept,
+                                          const CardKeywords& given);
+
 // 1a. A line whose kept reading stopped short of its print ("Escrevente"
 // of "Escrevente Autorizado."): two of its other readings, begun with its
 // words at its place, agree on words of letters after them, which no other

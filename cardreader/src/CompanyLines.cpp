@@ -2,6 +2,7 @@
 
 #include "CardText.h"
 #include "FieldShapes.h"
+#include "LanguageWords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,207 @@ bool WordmarkWord(const Word& word) {
     });
 }
 
+// A legal form read in a line no reading of which was kept: of this many
+// letters at least ("Ltda", "GmbH"), for a shorter one ("SA") is as often
+// a speck's reading; readings of one word this many letters apart read the
+// same print; a word of one reading lies over another's when they share
+// this much of the smaller box.
+constexpr std::size_t kMinReadForm = 3;
+constexpr int kReadAlike = 1;
+constexpr double kSameWordCover = 0.5;
+
+double Cover(const Box& a, const Box& b) {
+    const int w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const int h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    const double smaller =
+        std::min(static_cast<double>(a.Width()) * a.Height(), static_cast<double>(b.Width()) * b.Height());
+    return w <= 0 || h <= 0 || smaller <= 0 ? 0 : w * static_cast<double>(h) / smaller;
+}
+
+// A word without the marks a speck or the print beside it left at its
+// ends ("_Eletrénica", "ADACHI:"); a legal form's stop stays.
+std::u32string Trimmed(std::string_view text) {
+    std::u32string u = Decode(text);
+    while (!u.empty() && !IsLetter(u.front()) && !IsDigit(u.front())) u.erase(u.begin());
+    while (!u.empty() && !IsLetter(u.back()) && !IsDigit(u.back()) && u.back() != '.') u.pop_back();
+    return u;
+}
+
+std::string Folded(const std::u32string& u) {
+    std::u32string plain;
+    for (const char32_t c : u) plain.push_back(Plain(Lower(c)));
+    return EncodeUtf8(plain);
+}
+
+bool Vowel(char32_t c) { return std::u32string_view(U"aeiouy").find(Plain(Lower(c))) != std::u32string_view::npos; }
+
+// `read` is `listed` but for the accented letters, which a reader without
+// them reads plain or as another vowel ("Eletrénica", "Eletronica"): the
+// listed word cased as read, else empty. A small letter before the capital
+// is a speck's ("cEletrénica").
+std::u32string AsListed(std::u32string read, const std::u32string& listed) {
+    if (read.size() == listed.size() + 1 && !IsUpperLetter(read[0]) && IsUpperLetter(read[1])) read.erase(0, 1);
+    if (read.size() != listed.size()) return {};
+    bool accented = false;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const char32_t l = listed[i], r = read[i];
+        if (l < 0x80) {
+            if (Lower(r) != Lower(l)) return {};
+            continue;
+        }
+        if (!IsLetter(r) || (Plain(Lower(r)) != Plain(Lower(l)) && !Vowel(r))) return {};
+        read[i] = IsUpperLetter(r) ? Upper(l) : Lower(l);
+        accented = true;
+    }
+    return accented ? read : std::u32string{};
+}
+
+// The word of each reading lying over `word`, one per reading.
+std::vector<const Word*> ReadingsOf(const Word& word, const std::vector<const Line*>& readings) {
+    std::vector<const Word*> over;
+    for (const Line* r : readings) {
+        const Word* best = nullptr;
+        double cover = kSameWordCover;
+        for (const Word& w : r->words) {
+            const double c = Cover(word.box, w.box);
+            if (c >= cover) best = &w, cover = c;
+        }
+        if (best) over.push_back(best);
+    }
+    return over;
+}
+
+// The print under `base`'s words up to its legal form, each word as most
+// readings read it, or as a listed word one of them spells without its
+// accents; none when a word no second reading confirms.
+std::optional<std::vector<Word>> AgreedWords(const Line& base, std::size_t form, const std::vector<const Line*>& readings,
+                                             const std::vector<std::u32string>& accented) {
+    std::vector<Word> agreed;
+    for (std::size_t i = 0; i <= form; ++i) {
+        const std::vector<const Word*> over = ReadingsOf(base.words[i], readings);
+        std::u32string read, chosen;
+        for (const Word* w : over) {
+            for (const std::u32string& listed : accented) {
+                chosen = AsListed(Trimmed(w->text), listed);
+                if (!chosen.empty()) break;
+            }
+            if (!chosen.empty()) {
+                read = Trimmed(w->text);
+                if (read.size() > chosen.size()) read.erase(0, 1);
+                break;
+            }
+        }
+        if (chosen.empty()) {
+            std::size_t most = 0;
+            int surest = -1;
+            for (const Word* w : over) {
+                const std::u32string t = Trimmed(w->text);
+                const auto n = static_cast<std::size_t>(
+                    std::count_if(over.begin(), over.end(), [&](const Word* o) { return Trimmed(o->text) == t; }));
+                if (!t.empty() && (n > most || (n == most && w->confidence > surest))) {
+                    chosen = t, most = n, surest = w->confidence;
+                }
+            }
+            read = chosen;
+        }
+        if (chosen.empty()) return std::nullopt;
+        int confirmed = 0, sure = 0;
+        for (const Word* w : over) {
+            const std::string t = Folded(Trimmed(w->text));
+            if (std::min(EditDistance(t, Folded(read)), EditDistance(t, Folded(chosen))) > kReadAlike) continue;
+            ++confirmed;
+            sure = std::max(sure, w->confidence);
+        }
+        if (confirmed < 2) return std::nullopt;
+        Word word = base.words[i];
+        word.text = EncodeUtf8(chosen);
+        word.confidence = sure;
+        word.others.clear();
+        agreed.push_back(std::move(word));
+    }
+    return agreed;
+}
+
 }  // namespace
+
+std::vector<Line> CompanyLineFromReadings(const std::vector<Line>& lines, const std::vector<Line>& unkept,
+                                          const CardKeywords& given) {
+    static const std::vector<CardKeywords> languages = EveryLanguagesWords();
+    auto formOf = [](const Word& w) {
+        const std::u32string bare = Bare(w.text);
+        if (bare.size() < kMinReadForm) return std::u32string{};
+        const bool form = std::any_of(languages.begin(), languages.end(),
+                                      [&](const CardKeywords& o) { return MatchesAny(bare, o.companySuffixes); });
+        return form ? bare : std::u32string{};
+    };
+    auto holdsForm = [&](const Line& line, const std::u32string& form) {
+        return std::any_of(line.words.begin(), line.words.end(), [&](const Word& w) { return formOf(w) == form; });
+    };
+    for (const Line& line : lines) {
+        if (std::any_of(line.words.begin(), line.words.end(), [&](const Word& w) { return !formOf(w).empty(); })) {
+            return lines;
+        }
+    }
+    for (const Line& base : unkept) {
+        std::size_t form = base.words.size();
+        for (std::size_t i = 0; i < base.words.size(); ++i) {
+            if (!formOf(base.words[i]).empty()) form = i;
+        }
+        if (form == base.words.size()) continue;
+        const std::u32string bare = formOf(base.words[form]);
+        // Readings of its place, each once, and the kept one.
+        std::vector<const Line*> readings;
+        for (const Line& r : unkept) {
+            if (!SamePlace(base, r)) continue;
+            auto sameSurety = [](const Word& a, const Word& b) { return a.confidence == b.confidence; };
+            const bool again = std::any_of(readings.begin(), readings.end(), [&](const Line* o) {
+                return LineText(*o) == LineText(r) &&
+                       std::equal(o->words.begin(), o->words.end(), r.words.begin(), r.words.end(), sameSurety);
+            });
+            if (!again) readings.push_back(&r);
+        }
+        const auto kept =
+            std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return SamePlace(base, l) || SamePlace(l, base); });
+        if (kept != lines.end()) readings.push_back(&*kept);
+        if (std::count_if(readings.begin(), readings.end(), [&](const Line* r) { return holdsForm(*r, bare); }) < 2) {
+            continue;
+        }
+        // The accents of the legal form's language, when the reader lacks them.
+        std::vector<std::u32string> accented;
+        for (const CardKeywords& o : languages) {
+            if (!MatchesAny(bare, o.companySuffixes)) continue;
+            for (const std::string& t : o.tradeWords) {
+                const bool plain =
+                    std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+                if (!plain && std::find(given.tradeWords.begin(), given.tradeWords.end(), t) == given.tradeWords.end()) {
+                    accented.push_back(Decode(t));
+                }
+            }
+        }
+        std::optional<std::vector<Word>> words = AgreedWords(base, form, readings, accented);
+        if (!words) continue;
+        // The kept reading stopped short of the line ("ADACHI" of "Eletrônica
+        // ADACHI Ltda."): its words are all there.
+        auto held = [&](const Word& k) {
+            return std::any_of(words->begin(), words->end(),
+                               [&](const Word& w) { return Folded(Trimmed(k.text)) == Folded(Trimmed(w.text)); });
+        };
+        if (kept != lines.end() && !std::all_of(kept->words.begin(), kept->words.end(), held)) continue;
+        Line line = base;
+        line.words = std::move(*words);
+        line.box = line.words.front().box;
+        for (const Word& w : line.words) line.box = Union(line.box, w.box);
+        std::vector<Line> out = lines;
+        if (kept != lines.end()) {
+            out[static_cast<std::size_t>(kept - lines.begin())] = std::move(line);
+        } else {
+            const auto at = std::find_if(out.begin(), out.end(), [&](const Line& l) { return l.across > line.across; });
+            out.insert(at, std::move(line));
+        }
+        return out;
+    }
+    return lines;
+}
 
 // A line spelling the domain of the card's e-mail or web address is the
 // company, before a line typed company only by words such as "Group"

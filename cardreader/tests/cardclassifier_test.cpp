@@ -966,6 +966,61 @@ TEST(CardClassifier, CompanyEndsAtItsLegalForm) {
     }
 }
 
+// A company line no reading of which was kept, or only a piece of it: two
+// readings end in one legal form and two read each word before it alike.
+// Its words as most readings read them; read by a reader without the
+// language's accents, as the language prints them. A legal form read once,
+// a word no second reading confirms, or a kept line the readings do not
+// hold give nothing.
+TEST(CardClassifier, CompanyLineFromItsUnsureReadings) {
+    const struct {
+        const char* language;
+        std::vector<std::string> readings;  // words at the company's word places, "_" for none
+        const char* kept;                   // the kept reading of its place, if any
+                                            // (the readings each surer than the one before)
+        const char* company;
+    } cases[] = {
+        {"eng", {"_Eletrénica ADACHI Ltda.", "Electronica ADACHT Ltda. ! i", "abigrenica ADACHI: _"}, "",
+         "Eletrônica ADACHI Ltda."},
+        {"eng", {"Pletrénica ADACHI Ltda.", "cEletrénica ADACHI Ltda."}, "_ ADACHI", "Eletrônica ADACHI Ltda."},
+        {"eng", {"ELETRONICA ADACHI LTDA", "ELETRONICA ADACHI LTDA"}, "", "ELETRÔNICA ADACHI LTDA"},
+        // The reader of the language reads its accents itself.
+        {"por", {"Eletrénica ADACHI Ltda.", "Eletrénica ADACHI Ltda."}, "", "Eletrénica ADACHI Ltda."},
+        {"eng", {"Eletrénica ADACHI Ltda.", "Eletrénica ADACHI"}, "", ""},
+        {"eng", {"Xyzzy ADACHI Ltda.", "Qwert ADACHI Ltda."}, "", ""},
+        {"eng", {"Pletrénica ADACHI Ltda.", "cEletrénica ADACHI Ltda."}, "Assistência", ""},
+        // Most readings over the surest.
+        {"eng", {"Northwind Traders Ltd", "Northwind Traders Ltd.", "Northwind Tradens Ltd"}, "Northwind",
+         "Northwind Traders Ltd"},
+    };
+    constexpr int kSlot = 130, kHigh = 30;
+    auto reading = [&](const std::string& text, int confidence) {
+        Line line;
+        line.textHeight = kHigh;
+        line.along = 10;
+        std::istringstream words(text);
+        std::string w;
+        for (int slot = 0; words >> w; ++slot) {
+            if (w == "_") continue;
+            line.words.push_back({w, {10 + slot * kSlot, 0, 10 + slot * kSlot + kSlot - 20, kHigh}, confidence});
+        }
+        line.box = line.words.empty() ? Box{} : line.words.front().box;
+        for (const Word& word : line.words) line.box = Union(line.box, word.box);
+        return line;
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = PrintedLines({{"José Carlos", 3}, {"2294-9484", 4}, {"Av. Itaquera, 3006 - SP", 5}});
+        if (*c.kept) lines.insert(lines.begin(), reading(c.kept, 56));
+        std::vector<Line> unkept;
+        for (const std::string& r : c.readings) unkept.push_back(reading(r, 20 + static_cast<int>(unkept.size())));
+        std::string company;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords(c.language), unkept)) {
+            if (f.kind == kCardCompany) company = f.Text();
+        }
+        EXPECT_EQ(c.company, company) << c.readings[0] << " read in " << c.language;
+    }
+}
+
 // A title's word read one letter off a title word is that word where the
 // recogniser was unsure, and makes a line of unknown words a title; sure
 // readings, and words near none or several, stay as read.

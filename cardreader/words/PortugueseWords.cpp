@@ -30,7 +30,7 @@ CardKeywords PortugueseWords() {
         .tradeWords = {"Peça", "Peças", "Original", "Originais", "Genuínas", "Acessórios", "Restaurante",
             "Restaurantes", "Lanchonete", "Churrascaria", "Conserto", "Consertos", "Reparo", "Reparos", "Reformas",
             "Hidráulica", "Hidráulico", "Elétrica", "Elétricos", "Mecânica", "Oficina", "Autopeças", "Serviços",
-            "Vendas", "Aluguel", "Assistência", "Técnica", "Eventos"},
+            "Vendas", "Aluguel", "Assistência", "Técnica", "Eventos", "Eletrônica", "Eletrônicos", "Informática"},
         .dayWords = {"Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado", "Domingo", "Segunda-feira",
             "Terça-feira", "Quarta-feira", "Quinta-feira", "Sexta-feira"},
         .regions = {"BR", "PT"},
