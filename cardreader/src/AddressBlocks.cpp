@@ -255,7 +255,7 @@ double MeanConfidence(const CardField& field) {
 
 }  // namespace
 
-void JoinAddressLines(CardReading& card, const std::vector<std::string>& streets, const std::vector<std::string>& readPlain) {
+void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vector<std::string>& readPlain) {
     const std::size_t n = card.fields.size();
     std::vector<bool> taken(n, false), gone(n, false);
     std::vector<std::size_t> blocks;
@@ -276,7 +276,8 @@ void JoinAddressLines(CardReading& card, const std::vector<std::string>& streets
             gone[p] = p != into;
         }
         card.fields[into].kind = kCardAddress;
-        MendAddressMarks(words, streets);
+        MendAddressMarks(words, k.streetWords);
+        PlaceWordsForDigits(words, k.addressAccents);
         AccentsAsListed(words, readPlain);
         if (!words.empty()) card.fields[into].words = std::move(words);
         card.lineOf[into] = card.lineOf[pieces.front()];

@@ -534,6 +534,47 @@ void AccentsAsListed(std::vector<Word>& words, const std::vector<std::string>& a
     }
 }
 
+void PlaceWordsForDigits(std::vector<Word>& words, const std::vector<std::string>& places) {
+    // The letters small print draws alike with a digit, whatever the
+    // recogniser weighed there; other digits need its own other choice.
+    static constexpr std::string_view kLookAlike[10] = {"o", "il", "", "", "", "", "", "", "", ""};
+    for (Word& w : words) {
+        const std::u32string read = Decode(w.text);
+        std::size_t from = 0, to = read.size();
+        while (from < to && !IsLetter(read[from]) && !IsDigit(read[from])) ++from;
+        while (to > from && !IsLetter(read[to - 1]) && !IsDigit(read[to - 1])) --to;
+        const auto first = read.begin() + static_cast<std::ptrdiff_t>(from), last = read.begin() + static_cast<std::ptrdiff_t>(to);
+        if (std::none_of(first, last, IsDigit) || std::none_of(first, last, IsLetter)) continue;
+        // The recogniser's other choices are kept per byte: only a word of
+        // single bytes lines them up with its letters.
+        const bool byByte = read.size() == w.text.size();
+        auto fits = [&](std::size_t i, char32_t listed) {
+            const char32_t want = Plain(Lower(listed));
+            if (IsLetter(read[i])) return Plain(Lower(read[i])) == want;
+            if (!IsDigit(read[i])) return false;
+            if (want < 0x80 && kLookAlike[read[i] - U'0'].find(static_cast<char>(want)) != std::string_view::npos) return true;
+            if (!byByte || i >= w.others.size()) return false;
+            return std::any_of(w.others[i].begin(), w.others[i].end(), [&](char c) {
+                return std::isalpha(static_cast<unsigned char>(c)) && Plain(Lower(static_cast<unsigned char>(c))) == want;
+            });
+        };
+        for (const std::string& listed : places) {
+            const std::u32string as = Decode(listed);
+            if (as.size() != to - from) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < as.size() && same; ++i) same = fits(from + i, as[i]);
+            if (!same) continue;
+            const bool capitals = std::none_of(first, last, [](char32_t c) { return IsLetter(c) && !IsUpperLetter(c); }) &&
+                                  std::count_if(first, last, IsLetter) > 1;
+            std::u32string mended = read;
+            for (std::size_t i = 0; i < as.size(); ++i) mended[from + i] = capitals ? Upper(as[i]) : as[i];
+            w.text = EncodeUtf8(mended);
+            w.others.clear();
+            break;
+        }
+    }
+}
+
 // A Korean address: two words ending in a place (시, 구, 로, ...) or one
 // beside a number ("테헤란로 123", "06234 서울시").
 bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string>& places) {

@@ -41,5 +41,10 @@ void MendAddressMarks(std::vector<Word>& words, const std::vector<std::string>& 
 // ("Sao", "JOAO", "(PROX.") takes them, cased as read: a reader without
 // the language's letters reads them plain.
 void AccentsAsListed(std::vector<Word>& words, const std::vector<std::string>& accented);
+// A word of letters and digits that a language's list of an address's
+// words spells with the letters small print draws like its digits, or with
+// the recogniser's other choices there ("S30" of "São"), is that word: no
+// place word holds a digit.
+void PlaceWordsForDigits(std::vector<Word>& words, const std::vector<std::string>& places);
 
 }  // namespace plat::ocr::card

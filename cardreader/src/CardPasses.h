@@ -87,10 +87,11 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k);
 CardReading TypeLines(const std::vector<Line>& lines, const CardKeywords& k);
 
 // 3. Untyped lines right under an address belong to it; its marks set
-// right, its street words (`streets`) apart from their names, and the
-// accents of words (`readPlain`) a language prints with them that the
-// reader's languages lack and the card's country shows.
-void JoinAddressLines(CardReading& card, const std::vector<std::string>& streets, const std::vector<std::string>& readPlain);
+// right, its street words apart from their names, its place words read
+// with digits for letters spelt, and the accents of words (`readPlain`) a
+// language prints with them that the reader's languages lack and the
+// card's country shows.
+void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vector<std::string>& readPlain);
 
 // 4. Bare numbers typed by the numbering plan of the card's country, the
 // rest by the kinds still missing.

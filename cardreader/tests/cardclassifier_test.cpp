@@ -476,11 +476,13 @@ TEST(CardClassifier, AddressReadTwiceIsOneField) {
 // A reader without a language's letters reads its accented words plain: on
 // a card that shows the language's country their accents come back, cased
 // as read. A reader of the language reads them as printed, plain or not.
+// A listed word read with a digit for a letter, by any reader, is that word.
 TEST(CardClassifier, AccentsReadPlainComeBack) {
     const struct {
         const char* language;
         const char* read;
         const char* printed;
+        const char* othersOf3 = "";  // the recogniser's other choices for a "3"
     } cases[] = {
         {"eng", "RUA PADRE JOAO, 331 - SP CEP: 03637-000 - (PROX. AO SHOPPING)",
          "RUA PADRE JOÃO, 331 - SP CEP: 03637-000 - (PRÓX. AO SHOPPING)"},
@@ -491,9 +493,20 @@ TEST(CardClassifier, AccentsReadPlainComeBack) {
         {"eng", "Cep 01014-000 | Saopaulo | SP", "Cep 01014-000 | Saopaulo | SP"},
         // No country of the language shown.
         {"eng", "Rua Boa Vista, 254 - Sao Paulo", "Rua Boa Vista, 254 - Sao Paulo"},
+        // A listed word read with digits for its letters, by either reader.
+        {"eng", "Cep 01014-000 | Centro | Sa0 Paulo | SP", "Cep 01014-000 | Centro | São Paulo | SP"},
+        {"por", "CEP 01014-000 - CENTRO - SÃ0 PAULO - SP", "CEP 01014-000 - CENTRO - SÃO PAULO - SP"},
+        // "S30" the recogniser weighed as "Sa0" too.
+        {"eng", "Cep 01014-000 | Centro | S30 Paulo | SP", "Cep 01014-000 | Centro | São Paulo | SP", "a3"},
+        {"eng", "Cep 01014-000 | Centro | S30 Paulo | SP", "Cep 01014-000 | Centro | S30 Paulo | SP"},
+        {"por", "Cep 01014-000 | Sala B1 | S40 | SP", "Cep 01014-000 | Sala B1 | S40 | SP"},
     };
     for (const auto& c : cases) {
-        const std::vector<CardField> fields = ClassifyCard(Lines({c.read}), BuiltinKeywords(c.language));
+        std::vector<Line> lines = Lines({c.read});
+        for (Word& w : lines[0].words) {
+            if (w.text == "S30") w.others = {"", c.othersOf3, ""};
+        }
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords(c.language));
         ASSERT_EQ(1u, fields.size()) << c.read;
         EXPECT_EQ(kCardAddress, fields[0].kind) << c.read;
         EXPECT_EQ(c.printed, fields[0].Text()) << c.language << ": " << c.read;
