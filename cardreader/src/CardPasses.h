@@ -134,9 +134,11 @@ int NameByHeight(CardReading& card, const CardKeywords& k);
 // 9. Unless the domain named the company: the logo, a short line of
 // letters in far the largest type, is the company over lines typed so by
 // company words only (a tagline) or by a legal form in type less than half
-// the logo's (a dealer's line), which become titles;
-// with no company line at all, also the one such line printed light on a
-// dark plate.
+// the logo's (a dealer's line), which become titles; read however unsurely
+// where it spells part of the card's own host ("RIO" of
+// liderfriorefrigeracao). With no company line at all, also the one such
+// line printed light on a dark plate, unless the card's own host spells
+// nothing of it.
 void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain);
 
 // 10. With no company otherwise, two persons' names in the logo's type

@@ -80,6 +80,17 @@ Spelling SpellingOf(const CardField& f) {
     return {host, false};
 }
 
+std::vector<Spelling> SpellingsOf(const std::vector<CardField>& fields) {
+    std::vector<Spelling> spellings;
+    for (const CardField& f : fields) {
+        if (f.kind == kCardEmail || f.kind == kCardWeb) {
+            Spelling s = SpellingOf(f);
+            if (s.letters.size() >= kMinDomainLetters) spellings.push_back(std::move(s));
+        }
+    }
+    return spellings;
+}
+
 // A word a logo is written in: letters (Hangul and Han too), and the
 // joining signs of a wordmark ("AT&T", "Coca-Cola", "Name®"); a comma, a
 // bar, a bracket or a digit is a reading of an emblem, texture or part of
@@ -304,13 +315,7 @@ std::vector<Line> CompanyLineFromReadings(const std::vector<Line>& lines, const 
 // On a mail or page host the box's or the page's name stands for the domain.
 bool CompanyByDomain(CardReading& card, const CardKeywords& k) {
     std::vector<CardField>& fields = card.fields;
-    std::vector<Spelling> spellings;
-    for (const CardField& f : fields) {
-        if (f.kind == kCardEmail || f.kind == kCardWeb) {
-            Spelling s = SpellingOf(f);
-            if (s.letters.size() >= kMinDomainLetters) spellings.push_back(std::move(s));
-        }
-    }
+    const std::vector<Spelling> spellings = SpellingsOf(fields);
     enum Match { kExactly, kALetterOff, kBeginning };
     // A person's name spelt by a box's name ("joao.silva@gmail.com") or
     // beginning the domain ("annlee" of "annleedesign") is the person's,
@@ -388,13 +393,34 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     for (const Line* line : card.lineOf) heights.push_back(line->textHeight);
     const int median = MedianTextHeight(card);
     const int nameHeight = name >= 0 ? heights[static_cast<std::size_t>(name)] : 0;
+    // The card's own host ("liderfriorefrigeracao"), not a mail or page
+    // host: a line spelling part of it is its logo read, however unsurely
+    // ("RIO"); a plate's line spelling none of it names no company.
+    std::vector<std::u32string> hosts;
+    for (const Spelling& s : SpellingsOf(fields)) {
+        if (!s.personal) hosts.push_back(s.letters);
+    }
+    auto inHost = [&](std::size_t i) {
+        const std::u32string letters = PlainLetters(Decode(fields[i].Text()));
+        auto holds = [&](const std::u32string& h) { return h.find(letters) != std::u32string::npos; };
+        return letters.size() >= kMinDomainLetters && std::any_of(hosts.begin(), hosts.end(), holds);
+    };
+    auto sharesHost = [&](std::size_t i) {
+        const std::u32string letters = PlainLetters(Decode(fields[i].Text()));
+        return std::any_of(hosts.begin(), hosts.end(), [&](const std::u32string& h) {
+            for (std::size_t at = 0; at + kMinDomainLetters <= letters.size(); ++at) {
+                if (h.find(letters.substr(at, kMinDomainLetters)) != std::u32string::npos) return true;
+            }
+            return false;
+        });
+    };
     auto shortLetters = [&](std::size_t i) {
         return fields[i].kind == kCardUnknown && fields[i].words.size() <= kMaxLogoWords &&
                std::all_of(fields[i].words.begin(), fields[i].words.end(), WordmarkWord);
     };
     int logo = -1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!shortLetters(i) || NoPrint(card, i) || heights[i] < kLogoOverMedian * median ||
+        if (!shortLetters(i) || (NoPrint(card, i) && !inHost(i)) || heights[i] < kLogoOverMedian * median ||
             heights[i] < kLogoOverName * nameHeight) {
             continue;
         }
@@ -414,9 +440,8 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
             }
             logo = static_cast<int>(i);
         }
-        if (logo >= 0 && (heights[static_cast<std::size_t>(logo)] < median || NoPrint(card, static_cast<std::size_t>(logo)))) {
-            logo = -1;
-        }
+        const auto at = static_cast<std::size_t>(logo);
+        if (logo >= 0 && (heights[at] < median || NoPrint(card, at) || (!hosts.empty() && !sharesHost(at)))) logo = -1;
     }
     if (logo < 0) return;
     // A company line that spells the logo's word out ("Acme" over "Acme

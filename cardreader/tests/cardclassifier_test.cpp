@@ -643,6 +643,10 @@ TEST(CardClassifier, CompanyOnALogoPlate) {
         {{"Bluestone", "Dr. Karen Carter", "Software Developer", "T (561) 723-3642"}, {false}, kCardUnknown},
         {{"Bluestone", "Dr. Karen Carter", "Quality first", "T (561) 723-3642"}, {true, false, true}, kCardUnknown},
         {{"Bluestone", "Dr. Karen Carter", "Bluestone Systems Ltd", "T (561) 723-3642"}, {true}, kCardUnknown},
+        // A plate's line spelling nothing of the card's own host names another
+        // firm or a trade; a big mail host is nobody's own.
+        {{"Bluestone", "Dr. Karen Carter", "Software Developer", "www.northwind.com"}, {true}, kCardUnknown},
+        {{"Bluestone", "Dr. Karen Carter", "Software Developer", "karen.carter@gmail.com"}, {true}, kCardCompany},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines = Lines(c.texts, {24, 30});
@@ -664,6 +668,7 @@ TEST(CardClassifier, LogoInLargestLetters) {
         std::vector<std::string> texts;  // logo or company line first, tagline second, name third
         std::vector<int> heights;
         CardKind logo, tagline;
+        int logoConfidence = 90;
     } cases[] = {
         {{"NORTHGATE", "IT Solutions", "John Smith", "Sales Manager", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany,
          kCardTitle},
@@ -683,9 +688,17 @@ TEST(CardClassifier, LogoInLargestLetters) {
         {{"AT&T", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany, kCardTitle},
         {{"QUOT |", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown, kCardTitle},
         {{"Paulo, SP", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown, kCardTitle},
+        // A short word read unsurely is a logo only where it spells part of
+        // the card's own host (of "LIDER FRIO" only "RIO" read).
+        {{"RIO", "Distributor of Acme Ltd", "John Smith", "www.liderfriorefrigeracao.com.br"}, {44, 14, 20},
+         kCardCompany, kCardTitle, 50},
+        {{"RIO", "Distributor of Acme Ltd", "John Smith", "www.northwind.com"}, {44, 14, 20}, kCardTitle,
+         kCardCompany, 50},
     };
     for (const auto& c : cases) {
-        const std::vector<CardField> fields = ClassifyCard(Lines(c.texts, c.heights), BuiltinKeywords("eng"));
+        std::vector<Line> lines = Lines(c.texts, c.heights);
+        for (Word& w : lines[0].words) w.confidence = c.logoConfidence;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("eng"));
         ASSERT_EQ(c.texts.size(), fields.size());
         EXPECT_EQ(c.logo, fields[0].kind) << c.texts[0] << " over " << c.texts[1];
         EXPECT_EQ(c.tagline, fields[1].kind) << c.texts[0] << " over " << c.texts[1];
