@@ -169,6 +169,48 @@ void CutAtGaps(std::vector<Component> chain, double radians, std::vector<std::ve
     if (chain.size() >= 2) out.push_back(std::move(chain));
 }
 
+// A line's letter at its start or end joined to a picture's stroke beside
+// it can be chained with that stroke instead, in a chain of few marks that
+// reads as nothing: such a mark goes with the longer line when it stands in
+// that line's band, as high as its letters, within a letter's gap of its
+// first or last letter.
+void TakeBackEndLetters(std::vector<std::vector<Component>>& chains, double radians) {
+    constexpr std::size_t kFewMarks = 3;
+    constexpr double kSameBand = 0.3;  // of the line's letter height, across
+    const double c = std::cos(radians), s = std::sin(radians);
+    auto along = [&](const Component& k) { return ((k.left + k.right + 1) / 2.0) * c + ((k.top + k.bottom + 1) / 2.0) * s; };
+    auto across = [&](const Component& k) { return -((k.left + k.right + 1) / 2.0) * s + ((k.top + k.bottom + 1) / 2.0) * c; };
+    auto half = [](const Component& k) { return (k.right - k.left + 1) / 2.0; };
+    auto height = [](const Component& k) { return k.bottom - k.top + 1; };
+    for (std::vector<Component>& line : chains) {
+        if (line.size() <= kFewMarks) continue;
+        const int median = MedianHeightOf(line.begin(), line.end());
+        const auto [first, last] = std::minmax_element(line.begin(), line.end(), [&](const Component& a, const Component& b) {
+            return along(a) < along(b);
+        });
+        const Component start = *first, end = *last;
+        for (std::vector<Component>& few : chains) {
+            if (&few == &line || few.size() > kFewMarks) continue;
+            for (auto k = few.begin(); k != few.end();) {
+                const bool like = height(*k) <= kLikeLetter * median && median <= kLikeLetter * height(*k);
+                const double before = (along(start) - half(start)) - (along(*k) + half(*k));
+                const double after = (along(*k) - half(*k)) - (along(end) + half(end));
+                const bool atStart = before >= -1 && before <= kMaxLetterGap * median &&
+                                     std::fabs(across(*k) - across(start)) <= kSameBand * median;
+                const bool atEnd = after >= -1 && after <= kMaxLetterGap * median &&
+                                   std::fabs(across(*k) - across(end)) <= kSameBand * median;
+                if (like && (atStart || atEnd)) {
+                    line.insert(atStart ? line.begin() : line.end(), *k);
+                    k = few.erase(k);
+                } else {
+                    ++k;
+                }
+            }
+        }
+    }
+    std::erase_if(chains, [](const std::vector<Component>& chain) { return chain.size() < 2; });
+}
+
 }  // namespace
 
 std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::vector<Component>& comps,
@@ -198,6 +240,7 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
     }
     std::vector<std::vector<Component>> out;
     for (auto& chain : parts) CutAtGaps(std::move(chain), radians, out);
+    TakeBackEndLetters(out, radians);
     return out;
 }
 

@@ -160,6 +160,42 @@ TEST(CardLines, PrintAfterALogoIsOneLine) {
     EXPECT_TRUE(whole);
 }
 
+// A line's first letters joined into one mark that a picture's stroke
+// beside them chains with first ("Ag" over an emblem's leaf): the mark
+// goes on with the line, while a mark across from the line's band or
+// beyond a letter's gap stays apart.
+TEST(CardLines, ALetterChainedWithAPictureBesideGoesWithItsLine) {
+    const Box leaf{4, 54, 46, 93};
+    const struct {
+        Box joined;
+        int lineStart;
+        bool taken;
+    } cases[] = {
+        {{28, 46, 42, 62}, 44, true},   // in the band, right before the first letter
+        {{28, 66, 42, 82}, 44, false},  // below the band
+        {{28, 46, 42, 62}, 70, false},  // two letter heights before it
+    };
+    for (const auto& c : cases) {
+        // Small letters and taller ones in turn, a small one first.
+        std::vector<Box> line;
+        for (int i = 0; i < 8; ++i) line.push_back({c.lineStart + 10 * i, i % 2 ? 47 : 50, c.lineStart + 8 + 10 * i, 60});
+        std::vector<std::pair<Box, int>> boxes{{leaf, 40}, {c.joined, 40}};
+        std::vector<Component> marks{ComponentOf(leaf), ComponentOf(c.joined)};
+        for (const Box& b : line) {
+            boxes.push_back({b, 40});
+            marks.push_back(ComponentOf(b));
+        }
+        const auto lines = ChainPrintLines(Painted(160, 110, 235, boxes), marks, 0.0);
+        const auto print = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return std::find(l.begin(), l.end(), ComponentOf(line.back())) != l.end();
+        });
+        SCOPED_TRACE(testing::Message() << c.joined.top << " " << c.lineStart);
+        ASSERT_NE(lines.end(), print);
+        EXPECT_EQ(c.taken ? 9u : 8u, print->size());
+        EXPECT_EQ(c.taken, std::find(print->begin(), print->end(), ComponentOf(c.joined)) != print->end());
+    }
+}
+
 // A stroke too thin to pass for a letter (an l or i of small print) stays in
 // its line; a letter of the line above is masked out.
 TEST(CardLines, MaskKeepsThinStrokesOfTheLineAndDropsItsNeighbours) {
