@@ -34,6 +34,17 @@ void CapitalIOfTitleCase(std::vector<Word>& words) {
     }
 }
 
+// A word begun with a small "l" and a consonant no word begins with after
+// an l ("lronbridge", "lnc.") began with a capital I, the same shape in
+// sans-serif print. An l before h, j, l or y may begin a word ("lhe",
+// "Ljubljana", "Lloyd").
+void CapitalIBeforeConsonant(std::vector<Word>& words) {
+    constexpr std::string_view kNeverAfterL = "bcdfgkmnpqrstvwxz";
+    for (Word& w : words) {
+        if (w.text.size() >= 2 && w.text[0] == 'l' && kNeverAfterL.find(w.text[1]) != std::string_view::npos) w.text[0] = 'I';
+    }
+}
+
 // "R. OLIVEIRA": an initial, which may also be a street's abbreviation,
 // before a name and no number is a person's.
 bool InitialBeforeName(const std::vector<Word>& words, const CardKeywords& k) {
@@ -143,6 +154,10 @@ CardReading TypeLines(const std::vector<Line>& lines, const CardKeywords& k) {
             MendHostStops(field.words);
             if (!segment.label || segment.label == kCardEmail || segment.label == kCardWeb) JoinSplitAddress(field.words);
             if (!segment.label) MendPostcode(field.words);
+            const std::string text = Join(field.words);
+            if (segment.label != kCardEmail && segment.label != kCardWeb && !IsEmail(text) && !IsWeb(text)) {
+                CapitalIBeforeConsonant(field.words);
+            }
             field.kind = KindOf(segment, field.words, k);
             if (field.kind != kCardEmail && field.kind != kCardWeb) CapitalIOfTitleCase(field.words);
             if (field.kind == kCardTitle) CapitalIOfAcronyms(field.words);

@@ -1447,9 +1447,15 @@ TEST(CardClassifier, StatesAreNotLegalForms) {
     Check({"Smith & Co."}, {{kCardCompany, "Smith & Co."}});
 }
 
+// A capital I read as a small l: in a line of capitalised words, or before
+// a consonant no word begins with after an l; not before a vowel, "h", "j",
+// "l" or "y".
 TEST(CardClassifier, CapitalIInTitleCaseLines) {
     Check({"lronbridge Partners LLP"}, {{kCardCompany, "Ironbridge Partners LLP"}});
-    Check({"Head of lnnovation"}, {{kCardTitle, "Head of lnnovation"}});  // not all capitals: left alone
+    Check({"Head of lnnovation"}, {{kCardTitle, "Head of Innovation"}});
+    Check({"Head of legal", "lronbridge"}, {{kCardTitle, "Head of legal"}, {kCardUnknown, "Ironbridge"}});
+    Check({"Acme lnc."}, {{kCardCompany, "Acme Inc."}});
+    Check({"Head of llama farms"}, {{kCardTitle, "Head of llama farms"}});
 }
 
 TEST(CardClassifier, NameIsTheTallestCapitalisedLine) {
