@@ -361,20 +361,22 @@ constexpr std::size_t kMinEvenMarksOfEdgeLine = 10;
 // Pieces of an edge line lie no more than this many letter heights apart.
 constexpr int kEdgeLineGap = 3;
 
+// Marks in the order of their place, for looking them up.
+bool ByPlace(const Component& a, const Component& b) {
+    return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
+}
+
 // The letters no line of at least a few letters took.
 std::vector<Component> LooseLetters(const std::vector<Component>& letters,
                                     const std::vector<std::vector<Component>>& chains) {
-    auto byPlace = [](const Component& a, const Component& b) {
-        return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
-    };
     std::vector<Component> taken;
     for (const auto& chain : chains) {
         if (chain.size() >= kMinMarksOfShortLine) taken.insert(taken.end(), chain.begin(), chain.end());
     }
-    std::sort(taken.begin(), taken.end(), byPlace);
+    std::sort(taken.begin(), taken.end(), ByPlace);
     std::vector<Component> loose;
     for (const Component& c : letters) {
-        if (!std::binary_search(taken.begin(), taken.end(), c, byPlace)) loose.push_back(c);
+        if (!std::binary_search(taken.begin(), taken.end(), c, ByPlace)) loose.push_back(c);
     }
     return loose;
 }
@@ -494,12 +496,22 @@ EdgeLines EdgeLinesOf(const Grey& picture, const PictureMarks& marks, const std:
     return edge;
 }
 
-// Of each edge line read up and down (from `first` on, in pairs), the surer
-// reading, if sure at all, placed in the picture. Its unsure readings lie in
-// a turned picture: none is kept.
-void KeepEdgeReadings(std::vector<CardLineReading>& reading, std::size_t first, const Grey& picture,
+// The kept readings of lines `from` to `to`, and all their readings in
+// `unkept` when given.
+void KeepReadings(std::vector<CardLineReading>& reading, std::vector<std::vector<PlacedLine>>& unkeptOf,
+                  std::size_t from, std::size_t to, std::vector<PlacedLine>& lines, std::vector<PlacedLine>* unkept) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (reading[i].score >= 0) lines.push_back(std::move(reading[i].best));
+        if (unkept) std::move(unkeptOf[i].begin(), unkeptOf[i].end(), std::back_inserter(*unkept));
+    }
+}
+
+// Of each edge line read up and down (from `first` to `end`, in pairs), the
+// surer reading, if sure at all, placed in the picture. Its unsure readings
+// lie in a turned picture: none is kept.
+void KeepEdgeReadings(std::vector<CardLineReading>& reading, std::size_t first, std::size_t end, const Grey& picture,
                       std::vector<PlacedLine>& lines) {
-    for (std::size_t i = first; i + 1 < reading.size(); i += 2) {
+    for (std::size_t i = first; i + 1 < end; i += 2) {
         const bool down = reading[i + 1].score > reading[i].score;
         CardLineReading& best = reading[down ? i + 1 : i];
         if (best.score < 0 || !SureLine(best.best)) continue;
@@ -544,6 +556,108 @@ std::vector<std::size_t> LinesToReadLeaning(const std::vector<std::size_t>& read
     return again;
 }
 
+// The found lines worth reading, each line's letters' box in `boxes`.
+// Lines on a much darker ground than the others lie off the card (a table,
+// a wall) and are texture, not text.
+std::vector<std::size_t> LinesToRead(const std::vector<FoundLine>& found, const std::vector<const Grey*>& sources,
+                                     const std::vector<Box>& known, bool stacked, std::vector<Box>& boxes) {
+    const std::vector<int> paper = PaperBehind(found, sources);
+    const int cardPaper = CardPaper(found, paper);
+    boxes.clear();
+    std::vector<std::size_t> toRead;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Box box = boxes.emplace_back(LettersBox(found[i].letters));
+        if (HeldByKnown(box, found[i].letters, known)) continue;
+        if (TooShortForText(box, found[i].letters, stacked)) continue;
+        if (OnTheCard(found[i], paper[i], cardPaper)) toRead.push_back(i);
+    }
+    return toRead;
+}
+
+// A line found again where strokes were parted holds at least this share
+// (one in so many) of letters its picture did not show before.
+constexpr std::size_t kRevealedShare = 4;
+
+// A card's print parted from the fainter strokes a watermark or a pattern
+// joined to its letters (InkApart), in grey or in the colour channel where
+// the strokes show faintest beside the print; and the dark lines found in
+// it where such marks were parted and no line of the card was read (boxes
+// in `read`): lines no chain could take in marks with the strokes.
+struct ApartFromStrokes {
+    Grey picture;
+    PictureMarks marks;
+    std::vector<std::vector<Component>> lines;
+};
+
+// `marks` are the grey picture's, `sourceMarks` those of the other sources,
+// the first `channels` of them the colour's.
+ApartFromStrokes PartedFromStrokes(const std::vector<const Grey*>& sources, const PictureMarks& marks,
+                                   const std::vector<PictureMarks>& sourceMarks, std::size_t channels,
+                                   const std::vector<Box>& read, double radians) {
+    ApartFromStrokes apart;
+    PartedStrokes parted;
+    apart.picture = InkApart(*sources[0], marks.dark, read, parted);
+    if (parted.boxes.empty()) return apart;
+    std::size_t from = 0;
+    double faintest = StrokeFaintness(*sources[0], parted);
+    for (std::size_t source = 1; source <= channels; ++source) {
+        const double faintness = StrokeFaintness(*sources[source], parted);
+        if (faintness > faintest) {
+            faintest = faintness;
+            from = source;
+        }
+    }
+    const std::vector<Component>& dark = from == 0 ? marks.dark : sourceMarks[from - 1].dark;
+    if (from != 0) apart.picture = InkApart(*sources[from], dark, read, parted);
+    if (parted.boxes.empty()) return apart;
+    apart.marks = PictureMarksOf(apart.picture);
+    // The letters the picture showed before: a line made mostly of them was
+    // found and read already.
+    std::vector<Component> before = LettersAmong(*sources[from], false, dark);
+    std::sort(before.begin(), before.end(), ByPlace);
+    for (auto& letters : ChainPrintLines(apart.picture, LettersAmong(apart.picture, false, apart.marks.dark), radians)) {
+        const Box box = LettersBox(letters);
+        auto overlapsBox = [&](const Box& other) { return Overlaps(other, box); };
+        const auto shown = static_cast<std::size_t>(std::count_if(letters.begin(), letters.end(), [&](const Component& c) {
+            return std::binary_search(before.begin(), before.end(), c, ByPlace);
+        }));
+        if (TooShortForText(box, letters, false) || kRevealedShare * (letters.size() - shown) < letters.size() || std::none_of(parted.boxes.begin(), parted.boxes.end(), overlapsBox) ||
+            std::any_of(read.begin(), read.end(), overlapsBox)) {
+            continue;
+        }
+        apart.lines.push_back(std::move(letters));
+    }
+    return apart;
+}
+
+// The boxes of the lines read, of the first `count` found.
+std::vector<Box> ReadBoxes(const std::vector<CardLineReading>& reading, const std::vector<Box>& boxes,
+                           std::size_t count) {
+    std::vector<Box> read;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (reading[i].score >= 0) read.push_back(boxes[i]);
+    }
+    return read;
+}
+
+// Dark lines of `source` added to the found lines, with room for their
+// readings: their indices.
+std::vector<std::size_t> AddLines(std::vector<std::vector<Component>>&& letters, int source,
+                                  std::vector<FoundLine>& found, std::vector<Box>& boxes,
+                                  std::vector<CardLineReading>& reading, std::vector<std::vector<PlacedLine>>& unkept,
+                                  std::vector<double>& lean) {
+    std::vector<std::size_t> added;
+    for (auto& line : letters) {
+        added.push_back(found.size());
+        boxes.push_back(LettersBox(line));
+        found.push_back({std::move(line), false, source});
+    }
+    reading.resize(found.size());
+    unkept.resize(found.size());
+    lean.resize(found.size(), 0.0);
+    return added;
+}
+
 }  // namespace
 
 bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
@@ -581,23 +695,11 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     if (sources.size() > 1) found = InColourWhereClearer(std::move(found), sources);
     if (!progress.Report(5)) return false;
 
-    // Lines on a much darker ground than the others lie off the card (a
-    // table, a wall) and are texture, not text.
-    const std::vector<int> paper = PaperBehind(found, sources);
-    const int cardPaper = CardPaper(found, paper);
-
     // The lines are read side by side, one recogniser per worker: as many
     // workers as the lines pay for, the OpenMP settings and the machine's
     // load allow.
-    std::vector<Box> boxes(found.size(), Box{INT_MAX, INT_MAX, INT_MIN, INT_MIN});  // each line's letters
-    std::vector<std::size_t> toRead;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        Box& box = boxes[i];
-        for (const Component& c : found[i].letters) box = Union(box, Box{c.left, c.top, c.right + 1, c.bottom + 1});
-        if (HeldByKnown(box, found[i].letters, known)) continue;
-        if (TooShortForText(box, found[i].letters, request.stackedMarks)) continue;
-        if (OnTheCard(found[i], paper[i], cardPaper)) toRead.push_back(i);
-    }
+    std::vector<Box> boxes;  // each line's letters
+    const std::vector<std::size_t> toRead = LinesToRead(found, sources, known, request.stackedMarks, boxes);
     // Lines up or down the card's edge, each a source of its own.
     EdgeLines edge = EdgeLinesOf(picture, *marks, loose, radians);
     const std::size_t firstEdge = found.size();
@@ -680,13 +782,26 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     const std::vector<std::size_t> inColour = ToReadInColour(found, sources, toRead, reading);
     for (const std::size_t i : inColour) lean[i] = 0;
     if (!inColour.empty() && !readLines(inColour, 95, 0)) return false;
-    // Edge lines last: a recogniser's earlier lines may sway its readings.
-    if (!edges.empty() && !readLines(edges, 95, 0)) return false;
-    for (std::size_t i = 0; i < firstEdge; ++i) {
-        if (reading[i].score >= 0) lines.push_back(std::move(reading[i].best));
-        if (unkept) std::move(unkeptOf[i].begin(), unkeptOf[i].end(), std::back_inserter(*unkept));
+    // Print a watermark's fainter strokes joined into marks larger than
+    // letters: its lines found again with those strokes taken out.
+    const std::size_t firstApart = found.size();
+    ApartFromStrokes apart;
+    if (!request.stackedMarks) {
+        apart = PartedFromStrokes(sources, *marks, sourceMarks, channels ? channels->size() : 0,
+                                  ReadBoxes(reading, boxes, firstEdge), radians);
     }
-    KeepEdgeReadings(reading, firstEdge, picture, lines);
+    if (!apart.lines.empty()) {
+        sources.push_back(&apart.picture);
+        sourceMarks.push_back(std::move(apart.marks));
+        const int source = static_cast<int>(sources.size()) - 1;
+        if (!readLines(AddLines(std::move(apart.lines), source, found, boxes, reading, unkeptOf, lean), 95, 0)) return false;
+    }
+    // Edge lines last: a recogniser's earlier lines may sway its readings;
+    // their readings are kept apart.
+    if (!edges.empty() && !readLines(edges, 95, 0)) return false;
+    KeepReadings(reading, unkeptOf, 0, firstEdge, lines, unkept);
+    KeepReadings(reading, unkeptOf, firstApart, found.size(), lines, unkept);
+    KeepEdgeReadings(reading, firstEdge, firstApart, picture, lines);
     std::stable_sort(lines.begin(), lines.end(),
                      [](const PlacedLine& a, const PlacedLine& b) { return a.order < b.order; });
     return true;

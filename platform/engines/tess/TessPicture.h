@@ -185,6 +185,31 @@ std::vector<Box> DarkAreas(const Grey& g);
 // paper inside a dark letter's loop is ringed by paper and stroke alike).
 std::vector<Component> LettersAmong(const Grey& g, bool inverted, const std::vector<Component>& all);
 
+// What InkApart parted: the boxes of the marks, and within them the
+// pixels (indices in the picture) of the print's darker level and of the
+// fainter strokes beyond its soft edge.
+struct PartedStrokes {
+    std::vector<Box> boxes;
+    std::vector<std::size_t> ink, strokes;
+};
+
+// The picture with its print parted from fainter strokes that touch it (a
+// watermark's outline, a pattern behind the print): in each dark mark
+// as high as letters or a few lines whose pixels fall into two clearly
+// different levels, the fainter level's pixels farther from the darker ones
+// than a soft edge reaches are set to the paper around, when they are
+// strokes of their own (as many as the mark is high). Empty when no mark
+// was parted.
+// Marks wholly within a box of `read` (lines read already) are left whole.
+Grey InkApart(const Grey& g, const std::vector<Component>& dark, const std::vector<Box>& read,
+              PartedStrokes& parted);
+
+// How faint the strokes InkApart parted show in a picture of the same
+// size (a colour channel): their level's way from the print's to the
+// paper's, 0 to 1. A watermark whose colour is paler in a channel than in
+// grey is parted from the print better there.
+double StrokeFaintness(const Grey& g, const PartedStrokes& parted);
+
 // Marks standing over one another within one square joined into one mark: a
 // Hangul syllable or a Han character is built of such marks, and chained
 // apart they would make two thin lines of one line of text.

@@ -4,6 +4,7 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -97,3 +98,52 @@ TEST(Marks, PictureMarksAreEachWaysMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The letters of a picture's dark marks, as lines are chained from.
+std::size_t LetterCount(const Grey& picture) {
+    const std::vector<Component> dark = MarksOf(picture, false);
+    return static_cast<std::size_t>(std::count_if(dark.begin(), dark.end(), LetterLike));
+}
+
+}  // namespace
+
+// A drawn card's print crossed by fainter strokes (a watermark's waves, in
+// pieces a few words long) that join its letters into marks no letter is
+// like: parted from the strokes by its darker level, the print gives its
+// letters again; print with no strokes, and marks within lines read
+// already, are left as they are.
+TEST(Marks, PrintIsPartedFromFainterStrokesJoinedToIt) {
+    const cardgen::Picture drawn = cardgen::DrawCard(cardgen::CardText{}, cardgen::Distortion::Clean);
+    ASSERT_FALSE(drawn.px.empty()) << "no font";
+    const Grey clean{drawn.width, drawn.height, drawn.px};
+    Grey waved = clean;
+    constexpr int kSpacing = 23, kPiece = 240, kGap = 40;
+    constexpr double kAmplitude = 8, kWavelength = 50, kHalfStroke = 1.2;
+    for (int y = 0; y < waved.height; ++y) {
+        for (int x = 0; x < waved.width; ++x) {
+            const double wave = kAmplitude * std::sin(2 * std::acos(-1.0) * x / kWavelength);
+            const double across = std::remainder(y - wave, kSpacing);
+            const int row = static_cast<int>(std::lround((y - wave - across) / kSpacing));
+            if (std::fabs(across) > kHalfStroke || (x + row * kPiece / 2) % (kPiece + kGap) >= kPiece) continue;
+            std::uint8_t& p = waved.px[static_cast<std::size_t>(y) * waved.width + x];
+            p = std::min<std::uint8_t>(p, 150);
+        }
+    }
+    const std::size_t letters = LetterCount(clean);
+    ASSERT_LT(2 * LetterCount(waved), letters) << "the waves should join the letters";
+    PartedStrokes parted;
+    const Grey apart = InkApart(waved, MarksOf(waved, false), {}, parted);
+    ASSERT_FALSE(apart.px.empty());
+    EXPECT_FALSE(parted.boxes.empty());
+    // Where a wave passes between two letters closer than a soft edge's
+    // reach on either side, they stay joined: most come apart.
+    EXPECT_GT(4 * LetterCount(apart), 3 * letters) << LetterCount(apart) << " of " << letters;
+
+    PartedStrokes none;
+    EXPECT_TRUE(InkApart(clean, MarksOf(clean, false), {}, none).px.empty());
+    EXPECT_TRUE(none.boxes.empty());
+    const std::vector<plat::ocr::Box> whole{{0, 0, waved.width, waved.height}};
+    EXPECT_TRUE(InkApart(waved, MarksOf(waved, false), whole, none).px.empty());
+}
