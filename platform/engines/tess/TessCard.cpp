@@ -384,14 +384,18 @@ std::vector<Component> LooseLetters(const std::vector<Component>& letters,
 // A line of print on its own: many letters, most of them as high as their
 // median give or take a third, their middles along one straight line. The
 // letters no lying line took also chain across a picture's parts and a logo's
-// pieces, which are uneven or wander.
+// pieces, which are uneven or wander. The line is straight at its own slope:
+// print along a card's edge may run a few degrees off its other lines (the
+// card bends, or is seen from the side).
 bool StraightLineOfPrint(const std::vector<Component>& letters, double radians) {
     const std::size_t even = EvenMarks(letters);
     if (even < kMinEvenMarksOfEdgeLine || 2 * even < letters.size()) return false;
     const double cs = std::cos(radians), sn = std::sin(radians);
+    const LineFit fit = FitLine(letters, radians);
     double low = INFINITY, high = -INFINITY;
     for (const Component& c : letters) {
-        const double across = -(c.left + c.right) / 2.0 * sn + (c.top + c.bottom) / 2.0 * cs;
+        const double x = (c.left + c.right + 1) / 2.0, y = (c.top + c.bottom + 1) / 2.0;
+        const double across = -x * sn + y * cs - fit.slope * (x * cs + y * sn);
         low = std::min(low, across);
         high = std::max(high, across);
     }

@@ -244,9 +244,8 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
     return out;
 }
 
-Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget) {
-    // The line's own slope, fitted through the letters' centres.
-    double c = std::cos(radians), s = std::sin(radians);
+LineFit FitLine(const std::vector<Component>& letters, double radians) {
+    const double c = std::cos(radians), s = std::sin(radians);
     double st = 0, sn = 0, stt = 0, stn = 0;
     for (const Component& k : letters) {
         const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
@@ -254,15 +253,23 @@ Strip StripOf(const std::vector<Component>& letters, double radians, double lett
         st += t; sn += n; stt += t * t; stn += t * n;
     }
     const double count = static_cast<double>(letters.size());
+    if (count == 0) return {};
     const double denominator = count * stt - st * st;
-    double slope = denominator > 1e-6 ? (count * stn - st * sn) / denominator : 0;
-    slope = std::clamp(slope, -0.1, 0.1);
+    const double slope = denominator > 1e-6 ? (count * stn - st * sn) / denominator : 0;
+    return {std::clamp(slope, -0.1, 0.1), st / count, sn / count};
+}
+
+Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget) {
+    // The line's own slope, fitted through the letters' centres.
+    double c = std::cos(radians), s = std::sin(radians);
+    const LineFit fit = FitLine(letters, radians);
+    const double slope = fit.slope;
     // Where the line starts, in the picture's frame: every line is placed in
     // the same frame, whatever its own slope, so that lines of one column
     // far from the picture's edge still stand one under the other.
     double tStart = 1e18;
     for (const Component& k : letters) tStart = std::min(tStart, k.left * c + (k.top + k.bottom + 1) / 2.0 * s);
-    const double centreAtStart = count > 0 ? sn / count + slope * (tStart - st / count) : 0;
+    const double centreAtStart = letters.empty() ? 0 : fit.across + slope * (tStart - fit.along);
     const double angle = radians + std::atan(slope);
     c = std::cos(angle);
     s = std::sin(angle);

@@ -229,6 +229,14 @@ std::vector<int> InkDepths(const Grey& g, const std::vector<Component>& marks);
 std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::vector<Component>& comps,
                                                      double radians);
 
+// A line's own course across the skew `radians`, fitted through its letters'
+// centres: the slope across per step along (within the few degrees a card's
+// lines differ by), and the centres' mean along and across.
+struct LineFit {
+    double slope = 0, along = 0, across = 0;
+};
+LineFit FitLine(const std::vector<Component>& letters, double radians);
+
 Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget);
 
 // The slant of a strip's upright strokes, as the horizontal shift per row

@@ -165,25 +165,58 @@ TEST(SyntheticCardPeer, KeysInColumnsDoNotTurnTheCard) {
     ExpectReadAtEachTurn(card, text, {0, 1});
 }
 
+// A picture turned by `degrees` (clockwise) about (cx, cy), white where it
+// brings in nothing; bilinear.
+cardgen::Picture Rotated(const cardgen::Picture& src, double degrees, double cx, double cy) {
+    cardgen::Picture out = src;
+    const double a = degrees * 3.14159265358979 / 180.0, c = std::cos(a), s = std::sin(a);
+    for (int y = 0; y < src.height; ++y) {
+        for (int x = 0; x < src.width; ++x) {
+            const double sx = cx + (x - cx) * c + (y - cy) * s, sy = cy - (x - cx) * s + (y - cy) * c;
+            const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+            double value = 255;
+            if (x0 >= 0 && y0 >= 0 && x0 + 1 < src.width && y0 + 1 < src.height) {
+                const double fx = sx - x0, fy = sy - y0;
+                auto at = [&](int px, int py) { return double(src.px[static_cast<std::size_t>(py) * src.width + px]); };
+                value = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                        (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+            }
+            out.px[static_cast<std::size_t>(y) * out.width + x] = static_cast<std::uint8_t>(std::lround(value));
+        }
+    }
+    return out;
+}
+
 // A number printed up or down a card's right edge, across its other lines,
-// is read as well as they are, whichever way it runs and on either ground.
+// is read as well as they are, whichever way it runs and on either ground,
+// and when it runs a few degrees off square to them (the card bent, or seen
+// from the side).
 TEST(SyntheticCardPeer, ANumberUpOrDownTheEdgeIsRead) {
     const cardgen::CardText text;
     const std::string fax = "+44 20 7946 0999";
     const struct {
         const char* name;
-        int quarters;  // turns that bring the right edge to the bottom
-        bool light;    // the whole card in negative
-    } cases[] = {{"up", 1, false}, {"down", 3, false}, {"up, light on dark", 1, true}};
+        int quarters;    // turns that bring the right edge to the bottom
+        bool light;      // the whole card in negative
+        double degrees;  // the line's own turn off square to the other lines
+    } cases[] = {{"up", 1, false, 0},
+                 {"down", 3, false, 0},
+                 {"up, light on dark", 1, true, 0},
+                 {"up, a few degrees off", 1, false, 4},
+                 {"down, a few degrees off the other way", 3, false, -4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The line is drawn along the bottom of the card turned, then turned back.
         cardgen::Picture card = TurnedClockwise(cardgen::DrawCard(text, cardgen::Distortion::Clean), c.quarters);
         ASSERT_FALSE(card.px.empty()) << "no font";
         const int baseline = c.quarters == 1 ? card.height - 75 : 100;
-        ASSERT_GT(cardgen::DrawText(card, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 28, 170, baseline,
-                                    "Fax: " + fax, 35),
-                  0);
+        cardgen::Picture line = card;
+        std::fill(line.px.begin(), line.px.end(), std::uint8_t{255});
+        const int advance = cardgen::DrawText(line, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 28, 170,
+                                              baseline, "Fax: " + fax, 35);
+        ASSERT_GT(advance, 0);
+        if (c.degrees != 0) line = Rotated(line, c.degrees, 170 + advance / 2.0, baseline - 10);
+        for (std::size_t i = 0; i < card.px.size(); ++i) card.px[i] = std::min(card.px[i], line.px[i]);
         card = TurnedClockwise(card, 4 - c.quarters);
         if (c.light) {
             for (auto& p : card.px) p = static_cast<std::uint8_t>(255 - p);
