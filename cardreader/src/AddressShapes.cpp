@@ -509,11 +509,43 @@ void MendAddressMarks(std::vector<Word>& words, const std::vector<std::string>& 
     words = std::move(mended);
 }
 
+namespace {
+
+// A listed ending ("-ção"): the words the reader read plain that end so,
+// two letters or more before it, end as listed ("Leao" -> "Leão"). The
+// list has the longer endings first.
+bool EndingAsListed(Word& w, const std::vector<std::string>& accented) {
+    const std::u32string read = Decode(w.text);
+    std::size_t from = 0;
+    while (from < read.size() && !IsLetter(read[from])) ++from;
+    std::size_t to = from;
+    while (to < read.size() && IsLetter(read[to])) ++to;
+    for (const std::string& listed : accented) {
+        if (!listed.starts_with('-')) continue;
+        const std::u32string ending = Decode(listed).substr(1);
+        if (to - from < ending.size() + 2) continue;
+        const std::size_t at = to - ending.size();
+        bool same = true;
+        for (std::size_t i = 0; i < ending.size() && same; ++i) same = Plain(Lower(read[at + i])) == Plain(Lower(ending[i]));
+        if (!same) continue;
+        std::u32string mended = read;
+        for (std::size_t i = 0; i < ending.size(); ++i) mended[at + i] = IsUpperLetter(read[at + i]) ? Upper(ending[i]) : Lower(ending[i]);
+        w.text = EncodeUtf8(mended);
+        w.others.clear();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void AccentsAsListed(std::vector<Word>& words, const std::vector<std::string>& accented) {
     for (Word& w : words) {
         const std::u32string read = Decode(w.text);
         if (!std::all_of(read.begin(), read.end(), [](char32_t c) { return c < 0x80; })) continue;
+        const std::string before = w.text;
         for (const std::string& listed : accented) {
+            if (listed.starts_with('-')) continue;
             const std::u32string as = Decode(listed);
             // The listed word where the read one begins, letter for letter but
             // accents and case, and no letter after it.
@@ -531,6 +563,7 @@ void AccentsAsListed(std::vector<Word>& words, const std::vector<std::string>& a
             w.others.clear();
             break;
         }
+        if (w.text == before) EndingAsListed(w, accented);
     }
 }
 
@@ -560,7 +593,7 @@ void PlaceWordsForDigits(std::vector<Word>& words, const std::vector<std::string
         };
         for (const std::string& listed : places) {
             const std::u32string as = Decode(listed);
-            if (as.size() != to - from) continue;
+            if (listed.starts_with('-') || as.size() != to - from) continue;
             bool same = true;
             for (std::size_t i = 0; i < as.size() && same; ++i) same = fits(from + i, as[i]);
             if (!same) continue;

@@ -40,6 +40,8 @@ void MendAddressMarks(std::vector<Word>& words, const std::vector<std::string>& 
 // A word read without any accent that a language's list prints with them
 // ("Sao", "JOAO", "(PROX.") takes them, cased as read: a reader without
 // the language's letters reads them plain.
+// An ending listed as such ("-ção") mends a word two letters or more
+// longer that ends so, plain ("Leao" -> "Leão").
 void AccentsAsListed(std::vector<Word>& words, const std::vector<std::string>& accented);
 // A word of letters and digits that a language's list of an address's
 // words spells with the letters small print draws like its digits, or with

@@ -488,6 +488,9 @@ TEST(CardClassifier, AccentsReadPlainComeBack) {
          "RUA PADRE JOÃO, 331 - SP CEP: 03637-000 - (PRÓX. AO SHOPPING)"},
         {"eng", "Cep 01014-000 | Centro | Sao Paulo | SP", "Cep 01014-000 | Centro | São Paulo | SP"},
         {"por", "Cep 01014-000 | Centro | Sao Paulo | SP", "Cep 01014-000 | Centro | Sao Paulo | SP"},
+        // Endings the language never prints plain: a contraction ("ao") is no such word.
+        {"eng", "Rua Carneiro Leao, 36 ao lado - Cep 01014-000", "Rua Carneiro Leão, 36 ao lado - Cep 01014-000"},
+        {"eng", "RUA GUIMARAES ROSA, 12 - CEP 01014-000", "RUA GUIMARÃES ROSA, 12 - CEP 01014-000"},
         // Read with another accent, or a longer word: left.
         {"eng", "Cep 01014-000 | Centro | Sâo Paulo | SP", "Cep 01014-000 | Centro | Sâo Paulo | SP"},
         {"eng", "Cep 01014-000 | Saopaulo | SP", "Cep 01014-000 | Saopaulo | SP"},

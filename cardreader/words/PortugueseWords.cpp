@@ -35,12 +35,13 @@ CardKeywords PortugueseWords() {
             "Terça-feira", "Quarta-feira", "Quinta-feira", "Sexta-feira"},
         .regions = {"BR", "PT"},
         // Read by a reader without the language's letters as "Sao", "JOAO":
-        // words whose plain spelling is no other word.
+        // words whose plain spelling is no other word, and endings no word
+        // of the language has plain ("-ao" but the word "ao").
         .addressAccents = {"São", "João", "José", "Sebastião", "Conceição", "Próx.", "Próximo", "Próxima", "Praça",
             "Estação", "Rodoviária", "Condomínio", "Edifício", "Térreo", "Galpão", "Sítio", "Chácara", "Ribeirão",
             "Taboão", "Brasília", "Belém", "Goiânia", "Florianópolis", "Maceió", "Cuiabá", "Macapá", "Niterói",
             "Petrópolis", "Uberlândia", "Jundiaí", "Guarujá", "Itajaí", "Paraná", "Goiás", "Ceará", "Piauí", "Amapá",
-            "Maranhão", "Rondônia", "Espírito"},
+            "Maranhão", "Rondônia", "Espírito", "-ções", "-ção", "-ões", "-ães", "-ão"},
     };
 }
 
