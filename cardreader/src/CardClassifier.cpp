@@ -38,6 +38,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     LogoAsCompany(card, k, name, byDomain);
     NamesAsFirm(card, name);
     LogoOverTwoLines(card);
+    CompanyCompletedByHost(card);
     TradeLinesAsTitles(card, k);
     MendNumbersBySiblings(card.fields);
     MendTitleWords(card.fields, k.titleWords);

@@ -151,6 +151,12 @@ void NamesAsFirm(CardReading& card, int name);
 // passes that hold a field's index.
 void LogoOverTwoLines(CardReading& card);
 
+// 10c. The company completed by the card's own host: a word read beside or
+// under it, in like type, that spells the rest of the host after the
+// company's letters goes with it ("Brunau" and "Buffet" of brunaubuffet),
+// as read; nothing that no line read.
+void CompanyCompletedByHost(CardReading& card);
+
 // 11. Lines whose every word ends as the language's words of a trade or a
 // service do ("Direção Hidráulica"), sentences and their ends, goods a
 // number's label names ("Celular e Aparelho Telefônico") and specks are no

@@ -33,6 +33,11 @@ constexpr double kMaxLogoRowApart = 1.8;
 // A line and a domain of which one begins the other this far ("LIDER FRIO",
 // "liderfriorefrigeracao") spell one company.
 constexpr std::size_t kMinDomainPrefix = 5;
+// A word that spells the rest of the card's own host after the company's
+// ("Buffet" of brunaubuffet after "Brunau") goes with it from a line in type
+// this much smaller at most, this far from it, in letter heights.
+constexpr double kCompletingType = 1.5;
+constexpr double kMaxCompletingApart = 2.5;
 // After a legal form, a word of this many letters at most read this unsurely
 // is a speck of the print around it.
 constexpr std::size_t kMaxSpeckLetters = 2;
@@ -497,6 +502,42 @@ void LogoOverTwoLines(CardReading& card) {
         fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(*other));
         card.lineOf.erase(card.lineOf.begin() + static_cast<std::ptrdiff_t>(*other));
         return;
+    }
+}
+
+void CompanyCompletedByHost(CardReading& card) {
+    std::vector<CardField>& fields = card.fields;
+    const std::vector<Spelling> spellings = SpellingsOf(fields);
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+        if (fields[c].kind != kCardCompany) continue;
+        const std::u32string letters = PlainLetters(Decode(fields[c].Text()));
+        const Line& company = *card.lineOf[c];
+        const Place at = PlaceOf(company);
+        for (const Spelling& s : spellings) {
+            if (s.personal || letters.size() < kMinDomainLetters || !s.letters.starts_with(letters)) continue;
+            const std::u32string rest = s.letters.substr(letters.size());
+            if (rest.size() < kMinDomainLetters) continue;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                CardField& f = fields[i];
+                const Line& line = *card.lineOf[i];
+                const double high = std::max(line.textHeight, company.textHeight);
+                const double low = std::max(1, std::min(line.textHeight, company.textHeight));
+                const Place p = PlaceOf(line);
+                if (i == c || (f.kind != kCardUnknown && f.kind != kCardTitle) || f.words.empty() ||
+                    PlainLetters(Decode(f.words.front().text)) != rest || high > kCompletingType * low ||
+                    std::fabs(line.across - company.across) > kMaxCompletingApart * high || p.end <= at.start ||
+                    p.start >= at.end + kMaxCompletingApart * high) {
+                    continue;
+                }
+                fields[c].words.push_back(f.words.front());
+                f.words.erase(f.words.begin());
+                if (f.words.empty()) {
+                    fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i));
+                    card.lineOf.erase(card.lineOf.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+                return;
+            }
+        }
     }
 }
 

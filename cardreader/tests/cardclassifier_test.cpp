@@ -912,6 +912,34 @@ TEST(CardClassifier, LogoOverTwoLines) {
     }
 }
 
+// The card's own host completes its company with a word read under or
+// beside it in like type, as read: not a word spelling it a letter off, one
+// far away or in far smaller type, nor after a mail host's box.
+TEST(CardClassifier, CompanyCompletedByItsHost) {
+    const struct {
+        Printed second;
+        const char* host;
+        const char* company;
+    } cases[] = {
+        {{"Buffet eventos", 1.5, 10, 21}, "www.brunaubuffet.com.br", "Brunau Buffet"},
+        {{"BUFFET", 0, 100, 30}, "www.brunaubuffet.com.br", "Brunau BUFFET"},
+        {{"Buffet eventos", 1.5, 10, 21}, "www.brunau.com.br", "Brunau"},
+        {{"Bufet eventos", 1.5, 10, 21}, "www.brunaubuffet.com.br", "Brunau"},
+        {{"Buffet eventos", 6, 10, 21}, "www.brunaubuffet.com.br", "Brunau"},
+        {{"Buffet eventos", 1.5, 10, 12}, "www.brunaubuffet.com.br", "Brunau"},
+        {{"Buffet eventos", 1.5, 10, 21}, "brunaubuffet@gmail.com", "Brunau"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Line> lines = PrintedLines(
+            {{"Brunau", 0, 10, 30}, c.second, {"José Carlos", 4, 10, 15}, {"(11) 9933-6564", 5, 10, 16}, {c.host, 7, 10, 16}});
+        std::string company;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"))) {
+            if (f.kind == kCardCompany) company = f.Text();
+        }
+        EXPECT_EQ(c.company, company) << c.second.text << " at " << c.second.row << ", " << c.host;
+    }
+}
+
 // Two persons' names in the card's largest type name their firm when no
 // other line names a company; in ordinary type, or beside a company, they
 // are the persons'.
