@@ -97,7 +97,9 @@ void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vecto
 // rest by the kinds still missing.
 void TypeBareNumbers(CardReading& card, const CardKeywords& k);
 
-// 5. A company line ends at its legal form: unsure specks after it go.
+// 5. A company line ends at its legal form: unsure specks after it go; a
+// word beside it a letter off one other legal form is that form ("SI/C
+// LTDA." is "S/C LTDA.").
 void TrimAfterLegalForm(CardReading& card, const CardKeywords& k);
 
 // 6. The company named by the e-mail or web address; true when a line so

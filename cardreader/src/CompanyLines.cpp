@@ -367,9 +367,38 @@ int MedianTextHeight(const CardReading& card) {
 }
 
 // "Eletrônica ADACHI Ltda. a": the legal form ends the company's name.
+// Beside it a word a letter off one other legal form only ("SI/C" of
+// "S/C Ltda.") is that form, capitals as read.
 void TrimAfterLegalForm(CardReading& card, const CardKeywords& k) {
     for (CardField& f : card.fields) {
         if (f.kind != kCardCompany) continue;
+        for (Word& w : f.words) {
+            const std::string bare = EncodeUtf8(Bare(w.text));
+            if (bare.size() < kMinReadForm || HasCompanySuffix({w}, k.companySuffixes)) continue;
+            std::vector<Word> others;
+            for (const Word& o : f.words) {
+                if (&o != &w) others.push_back(o);
+            }
+            if (!HasCompanySuffix(others, k.companySuffixes)) continue;
+            std::vector<std::string> near;
+            for (const std::string& s : k.companySuffixes) {
+                const std::string listed = EncodeUtf8(Bare(s));
+                if (listed.size() >= kMinReadForm && EditDistance(bare, listed) == 1 &&
+                    std::none_of(near.begin(), near.end(), [&](const std::string& n) { return EncodeUtf8(Bare(n)) == listed; })) {
+                    near.push_back(s);
+                }
+            }
+            if (near.size() != 1) continue;
+            const std::u32string read = Decode(w.text);
+            const bool capitals =
+                std::none_of(read.begin(), read.end(), [](char32_t c) { return IsLetter(c) && !IsUpperLetter(c); });
+            std::u32string mended = Decode(near.front());
+            if (capitals) {
+                for (char32_t& c : mended) c = Upper(c);
+            }
+            w.text = EncodeUtf8(mended);
+            w.others.clear();
+        }
         while (f.words.size() > 1) {
             const Word& last = f.words.back();
             const std::size_t letters = LettersOnly(last.text).size();

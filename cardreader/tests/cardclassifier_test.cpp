@@ -1078,6 +1078,26 @@ TEST(CardClassifier, CompanyLineFromItsUnsureReadings) {
     }
 }
 
+// A word a letter off one legal form beside another read as printed is that
+// form ("S/C Ltda."), in capitals where read so; alone, or as near two
+// forms, it stays as read.
+TEST(CardClassifier, SecondLegalFormReadALetterOff) {
+    const struct {
+        const char* read;
+        const char* typed;
+    } cases[] = {
+        {"CEASTEC SI/C LTDA.", "CEASTEC S/C LTDA."},
+        {"Ceastec Sl/c Ltda.", "Ceastec S/C Ltda."},
+        {"CEASTEC SI/C", "CEASTEC SI/C"},
+        {"CEASTEC S/D LTDA.", "CEASTEC S/D LTDA."},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CardField> fields = ClassifyCard(Lines({c.read}), BuiltinKeywords("por"));
+        ASSERT_EQ(1u, fields.size());
+        EXPECT_EQ(c.typed, fields[0].Text()) << c.read;
+    }
+}
+
 // A title's word read one letter off a title word is that word where the
 // recogniser was unsure, and makes a line of unknown words a title; sure
 // readings, and words near none or several, stay as read.

@@ -12,7 +12,7 @@ CardKeywords PortugueseWords() {
         .mobile = {"Telemóvel", "Tlm", "Celular", "Cel", "Móvel", "Nextel", "TIM", "Vivo"},
         .email = {"E-mail", "Email", "Correio"},
         .web = {"Web", "Site"},
-        .companySuffixes = {"Ltda", "Ltda.", "Lda", "Lda.", "S.A.", "SA", "ME", "EIRELI"},
+        .companySuffixes = {"Ltda", "Ltda.", "Lda", "Lda.", "S.A.", "SA", "S/A", "S/C", "ME", "EIRELI"},
         .companyWords = {"Grupo", "Companhia"},
         .titleWords = {"Diretor", "Diretora", "Director", "Gerente", "Engenheiro", "Engenheira", "Consultor",
             "Consultora", "Coordenador", "Coordenadora", "Comercial"},
