@@ -40,6 +40,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     LogoOverTwoLines(card);
     CompanyCompletedByHost(card);
     TradeLinesAsTitles(card, k);
+    MendNameWordsByCardWords(card.fields);
     MendNumbersBySiblings(card.fields);
     MendTitleWords(card.fields, k.titleWords);
     MendAddressesByFields(card.fields, unkept);

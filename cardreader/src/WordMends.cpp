@@ -314,6 +314,47 @@ void MendMailboxesByCardWords(std::vector<CardField>& fields) {
     }
 }
 
+void MendNameWordsByCardWords(std::vector<CardField>& fields) {
+    constexpr std::size_t kShortestWord = 4;
+    // The words the card prints surely outside its name, and its mailboxes.
+    std::vector<std::string> printed;
+    for (const CardField& f : fields) {
+        if (f.kind == kCardName) continue;
+        for (const Word& w : f.words) {
+            std::string word = w.text;
+            if (f.kind == kCardEmail) word = word.substr(0, word.find('@'));
+            else if (w.confidence < kSureWord) continue;
+            word = PlainLowerWord(word);
+            if (word.size() >= kShortestWord) printed.push_back(std::move(word));
+        }
+    }
+    for (CardField& f : fields) {
+        if (f.kind != kCardName) continue;
+        for (Word& w : f.words) {
+            const std::string read = PlainLowerWord(w.text);
+            if (w.confidence >= kSureWord || read.size() != w.text.size()) continue;
+            std::optional<std::size_t> mend;  // where one letter is to be the printed word's
+            char letter = 0;
+            bool agree = true;
+            for (const std::string& word : printed) {
+                if (read.find(word) != std::string::npos) agree = false;  // the word is read as printed
+                for (std::size_t at = 0; at + word.size() <= read.size(); ++at) {
+                    const std::string_view part = std::string_view(read).substr(at, word.size());
+                    if (!OneLetterConfused(part, word)) continue;
+                    std::size_t i = 0;
+                    while (part[i] == word[i]) ++i;
+                    if (mend && (*mend != at + i || letter != word[i])) agree = false;
+                    mend = at + i;
+                    letter = word[i];
+                }
+            }
+            if (!mend || !agree) continue;
+            const bool capital = std::isupper(static_cast<unsigned char>(w.text[*mend])) != 0;
+            w.text[*mend] = capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) : letter;
+        }
+    }
+}
+
 void WebFromUnsureReadings(std::vector<CardField>& fields, const std::vector<Line>& unkept) {
     if (fields.size() >= kMaxCardFields || std::any_of(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardWeb; })) return;
     std::vector<std::string> webs;

@@ -40,6 +40,12 @@ void MendMailHosts(std::vector<CardField>& fields);
 // nickname, a name): "quina@" beside "(Guina)" is "guina@".
 void MendMailboxesByCardWords(std::vector<CardField>& fields);
 
+// A name's word the recogniser was unsure of that holds, one letter small
+// print confuses off, a word the card prints surely elsewhere or its
+// mailbox (a nickname, a name), is read so: "Aquinaldo" beside "(Guina)"
+// and "guina@" is "Aguinaldo".
+void MendNameWordsByCardWords(std::vector<CardField>& fields);
+
 // A card without a web address whose e-mail is at a host of its own (no big
 // mail host) prints the web address "www." and that host more often than
 // not: an unsure reading of a line, beginning as it does, within a quarter

@@ -1364,6 +1364,34 @@ TEST(CardClassifier, MailboxesSetRightByTheCardsWords) {
     }
 }
 
+// A name's word read unsure that holds, one letter small print confuses
+// off, a word the card prints surely or its mailbox takes that letter; a
+// sure reading, or a card printing no such word, leaves it as read.
+TEST(CardClassifier, NameWordsSetRightByTheCardsWords) {
+    constexpr int kSure = 96, kUnsure = 70;
+    const struct {
+        const char* nickname;
+        const char* name;
+        int nameConfidence;
+        const char* email;
+        const char* typed;
+    } cases[] = {
+        {"(Guina)", "Aquinaldo Righetti", kUnsure, "guina@tabeliao.not.br", "Aguinaldo Righetti"},
+        {"Cartório", "Aquinaldo Righetti", kUnsure, "guina@tabeliao.not.br", "Aguinaldo Righetti"},
+        {"(Guina)", "Aquinaldo Righetti", kSure, "guina@tabeliao.not.br", "Aquinaldo Righetti"},
+        {"Cartório", "Pedro Aquino", kUnsure, "pedro@loja.com.br", "Pedro Aquino"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines({c.nickname, c.name, c.email}, {}, kSure);
+        lines[1].words[0].confidence = c.nameConfidence;
+        lines[1].words[1].confidence = c.nameConfidence;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("eng"));
+        const auto name = std::find_if(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardName; });
+        ASSERT_NE(fields.end(), name) << c.name;
+        EXPECT_EQ(c.typed, name->Text()) << c.nickname << " " << c.name;
+    }
+}
+
 // A card whose e-mail is at a host of its own and that shows no web address
 // gets "www." and that host from an unsure reading within a quarter of its
 // letters; not from a big mail host's, a reading farther off, or beside a
