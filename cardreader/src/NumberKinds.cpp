@@ -158,8 +158,12 @@ CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const Car
     std::vector<bool> spoken(languages.size());
     for (const Line& line : lines) {
         for (std::size_t i = 0; i < line.words.size(); ++i) {
-            const std::u32string bare = Bare(line.words[i].text);
-            const bool beforeNumber = i + 1 < line.words.size() && StartsNumber(line.words[i + 1].text);
+            // A label glued to its number by its colon ("Pabx:(11)") is before it too.
+            const std::string& text = line.words[i].text;
+            const std::size_t colon = text.find(':');
+            const bool glued = colon != std::string::npos && colon > 0 && StartsNumber(std::string_view(text).substr(colon + 1));
+            const std::u32string bare = Bare(glued ? text.substr(0, colon) : text);
+            const bool beforeNumber = glued || (i + 1 < line.words.size() && StartsNumber(line.words[i + 1].text));
             for (std::size_t of = 0; of < languages.size(); ++of) {
                 if ((bare.size() >= 3 && own(bare, of, legalForm)) || (bare.size() >= 4 && beforeNumber && own(bare, of, label))) {
                     spoken[of] = true;

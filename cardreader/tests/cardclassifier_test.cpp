@@ -177,6 +177,8 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         // reader the card is in Portuguese, its numbers Brazil's.
         {"eng", {"Eletrônica Adachi Ltda.", "2294-9484", "9.9679-9468"}, {kCardCompany, kCardTelephone, kCardMobile}},
         {"eng", {"Nextel 9.4000-4561", "11 2785-4545 / 2783-6958"}, {kCardMobile, kCardTelephone, kCardTelephone}},
+        // So does such a label glued to its number by its colon.
+        {"eng", {"Pabx:(11) 2131-3400 ~ Fax: 2131-3418"}, {kCardTelephone, kCardFax}},
         // Hours, a radio id and a postcode are no numbers.
         {"por", {"11:30 as 15:00", "ID. 35*65*43262", "03637-000 - (Penha)"}, {kCardUnknown, kCardUnknown, kCardAddress}},
         {"deu", {"030 1234567", "0171 1234567"}, {kCardTelephone, kCardMobile}},
