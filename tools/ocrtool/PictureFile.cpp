@@ -232,7 +232,11 @@ Grey ToProgramGrey(const Rgb& src) {
     out.width = src.width;
     out.height = src.height;
     out.px.resize(static_cast<std::size_t>(src.width) * src.height);
-    for (std::size_t i = 0; i < out.px.size(); ++i) out.px[i] = table[Rgb565Of(&src.px[3 * i])];
+    // Through pointers held in locals: a byte written could otherwise be
+    // either vector's own pointer, read again at every pixel.
+    const std::uint8_t* in = src.px.data();
+    std::uint8_t* grey = out.px.data();
+    for (std::size_t i = 0, n = out.px.size(); i < n; ++i) grey[i] = table[Rgb565Of(in + 3 * i)];
     return out;
 }
 

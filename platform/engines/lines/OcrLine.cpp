@@ -53,23 +53,29 @@ int EditDistanceWithin(std::string_view a, std::string_view b, int limit, const 
     row.assign(static_cast<std::size_t>(m) + 1, far);
     next.assign(static_cast<std::size_t>(m) + 1, far);
     for (int j = 0; j <= std::min(m, limit); ++j) row[static_cast<std::size_t>(j)] = j;
+    // Cells through pointers held in locals, swapped with the rows: the
+    // thread's own vectors are otherwise looked up again at every cell.
+    int* above = row.data();
+    int* cells = next.data();
     for (int i = 1; i <= n; ++i) {
         const int from = std::max(1, i - limit), to = std::min(m, i + limit);
-        next[static_cast<std::size_t>(from - 1)] = from == 1 && i <= limit ? i : far;
+        cells[from - 1] = from == 1 && i <= limit ? i : far;
         int least = i <= limit ? i : far;
         const std::size_t k = static_cast<std::size_t>(i - 1);
         const std::string_view others =
             aOthers && k < aOthers->size() ? std::string_view((*aOthers)[k]) : std::string_view();
+        const char letter = a[k];
         for (int j = from; j <= to; ++j) {
-            const std::size_t u = static_cast<std::size_t>(j);
-            const bool same = a[k] == b[u - 1] || (!others.empty() && others.find(b[u - 1]) != std::string_view::npos);
-            next[u] = std::min({row[u] + 1, next[u - 1] + 1, row[u - 1] + (same ? 0 : 1), far});
-            least = std::min(least, next[u]);
+            const char other = b[static_cast<std::size_t>(j - 1)];
+            const bool same = letter == other || (!others.empty() && others.find(other) != std::string_view::npos);
+            const int cell = std::min(std::min(above[j], cells[j - 1]) + 1, std::min(above[j - 1] + (same ? 0 : 1), far));
+            cells[j] = cell;
+            least = std::min(least, cell);
         }
         if (least > limit) return limit + 1;
-        std::swap(row, next);
+        std::swap(above, cells);
     }
-    return std::min(row[static_cast<std::size_t>(m)], far);
+    return std::min(above[m], far);
 }
 
 int EditDistance(std::string_view a, std::string_view b) {

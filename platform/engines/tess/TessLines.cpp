@@ -349,12 +349,16 @@ double SlantOf(const Grey& g, double minGain) {
     if (g.width < 8 || g.height < 8) return 0;
     const int limit = InkLimit(g);
     if (limit < 0) return 0;
-    std::vector<std::pair<int, int>> ink;
+    // The ink's columns, row by row: row y's from rowStart[y] on.
+    std::vector<int> ink, rowStart(static_cast<std::size_t>(g.height) + 1, 0);
     for (int y = 0; y < g.height; ++y) {
+        rowStart[static_cast<std::size_t>(y)] = static_cast<int>(ink.size());
+        const std::uint8_t* row = &g.px[static_cast<std::size_t>(y) * g.width];
         for (int x = 0; x < g.width; ++x) {
-            if (g.At(x, y) < limit) ink.emplace_back(x, y);
+            if (row[x] < limit) ink.push_back(x);
         }
     }
+    rowStart.back() = static_cast<int>(ink.size());
     if (ink.size() < 20) return 0;
     // Upright strokes pile their ink into few columns when the slant is
     // undone: the columns' counts squared add up to more.
@@ -364,10 +368,24 @@ double SlantOf(const Grey& g, double minGain) {
     std::vector<int> count(columnCount);
     auto score = [&](double slant) {
         std::fill(count.begin(), count.end(), 0);
-        for (const auto& [x, y] : ink) {
-            const int column = std::clamp(RoundHalfAway(x + slant * (y - middle)) + margin, 0,
-                                          static_cast<int>(columnCount) - 1);
-            ++count[static_cast<std::size_t>(column)];
+        for (int y = 0; y < g.height; ++y) {
+            const int* from = ink.data() + rowStart[static_cast<std::size_t>(y)];
+            const int* to = ink.data() + rowStart[static_cast<std::size_t>(y) + 1];
+            const double shift = slant * (y - middle);
+            // A row's shift at most a third of the strip's height keeps every
+            // column within the margin. Unless the shift lies within a hair
+            // of halfway between two columns, each ink pixel rounds to its
+            // own column moved by the shift rounded.
+            const double fraction = std::abs(shift - std::trunc(shift));
+            if (std::abs(fraction - 0.5) > 1e-6) {
+                int* moved = count.data() + RoundHalfAway(shift) + margin;
+                for (const int* x = from; x < to; ++x) ++moved[*x];
+                continue;
+            }
+            for (const int* x = from; x < to; ++x) {
+                const int column = std::clamp(RoundHalfAway(*x + shift) + margin, 0, static_cast<int>(columnCount) - 1);
+                ++count[static_cast<std::size_t>(column)];
+            }
         }
         double sum = 0;
         for (const int n : count) sum += static_cast<double>(n) * n;
@@ -376,6 +394,7 @@ double SlantOf(const Grey& g, double minGain) {
     const double upright = score(0);
     double best = 0, bestScore = upright;
     for (int step = -14; step <= 14; ++step) {
+        if (step == 0) continue;  // upright, scored above
         const double slant = step * 0.05;
         const double value = score(slant);
         if (value > bestScore) {
@@ -480,13 +499,20 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
             std::fill_n(&mask[static_cast<std::size_t>(y - y0) * mw + (k.left - pad - x0)], width + 1 + 2 * pad, 1);
         }
     }
-    std::vector<bool> outside(image.px.size());
+    std::vector<std::uint8_t> outside(image.px.size());
     std::vector<int> histogram(256, 0);
+    const Warp& warp = strip.warp;
+    // The source point of each pixel's centre, as Warp::ToSource sums it.
+    auto floorOf = [](double v) {
+        const int whole = static_cast<int>(v);  // towards zero
+        return whole - (whole > v);
+    };
     for (int v = 0; v < image.height; ++v) {
+        const double down = v + 0.5, bxv = warp.bx * down, byv = warp.by * down;
         for (int u = 0; u < image.width; ++u) {
-            double x = 0, y = 0;
-            strip.warp.ToSource(u + 0.5, v + 0.5, x, y);
-            const int mx = static_cast<int>(std::floor(x)) - x0, my = static_cast<int>(std::floor(y)) - y0;
+            const double across = u + 0.5;
+            const double x = warp.ax * across + bxv + warp.cx, y = warp.ay * across + byv + warp.cy;
+            const int mx = floorOf(x) - x0, my = floorOf(y) - y0;
             const std::size_t i = static_cast<std::size_t>(v) * image.width + u;
             outside[i] = !(mx >= 0 && my >= 0 && mx < mw && my < mh && mask[static_cast<std::size_t>(my) * mw + mx]);
             if (!outside[i]) ++histogram[image.px[i]];

@@ -100,19 +100,27 @@ Grey Apply(const Grey& src, const Warp& w) {
     dst.width = w.dstWidth;
     dst.height = w.dstHeight;
     dst.px.resize(static_cast<std::size_t>(dst.width) * dst.height);
+    // The source's pixels and size in locals: a byte written through `out`
+    // could otherwise be any of them, to be read again at every pixel.
+    const std::uint8_t* const in = src.px.data();
+    const int width = src.width, height = src.height;
+    const double right = width - 1.0, bottom = height - 1.0;
+    const auto at = [&](int x, int y) { return in[static_cast<std::size_t>(y) * width + x]; };
     for (int v = 0; v < dst.height; ++v) {
         // Pixel centres: (u + 0.5, v + 0.5) maps to the source centre + 0.5.
         double x = w.ax * 0.5 + w.bx * (v + 0.5) + w.cx - 0.5;
         double y = w.ay * 0.5 + w.by * (v + 0.5) + w.cy - 0.5;
         std::uint8_t* out = &dst.px[static_cast<std::size_t>(v) * dst.width];
-        for (int u = 0; u < dst.width; ++u, x += w.ax, y += w.ay) {
-            const double cx = std::clamp(x, 0.0, src.width - 1.0), cy = std::clamp(y, 0.0, src.height - 1.0);
+        const double ax = w.ax, ay = w.ay;
+        const int columns = dst.width;
+        for (int u = 0; u < columns; ++u, x += ax, y += ay) {
+            const double cx = std::clamp(x, 0.0, right), cy = std::clamp(y, 0.0, bottom);
             const int x0 = static_cast<int>(cx), y0 = static_cast<int>(cy);
-            const int x1 = std::min(x0 + 1, src.width - 1), y1 = std::min(y0 + 1, src.height - 1);
+            const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
             const double fx = cx - x0, fy = cy - y0;
-            const double top = src.At(x0, y0) * (1 - fx) + src.At(x1, y0) * fx;
-            const double bottom = src.At(x0, y1) * (1 - fx) + src.At(x1, y1) * fx;
-            out[u] = static_cast<std::uint8_t>(top * (1 - fy) + bottom * fy + 0.5);
+            const double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
+            const double low = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
+            out[u] = static_cast<std::uint8_t>(top * (1 - fy) + low * fy + 0.5);
         }
     }
     return dst;
