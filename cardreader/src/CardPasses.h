@@ -122,6 +122,10 @@ bool JoinsTwoNames(const std::vector<Word>& words);
 // person's name holds: one begun in a small letter, or one of two letters
 // or more without a vowel read unsurely ("tag", "TES uma", "WA SN").
 bool Specks(const std::vector<Word>& words);
+// A line holding a word of goods or services ("Peças", "Restaurant") of the
+// card's languages or any other the reader knows, with its accents or
+// without: no person's name, nor a firm's on its own.
+bool HoldsTradeWord(const std::vector<Word>& words, const CardKeywords& k);
 // A line's letters read off no print: specks, or, on a card whose print
 // reads surer, a line of words of letters only the recogniser read far from
 // surely or a lone short word read unsurely (of an emblem's edge). No

@@ -461,7 +461,8 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
         if (logo < 0 || heights[i] > heights[static_cast<std::size_t>(logo)]) logo = static_cast<int>(i);
     }
     // Or, with no company line at all, the one such line printed light on a
-    // dark plate, in type no smaller than most lines': smaller, it is a speck.
+    // dark plate and naming no trade, in type no smaller than most lines':
+    // smaller, it is a speck.
     // Specks read on the plate leave which line is its print untold.
     const int formHeight = byForm.empty() ? 0 : std::ranges::max(byForm | std::views::transform([&](std::size_t i) { return heights[i]; }));
     if (logo >= 0 && heights[static_cast<std::size_t>(logo)] < kLogoOverLegalForm * formHeight) return;
@@ -475,7 +476,10 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
             logo = static_cast<int>(i);
         }
         const auto at = static_cast<std::size_t>(logo);
-        if (logo >= 0 && (heights[at] < median || NoPrint(card, at) || (!hosts.empty() && !sharesHost(at)))) logo = -1;
+        if (logo >= 0 && (heights[at] < median || NoPrint(card, at) || HoldsTradeWord(fields[at].words, k) ||
+                          (!hosts.empty() && !sharesHost(at)))) {
+            logo = -1;
+        }
     }
     if (logo < 0) return;
     // A company line that spells the logo's word out ("Acme" over "Acme

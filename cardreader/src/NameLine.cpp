@@ -193,12 +193,6 @@ const CardKeywords& EveryLanguage() {
     return all;
 }
 
-// A line holding a word of goods or services ("Peças", "Restaurant"): no
-// person's name.
-bool HoldsTradeWord(const std::vector<Word>& words, const CardKeywords& k) {
-    return WordsOfAnyLanguage(words, k.tradeWords, EveryLanguage().tradeWords) > 0;
-}
-
 // Opening hours ("Segunda a Sábado", "Monday to Friday"): two days of the
 // week in a line; one may be a person's surname.
 bool NamesDays(const std::vector<Word>& words, const CardKeywords& k) {
@@ -217,6 +211,10 @@ int BodyHeight(const CardReading& card, const std::vector<std::size_t>& apart) {
 }
 
 }  // namespace
+
+bool HoldsTradeWord(const std::vector<Word>& words, const CardKeywords& k) {
+    return WordsOfAnyLanguage(words, k.tradeWords, EveryLanguage().tradeWords) > 0;
+}
 
 bool NameShaped(const std::vector<Word>& words) {
     int joins = 0;

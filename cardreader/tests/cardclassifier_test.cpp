@@ -652,6 +652,9 @@ TEST(CardClassifier, CompanyOnALogoPlate) {
         // firm or a trade; a big mail host is nobody's own.
         {{"Bluestone", "Dr. Karen Carter", "Software Developer", "www.northwind.com"}, {true}, kCardUnknown},
         {{"Bluestone", "Dr. Karen Carter", "Software Developer", "karen.carter@gmail.com"}, {true}, kCardCompany},
+        // A trade's line ("Hydraulic repairs") on the plate names no firm.
+        {{"Diregao Hidraulica", "Dr. Karen Carter", "Software Developer", "T (561) 723-3642"}, {true}, kCardTitle},
+        {{"Hydraulic Repairs", "Dr. Karen Carter", "Software Developer", "T (561) 723-3642"}, {true}, kCardTitle},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines = Lines(c.texts, {24, 30});
