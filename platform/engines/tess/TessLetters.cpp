@@ -50,10 +50,18 @@ double SkewOf(const std::vector<Component>& marks, int* medianHeight) {
     }
     if (medianHeight) *medianHeight = MedianLetterHeight(marks);
     if (points.size() < 8) return 0;
-    double best = 0, bestScore = -1;
-    for (double a = -kMaxSkew; a <= kMaxSkew + 1e-9; a += 0.5) {
+    double best = 0, bestScore = -1, wide = 0, wideScore = -1;
+    for (double a = -kMaxWideSkew; a <= kMaxWideSkew + 1e-9; a += 0.5) {
         const double s = ProjectionScore(points, a);
-        if (s > bestScore) { bestScore = s; best = a; }
+        if (std::fabs(a) <= kMaxSkew + 1e-9 && s > bestScore) { bestScore = s; best = a; }
+        if (s > wideScore) { wideScore = s; wide = a; }
+    }
+    // A card held at a steeper angle: only when its lines stand out there
+    // clearly more than at any usual angle, which a picture's texture or a
+    // few scattered marks seldom make them.
+    if (wideScore >= kWideSkewGain * bestScore) {
+        best = wide;
+        bestScore = wideScore;
     }
     const double coarse = best;
     for (double a = coarse - 0.5; a <= coarse + 0.5 + 1e-9; a += 0.1) {

@@ -14,6 +14,8 @@ namespace plat::ocr::tess {
 
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kMaxSkew = 20.0;
+inline constexpr double kMaxWideSkew = 30.0;         // a steeper skew only when its lines show clearly
+inline constexpr double kWideSkewGain = 1.3;         // ... this many times as clearly as at the usual ones
 inline constexpr double kMinSkewToTurn = 0.3;        // below this the picture is read as it is
 inline constexpr double kTargetLetterHeight = 22.0;  // component height the recogniser reads best
 inline constexpr double kMaxEnlargement = 3.0;

@@ -165,16 +165,17 @@ TEST(SyntheticCardPeer, KeysInColumnsDoNotTurnTheCard) {
     ExpectReadAtEachTurn(card, text, {0, 1});
 }
 
-// A picture turned by `degrees` (clockwise) about (cx, cy), white where it
+// A picture turned by `degrees` (clockwise) about (cx, cy), `fill` where it
 // brings in nothing; bilinear.
-cardgen::Picture Rotated(const cardgen::Picture& src, double degrees, double cx, double cy) {
+cardgen::Picture Rotated(const cardgen::Picture& src, double degrees, double cx, double cy,
+                         std::uint8_t fill = 255) {
     cardgen::Picture out = src;
     const double a = degrees * 3.14159265358979 / 180.0, c = std::cos(a), s = std::sin(a);
     for (int y = 0; y < src.height; ++y) {
         for (int x = 0; x < src.width; ++x) {
             const double sx = cx + (x - cx) * c + (y - cy) * s, sy = cy - (x - cx) * s + (y - cy) * c;
             const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-            double value = 255;
+            double value = fill;
             if (x0 >= 0 && y0 >= 0 && x0 + 1 < src.width && y0 + 1 < src.height) {
                 const double fx = sx - x0, fy = sy - y0;
                 auto at = [&](int px, int py) { return double(src.px[static_cast<std::size_t>(py) * src.width + px]); };
@@ -226,6 +227,33 @@ TEST(SyntheticCardPeer, ANumberUpOrDownTheEdgeIsRead) {
         const auto fields = Recognize(card.px, card.width, card.height, &result);
         EXPECT_EQ(FINE_OK, result);
         EXPECT_TRUE(Has(fields, OCR_FIELD_FAX, fax)) << Dump(fields);
+        ExpectNameTelephoneAndEmail(fields, text);
+    }
+}
+
+// A card held at a steep angle (near a third of a right angle) either way,
+// on a darker table: squared, it reads as one held straight.
+TEST(SyntheticCardPeer, ACardHeldAtASteepAngleIsRead) {
+    const cardgen::CardText text;
+    const cardgen::Picture card = cardgen::DrawCard(text, cardgen::Distortion::Clean);
+    ASSERT_FALSE(card.px.empty()) << "no font";
+    constexpr int kMargin = 260;
+    constexpr std::uint8_t kTable = 110;
+    cardgen::Picture table = card;
+    table.width = card.width + 2 * kMargin;
+    table.height = card.height + 2 * kMargin;
+    table.px.assign(static_cast<std::size_t>(table.width) * table.height, kTable);
+    for (int y = 0; y < card.height; ++y) {
+        std::copy_n(card.px.begin() + static_cast<std::ptrdiff_t>(y) * card.width, card.width,
+                    table.px.begin() + static_cast<std::ptrdiff_t>(y + kMargin) * table.width + kMargin);
+    }
+    for (const double degrees : {29.0, -29.0}) {
+        SCOPED_TRACE(degrees);
+        cardgen::Picture held = Rotated(table, degrees, table.width / 2.0, table.height / 2.0, kTable);
+        Engine engine({7});
+        std::int32_t result = -1;
+        const auto fields = Recognize(held.px, held.width, held.height, &result);
+        EXPECT_EQ(FINE_OK, result);
         ExpectNameTelephoneAndEmail(fields, text);
     }
 }
