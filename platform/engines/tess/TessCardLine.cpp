@@ -197,9 +197,12 @@ double CardLineReader::Enlargement(const Strip& plain) const {
 // fainter lean and thresholded by the recogniser tile by tile: blur and
 // a slant from the side leave too little for one threshold over the line.
 bool CardLineReader::ReadFaint(Strip strip, bool smallPrint, int& chosen) {
-    const double faint = SlantOf(Draw(strip, 0), kFaintSlantGain);
-    if (faint != 0) Unslant(strip, faint);
-    const Grey image = Draw(strip, 0);
+    Grey image = Draw(strip, 0);
+    const double faint = SlantOf(image, kFaintSlantGain);
+    if (faint != 0) {
+        Unslant(strip, faint);
+        image = Draw(strip, 0);
+    }
     std::vector<RawWord> words;
     // Tiles of about a letter's height.
     const std::string tile = std::to_string(strip.median * strip.scale / kSourceDpi);
