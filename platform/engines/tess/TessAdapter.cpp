@@ -56,7 +56,7 @@ bool QuarterTurnThatReads(tesseract::TessBaseAPI& api, const Grey& picture, cons
             return true;
         }
         for (const int half : {0, 1}) {
-            if (read.score[half] > best) {
+            if (read.score[half] > best && read.Reads(half)) {
                 best = read.score[half];
                 quarters = (turn + 2 * half) % 4;
             }

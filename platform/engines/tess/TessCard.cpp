@@ -104,14 +104,14 @@ bool ReadLongestLines(tesseract::TessBaseAPI& api, const Grey& picture, const Pi
                 int alnum = 0;
                 for (char32_t ch : DecodeUtf8(w.text)) alnum += CharacterWeight(ch);
                 read.score[turned] += static_cast<long>(alnum) * w.confidence;
-                if (!turned) read.characters += alnum;
+                read.characters[turned] += alnum;
             }
         }
         // A dozen or more characters read this surely stand upright: upside
         // down the recogniser reads them at about half as surely. The turned
         // readings would not win.
         if (!turned && read.score[0] >= kMinTurnedReadingScore &&
-            read.score[0] >= kUprightReadingConfidence * read.characters) {
+            read.score[0] >= kUprightReadingConfidence * read.characters[0]) {
             read.surelyUpright = true;
             break;
         }
@@ -125,7 +125,7 @@ bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const
     better = false;
     if (!ReadLongestLines(api, picture, marks, progress, read)) return false;
     // Readings that are noise either way say nothing against the marks.
-    better = read.score[1] > read.score[0] && read.score[1] >= kMinTurnedReadingScore;
+    better = read.score[1] > read.score[0] && read.Reads(1);
     return true;
 }
 

@@ -66,6 +66,10 @@ inline constexpr double kLetterPerBand = 1.25;
 // The least a card's longest lines read half turned must score (characters
 // times confidence: about a dozen read surely) to overrule the marks.
 inline constexpr long kMinTurnedReadingScore = 1000;
+// The least confidence per character of a reading that may choose a turn:
+// lines that read as noise every way (outlined or hollow letters) read at a
+// fraction of this, and say nothing of which way the card stands.
+inline constexpr int kMinTurningConfidence = 40;
 
 struct Grey {
     int width = 0;

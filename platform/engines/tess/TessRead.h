@@ -152,8 +152,13 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
 // when the lines stand surely upright.
 struct LongestLinesRead {
     long score[2] = {-1, -1};
-    long characters = 0;  // read as they stand
+    long characters[2] = {0, 0};
     bool surelyUpright = false;
+    // The way read `half` turned is text, not noise: enough characters,
+    // each read surely enough.
+    bool Reads(int half) const {
+        return score[half] >= kMinTurnedReadingScore && score[half] >= kMinTurningConfidence * characters[half];
+    }
 };
 // False when cancelled. `marks` are the picture's (PictureMarksOf).
 bool ReadLongestLines(tesseract::TessBaseAPI& api, const Grey& picture, const PictureMarks& marks,

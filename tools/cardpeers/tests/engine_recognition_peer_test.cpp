@@ -761,4 +761,28 @@ TEST(RealCardPhotoPeer, FieldsAgainstTheirTruthFiles) {
     }
 }
 
+// A card photographed with its longest lines in outlined capitals over a
+// picture: they read as noise lying, standing and half turned alike, and
+// must not turn a card the marks set upright. Upright or upside down, the
+// card's plain print is read.
+TEST(RealCardPhotoPeer, LinesThatReadAsNoiseEveryWayDoNotTurnTheCard) {
+    std::string error;
+    const ocrtool::Rgb rgb =
+        ocrtool::ReadPicture(lumtest::TestData("cards/photos-br/806630380_142124.jpg").string(), error);
+    ASSERT_FALSE(rgb.px.empty()) << error;
+    const ocrtool::Grey grey =
+        ocrtool::Crop(ocrtool::ToProgramGrey(ocrtool::FitInto(rgb, 1280, 960)), 40, 140, 1240, 820);
+    for (const int quarters : {0, 2}) {
+        SCOPED_TRACE(quarters);
+        ocrtool::Grey picture = TurnedClockwise(grey, quarters);
+        Engine engine({11, 7});  // Portuguese, the card's language, and English
+        std::int32_t result = -1;
+        const auto fields = Recognize(picture.px, picture.width, picture.height, &result);
+        EXPECT_EQ(FINE_OK, result);
+        EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [](const OcrCardField& f) {
+            return std::string(f.text).find("Computador") != std::string::npos;
+        })) << Dump(fields);
+    }
+}
+
 }  // namespace
