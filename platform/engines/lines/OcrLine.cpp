@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace plat::ocr {
 
@@ -80,6 +81,123 @@ int EditDistanceWithin(std::string_view a, std::string_view b, int limit, const 
 
 int EditDistance(std::string_view a, std::string_view b) {
     return EditDistanceWithin(a, b, static_cast<int>(std::max(a.size(), b.size())));
+}
+
+namespace {
+
+// A text's letters, each a character's whole UTF-8 sequence: readings are
+// lined up letter by letter, never splitting an accented letter.
+std::vector<std::string_view> LettersOf(std::string_view text) {
+    std::vector<std::string_view> letters;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        letters.push_back(text.substr(i, next - i));
+        i = next;
+    }
+    return letters;
+}
+
+// A reading lined up with the centre one: what it read at each of the
+// centre's letters (empty: nothing) and what it read before each letter and
+// at the end, beyond the centre's.
+struct Lined {
+    std::vector<std::string> at;
+    std::vector<std::string> before;
+};
+
+Lined LineUp(const std::vector<std::string_view>& centre, const std::vector<std::string_view>& text) {
+    const std::size_t n = centre.size(), m = text.size();
+    std::vector<int> cost((n + 1) * (m + 1));
+    auto cell = [&](std::size_t i, std::size_t j) -> int& { return cost[i * (m + 1) + j]; };
+    auto differ = [&](std::size_t i, std::size_t j) { return centre[i - 1] == text[j - 1] ? 0 : 1; };
+    for (std::size_t i = 0; i <= n; ++i) cell(i, 0) = static_cast<int>(i);
+    for (std::size_t j = 0; j <= m; ++j) cell(0, j) = static_cast<int>(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t j = 1; j <= m; ++j) {
+            cell(i, j) = std::min({cell(i - 1, j) + 1, cell(i, j - 1) + 1, cell(i - 1, j - 1) + differ(i, j)});
+        }
+    }
+    Lined lined{std::vector<std::string>(n), std::vector<std::string>(n + 1)};
+    std::size_t i = n, j = m;
+    while (i > 0 || j > 0) {
+        if (i > 0 && j > 0 && cell(i, j) == cell(i - 1, j - 1) + differ(i, j)) {
+            lined.at[--i] = text[--j];
+        } else if (i > 0 && cell(i, j) == cell(i - 1, j) + 1) {
+            --i;
+        } else {
+            --j;
+            lined.before[i].insert(0, text[j]);
+        }
+    }
+    return lined;
+}
+
+// Each choice at one place: its readings' weight and how many they are.
+struct Votes {
+    std::vector<std::tuple<std::string, int, int>> choices;
+
+    void Add(const std::string& choice, int weight) {
+        for (auto& [text, weights, readings] : choices) {
+            if (text == choice) {
+                weights += weight;
+                ++readings;
+                return;
+            }
+        }
+        choices.emplace_back(choice, weight, 1);
+    }
+    // The choice most weight went to, the first among equals.
+    const std::tuple<std::string, int, int>& Won() const {
+        auto best = choices.begin();
+        for (auto c = choices.begin(); c != choices.end(); ++c) {
+            if (std::get<1>(*c) > std::get<1>(*best)) best = c;
+        }
+        return *best;
+    }
+};
+
+}  // namespace
+
+Consensus ConsensusOf(const std::vector<WeightedReading>& readings) {
+    if (readings.empty()) return {};
+    // The centre: the reading nearest the others by their weight, the
+    // weightier among equals.
+    std::size_t centre = 0;
+    long least = -1;
+    for (std::size_t c = 0; c < readings.size(); ++c) {
+        long far = 0;
+        for (const WeightedReading& r : readings) far += static_cast<long>(r.weight) * EditDistance(readings[c].text, r.text);
+        if (least < 0 || far < least || (far == least && readings[c].weight > readings[centre].weight)) {
+            least = far;
+            centre = c;
+        }
+    }
+    const std::vector<std::string_view> middle = LettersOf(readings[centre].text);
+    std::vector<Votes> at(middle.size()), before(middle.size() + 1);
+    // The centre votes first: it stands where the weights are even.
+    std::vector<std::size_t> order{centre};
+    for (std::size_t r = 0; r < readings.size(); ++r) {
+        if (r != centre) order.push_back(r);
+    }
+    for (const std::size_t r : order) {
+        const Lined lined = LineUp(middle, LettersOf(readings[r].text));
+        for (std::size_t i = 0; i < middle.size(); ++i) at[i].Add(lined.at[i], readings[r].weight);
+        for (std::size_t i = 0; i <= middle.size(); ++i) before[i].Add(lined.before[i], readings[r].weight);
+    }
+    Consensus out;
+    const int half = static_cast<int>(readings.size()) / 2;
+    auto take = [&](const Votes& votes) {
+        const auto& [text, weight, by] = votes.Won();
+        out.text += text;
+        out.agreed.insert(out.agreed.end(), text.size(), by > half);
+    };
+    for (std::size_t i = 0; i < middle.size(); ++i) {
+        take(before[i]);
+        take(at[i]);
+    }
+    take(before[middle.size()]);
+    return out;
 }
 
 }  // namespace plat::ocr

@@ -69,4 +69,20 @@ int EditDistance(std::string_view a, std::string_view b);
 int EditDistanceWithin(std::string_view a, std::string_view b, int limit,
                        const std::vector<std::string>* aOthers = nullptr);
 
+// One reading of a text and how much it counts.
+struct WeightedReading {
+    std::string_view text;
+    int weight = 1;
+};
+
+// What readings of one text agree on: each reading lined up letter by letter
+// with the one nearest all the others, and each place's letter (or none, or
+// letters put in) taken by the readings' weight. `agreed` tells for each byte
+// of `text` whether most of the readings read it there.
+struct Consensus {
+    std::string text;
+    std::vector<bool> agreed;
+};
+Consensus ConsensusOf(const std::vector<WeightedReading>& readings);
+
 }  // namespace plat::ocr

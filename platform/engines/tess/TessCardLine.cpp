@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <iterator>
 
@@ -308,9 +309,61 @@ void CardLineReader::Choose(CardLineReading& out) {
         if (a.votes != b.votes) return a.votes < b.votes;
         return a.score != b.score ? a.score < b.score : a.sureness < b.sureness;
     });
-    if (winner->votes < 2 && winner->score < kMinLoneReadingConfidence) return;
+    if (winner->votes < 2 && winner->score < kMinLoneReadingConfidence) {
+        ChooseAgreed(out);
+        return;
+    }
     out.score = winner->score;
     out.best = std::move(winner->line);
+}
+
+// Readings of a line none of which is kept, each with a letter or two
+// wrong in another place: an address most of them read letter by letter,
+// well-formed and ending in a domain ending in use, is kept. No letter of it
+// is taken from a lone reading.
+void CardLineReader::ChooseAgreed(CardLineReading& out) {
+    std::vector<WeightedReading> readings;
+    for (const Candidate& c : candidates_) {
+        std::string_view text = c.text;
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        for (int v = 0; v < c.votes; ++v) readings.push_back({text, std::max(1, c.score)});
+    }
+    if (readings.size() < kMinAgreeingReadings) return;
+    const Consensus agreed = ConsensusOf(readings);
+    const std::string_view whole = agreed.text;
+    std::string_view address;
+    for (std::size_t start = 0; start < whole.size() && address.empty();) {
+        const std::size_t end = std::min(whole.size(), whole.find(' ', start));
+        const std::string_view word = whole.substr(start, end - start);
+        const bool all = std::all_of(agreed.agreed.begin() + static_cast<std::ptrdiff_t>(start),
+                                     agreed.agreed.begin() + static_cast<std::ptrdiff_t>(end), [](bool a) { return a; });
+        if (all && IsAddressForm(word) && EndsInKnownDomain(word)) address = word;
+        start = end + 1;
+    }
+    if (address.empty()) return;
+    // Placed where the readings' word nearest it stands, as sure as the readings are.
+    const Candidate* from = nullptr;
+    const Placed* nearest = nullptr;
+    int distance = INT_MAX;
+    long weighted = 0;
+    for (const Candidate& c : candidates_) {
+        weighted += static_cast<long>(c.votes) * std::max(1, c.score);
+        for (const Placed& p : c.line.words) {
+            const int d = EditDistance(p.text, address);
+            if (d < distance || (d == distance && c.score > from->score)) {
+                distance = d;
+                from = &c;
+                nearest = &p;
+            }
+        }
+    }
+    if (!nearest) return;
+    out.score = static_cast<int>(weighted / static_cast<long>(readings.size()));
+    Placed placed = *nearest;
+    placed.text = WithLowerHost(address);
+    placed.confidence = out.score;
+    out.best = from->line;
+    out.best.words.assign(1, std::move(placed));
 }
 
 bool CardLineReader::Read(CardLineReading& out) {

@@ -67,6 +67,7 @@ private:
     bool ReadFaint(Strip strip, bool smallPrint, int& chosen);
     bool ReadDeblurred(double enlarge, bool smallPrint);
     void Choose(CardLineReading& out);
+    void ChooseAgreed(CardLineReading& out);
 
     tesseract::TessBaseAPI& api_;
     const CardLineInput& in_;

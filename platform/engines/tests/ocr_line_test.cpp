@@ -126,3 +126,34 @@ TEST(OcrLineText, OtherChoicesReplaceAtNoCost) {
         EXPECT_EQ(c.distance, plat::ocr::EditDistanceWithin(c.read, c.form, 9, &c.others));
     }
 }
+
+// Readings of one line that each misread a letter or two are set right by
+// the others where most agree; a letter lost or put in by one is voted away;
+// where no majority reads a letter, it is taken by weight but not agreed.
+TEST(OcrLineText, ConsensusOfReadingsVotesEachLetter) {
+    using plat::ocr::WeightedReading;
+    const struct {
+        std::vector<WeightedReading> readings;
+        const char* text;
+        const char* agreed;  // '+': most readings read that byte there
+    } cases[] = {
+        {{{"name@frim.com", 50}, {"narne@firm.com", 50}, {"name@firm.corn", 50}}, "name@firm.com", "+++++++++++++"},
+        {{{"name@firm.com", 40}, {"name@frm.com", 40}, {"name@firrm.com", 40}, {"nane@firm.com", 40}},
+         "name@firm.com", "+++++++++++++"},
+        // Three readings split three ways: the surest stands, unagreed.
+        {{{"box 12", 30}, {"box 13", 70}, {"box 18", 40}}, "box 13", "+++++-"},
+        // Two weak readings outweigh one sure one, and are most of them.
+        {{{"pay 4", 80}, {"pay 9", 45}, {"pay 9", 45}}, "pay 9", "+++++"},
+        // Accented letters are letters: none is split into bytes of two.
+        {{{"São Paulo", 50}, {"Sáo Paulo", 40}, {"São Pauio", 45}}, "São Paulo", "++++++++++"},
+        {{{"abc", 60}}, "abc", "+++"},
+        {{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        const plat::ocr::Consensus got = plat::ocr::ConsensusOf(c.readings);
+        std::string agreed;
+        for (const bool a : got.agreed) agreed += a ? '+' : '-';
+        EXPECT_EQ(c.text, got.text) << c.text;
+        EXPECT_EQ(c.agreed, agreed) << c.text;
+    }
+}
