@@ -126,7 +126,9 @@ std::string WithEndingMended(std::string_view address) {
 bool IsDomainEnding(std::string_view word) {
     static constexpr std::string_view kEndings[] = {"com", "org", "net", "edu", "gov", "info", "biz", "co",  "uk",
                                                     "de",  "fr",  "it",  "es",  "nl",  "eu",   "io",  "ac", "ru",
-                                                    "ua",  "ch",  "at",  "be",  "us",  "ca",   "au",  "ie", "pl"};
+                                                    "ua",  "ch",  "at",  "be",  "us",  "ca",   "au",  "ie", "pl",
+                                                    "br",  "pt",  "mx",  "jp",  "kr",  "cn",   "tw",  "se", "dk",
+                                                    "fi",  "cz",  "nz",  "za"};
     std::string lower = Lower(word);
     while (!lower.empty() && (lower.back() == '/' || lower.back() == ')' || lower.back() == ',')) lower.pop_back();
     const std::size_t dot = lower.rfind('.');

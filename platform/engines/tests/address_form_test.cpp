@@ -99,6 +99,8 @@ TEST(AddressForm, DomainEndings) {
     } cases[] = {
         {"www.oakmont.org", true, "www.oakmont.org"},
         {"a@firm.co.uk", true, "a@firm.co.uk"},
+        {"contato@loja.com.br", true, "contato@loja.com.br"},  // countries beyond Europe's
+        {"www.empresa.pt", true, "www.empresa.pt"},
         {"https://www.firm.com/team", true, "https://www.firm.com/team"},
         {"www.oakmont.ord", false, "www.oakmont.org"},
         {"name@firm.cpm", false, "name@firm.com"},
