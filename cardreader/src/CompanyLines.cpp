@@ -119,11 +119,10 @@ constexpr int kReadAlike = 1;
 constexpr double kSameWordCover = 0.5;
 
 double Cover(const Box& a, const Box& b) {
-    const int w = std::min(a.right, b.right) - std::max(a.left, b.left);
-    const int h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
     const double smaller =
         std::min(static_cast<double>(a.Width()) * a.Height(), static_cast<double>(b.Width()) * b.Height());
-    return w <= 0 || h <= 0 || smaller <= 0 ? 0 : w * static_cast<double>(h) / smaller;
+    const long shared = SharedArea(a, b);
+    return shared == 0 || smaller <= 0 ? 0 : static_cast<double>(shared) / smaller;
 }
 
 // A word without the marks a speck or the print beside it left at its

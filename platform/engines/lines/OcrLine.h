@@ -24,6 +24,13 @@ inline Box Union(const Box& a, const Box& b) {
             a.bottom > b.bottom ? a.bottom : b.bottom};
 }
 
+// The area `a` and `b` share; 0 when they lie apart.
+inline long SharedArea(const Box& a, const Box& b) {
+    const int w = (a.right < b.right ? a.right : b.right) - (a.left > b.left ? a.left : b.left);
+    const int h = (a.bottom < b.bottom ? a.bottom : b.bottom) - (a.top > b.top ? a.top : b.top);
+    return w > 0 && h > 0 ? static_cast<long>(w) * h : 0;
+}
+
 struct Word {
     std::string text;  // UTF-8
     Box box;           // in the caller's picture

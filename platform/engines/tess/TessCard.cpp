@@ -184,11 +184,9 @@ int LevelsAround(const Grey& picture, const std::vector<Component>& letters, std
 std::pair<int, int> InkAndGround(const Grey& picture, const std::vector<Component>& letters, int groundParts) {
     std::vector<int> histogram;
     const int total = LevelsAround(picture, letters, histogram);
-    int low = 0, high = 255, seen = 0;
+    int low = 0, seen = 0;
     for (; low < 255 && (seen += histogram[low]) * 20 < total; ++low) {}
-    seen = 0;
-    for (; high > 0 && (seen += histogram[high]) * groundParts < total; --high) {}
-    return {low, high};
+    return {low, LightestPartLevel(histogram, total, groundParts)};
 }
 
 // How far a line's ink stands from its ground: the spread of the levels
@@ -291,14 +289,8 @@ std::vector<int> PaperBehind(const std::vector<FoundLine>& found, const std::vec
     for (std::size_t i = 0; i < found.size(); ++i) {
         std::vector<int> histogram;
         const int total = LevelsAround(*sources[found[i].source], found[i].letters, histogram);
-        int seen = 0;
-        for (int level = 255; level >= 0; --level) {
-            seen += histogram[level];
-            if (seen * 4 >= total) {
-                paper[i] = found[i].inverted ? 255 - level : level;
-                break;
-            }
-        }
+        const int level = LightestPartLevel(histogram, total, 4);
+        paper[i] = found[i].inverted ? 255 - level : level;
     }
     return paper;
 }

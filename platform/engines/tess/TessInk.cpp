@@ -40,11 +40,7 @@ int PaperOf(const Grey& g, const Box& box, std::array<int, 256>& all) {
         for (int x = box.left; x < box.right; ++x) ++all[row[x]];
         total += box.right - box.left;
     }
-    for (int level = 255, seen = 0; level >= 0; --level) {
-        seen += all[static_cast<std::size_t>(level)];
-        if (seen * 4 >= total) return level;
-    }
-    return 0;
+    return LightestPartLevel(all, total, 4);
 }
 
 // The levels of a mark's pixels (`ink`, `count` of them) split in two by

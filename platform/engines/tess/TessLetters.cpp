@@ -73,9 +73,8 @@ double SkewOf(const std::vector<Component>& marks, int* medianHeight) {
 
 
 bool Overlaps(const Box& a, const Box& b) {
-    const int w = std::min(a.right, b.right) - std::max(a.left, b.left);
-    const int h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    return w > 0 && h > 0 && w * h * 3 > std::min(a.Width() * a.Height(), b.Width() * b.Height());
+    const long shared = SharedArea(a, b);
+    return shared > 0 && shared * 3 > std::min(a.Width() * a.Height(), b.Width() * b.Height());
 }
 
 std::vector<Box> DarkAreas(const Grey& g) {

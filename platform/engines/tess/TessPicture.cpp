@@ -126,4 +126,13 @@ Grey Apply(const Grey& src, const Warp& w) {
     return dst;
 }
 
+int LightestPartLevel(std::span<const int> histogram, int total, int parts) {
+    int seen = 0;
+    for (int level = 255; level > 0; --level) {
+        seen += histogram[static_cast<std::size_t>(level)];
+        if (seen * parts >= total) return level;
+    }
+    return 0;
+}
+
 }  // namespace plat::ocr::tess

@@ -7,6 +7,7 @@
 #include "TessAdapter.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -183,6 +184,10 @@ double SkewOf(const std::vector<Component>& marks, int* medianHeight);
 int MedianLetterHeight(const std::vector<Component>& marks);
 
 bool Overlaps(const Box& a, const Box& b);
+
+// The level the lightest 1/`parts` of the `total` pixels counted in a
+// 256-level histogram reach: the paper behind print, or its ground.
+int LightestPartLevel(std::span<const int> histogram, int total, int parts);
 
 // Large dark areas holding light marks: light text on dark ground.
 std::vector<Box> DarkAreas(const Grey& g);
