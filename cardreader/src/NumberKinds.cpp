@@ -84,11 +84,19 @@ std::vector<std::string> PrintedForms(const std::string& number) {
     return {number, number.substr(blank + 1)};
 }
 
-// Where none of the card's own plans dials its numbers, the one other
-// country the reader knows that prints them all as its own (a Brazilian
-// card read as English) is likely too.
+// Where none of the card's own plans prints its numbers as its own, the one
+// other country the reader knows that prints them all so (a Brazilian card
+// read as English) is likely too. A number one of its own plans dials but
+// groups otherwise is another country's: "41 2785-4545" dials as an
+// American "(412) 785-4545", which no American card prints so.
 void AddCountryPrintingAll(CardRegions& regions, const std::vector<std::string>& numbers) {
-    if (std::any_of(numbers.begin(), numbers.end(), [&](const std::string& n) { return IsWholeNumber(n, regions); })) return;
+    std::vector<std::string> own = regions.shown;
+    own.insert(own.end(), regions.likely.begin(), regions.likely.end());
+    if (std::any_of(numbers.begin(), numbers.end(), [&](const std::string& n) {
+            return n.find('+') != std::string::npos ? IsWholeNumber(n, regions) : !RegionsPrintingAll({n}, own).empty();
+        })) {
+        return;
+    }
     std::vector<std::string> others;
     for (const CardKeywords& language : EveryLanguagesWords()) {
         for (const std::string& region : language.regions) {

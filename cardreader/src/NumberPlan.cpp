@@ -172,35 +172,6 @@ bool GroupedAsIn(const PhoneNumberUtil& plan, const PhoneNumber& number, std::st
 
 namespace {
 
-// The number a printed text dials by its own country code, else by the plan
-// of the first region, shown before likely, that has it whole and grouped so.
-// With `olderPlans`, also a mobile of a plan's older form.
-std::optional<PhoneNumber> Dialled(const PhoneNumberUtil& plan, std::string_view printed, const CardRegions& regions,
-                                   bool olderPlans) {
-    const std::string text = WithoutTrunkZero(printed);
-    PhoneNumber number;
-    if (text.find('+') != std::string::npos) {
-        if (plan.Parse(text, "ZZ", &number) != PhoneNumberUtil::NO_PARSING_ERROR) return std::nullopt;
-        std::string region;
-        plan.GetRegionCodeForCountryCode(number.country_code(), &region);
-        if (plan.IsValidNumber(number) || (olderPlans && ParseGrownMobile(plan, text, region, number))) return number;
-        return std::nullopt;
-    }
-    for (const auto* some : {&regions.shown, &regions.likely}) {
-        for (const std::string& region : *some) {
-            if ((ParseIn(plan, text, region, number) || (olderPlans && ParseGrownMobile(plan, text, region, number))) &&
-                GroupedAsIn(plan, number, text)) {
-                return number;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-namespace {
-
 // Where a text's runs of digits part, counted in digits from its end
 // ("(11) 2642-5294" -> 4, 8).
 std::vector<std::size_t> PartsFromEnd(std::string_view text) {
@@ -226,8 +197,23 @@ std::string DigitsOf(std::string_view text) {
     return digits;
 }
 
+// The number a text printed without its country code dials in `region`,
+// whole and its last group as the region's; with `olderPlans`, also a mobile
+// of the plan's older form.
+std::optional<PhoneNumber> DialledIn(const PhoneNumberUtil& plan, const std::string& text, const std::string& region, bool olderPlans) {
+    PhoneNumber number;
+    if ((ParseIn(plan, text, region, number) || (olderPlans && ParseGrownMobile(plan, text, region, number))) &&
+        GroupedAsIn(plan, number, text)) {
+        return number;
+    }
+    return std::nullopt;
+}
+
+// Whether a number printed without its country code is `region`'s, grouped
+// at least where the region's national form groups it.
 bool PrintedAsIn(const PhoneNumberUtil& plan, std::string_view printed, const std::string& region) {
-    const std::optional<PhoneNumber> number = Dialled(plan, printed, {{region}, {}}, false);
+    if (printed.find('+') != std::string_view::npos) return false;
+    const std::optional<PhoneNumber> number = DialledIn(plan, WithoutTrunkZero(printed), region, false);
     if (!number) return false;
     std::string national, significant;
     plan.Format(*number, PhoneNumberUtil::NATIONAL, &national);
@@ -241,6 +227,33 @@ bool PrintedAsIn(const PhoneNumberUtil& plan, std::string_view printed, const st
         if (part < digits.size() && std::find(printedParts.begin(), printedParts.end(), part) == printedParts.end()) return false;
     }
     return true;
+}
+
+// The number a printed text dials by its own country code, else, of the
+// regions shown, then of those likely, by the plan of the first that prints
+// it so, else of the first that has it whole and its last group so: "41
+// 2785-4545" is Brazil's "(41) 2785-4545" before America's "(412) 785-4545".
+// With `olderPlans`, also a mobile of a plan's older form.
+std::optional<PhoneNumber> Dialled(const PhoneNumberUtil& plan, std::string_view printed, const CardRegions& regions,
+                                   bool olderPlans) {
+    const std::string text = WithoutTrunkZero(printed);
+    PhoneNumber number;
+    if (text.find('+') != std::string::npos) {
+        if (plan.Parse(text, "ZZ", &number) != PhoneNumberUtil::NO_PARSING_ERROR) return std::nullopt;
+        std::string region;
+        plan.GetRegionCodeForCountryCode(number.country_code(), &region);
+        if (plan.IsValidNumber(number) || (olderPlans && ParseGrownMobile(plan, text, region, number))) return number;
+        return std::nullopt;
+    }
+    for (const auto* some : {&regions.shown, &regions.likely}) {
+        for (const std::string& region : *some) {
+            if (PrintedAsIn(plan, text, region)) return DialledIn(plan, text, region, false);
+        }
+        for (const std::string& region : *some) {
+            if (std::optional<PhoneNumber> in = DialledIn(plan, text, region, olderPlans)) return in;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -260,7 +273,7 @@ std::vector<std::string> RegionsPrintingAll(const std::vector<std::string>& prin
     if (printed.empty()) return out;
     for (const std::string& region : candidates) {
         const bool all = std::all_of(printed.begin(), printed.end(), [&](const std::string& p) {
-            return p.find('+') == std::string::npos && PrintedAsIn(plan, p, region);
+            return PrintedAsIn(plan, p, region);
         });
         if (all) AddOnce(out, region);
     }

@@ -153,6 +153,9 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         // are no valid ones keep their kinds by place.
         {"eng", {"2294-9484", "9.9679-9468"}, {kCardTelephone, kCardMobile}},
         {"eng", {"11 2785-4545 / 2783-6958"}, {kCardTelephone, kCardTelephone}},
+        // Nor does one grouped as no American number is, though its digits
+        // dial one ("(412) 785-4545").
+        {"eng", {"41 2785-4545 / 2783-6958"}, {kCardTelephone, kCardTelephone}},
         {"eng", {"(555) 123-4567", "(555) 123-4568", "(555) 012-3456"}, {kCardTelephone, kCardFax, kCardMobile}},
         // An English reader of a card whose host or postcode is Brazilian.
         {"eng", {"contato@loja.com.br", "(11) 9 9374 0268", "(11) 2642-5294"}, {kCardEmail, kCardMobile, kCardTelephone}},
