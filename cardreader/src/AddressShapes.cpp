@@ -444,10 +444,29 @@ bool IsStreetWord(std::string_view word, const std::vector<std::string>& streets
     return std::any_of(streets.begin(), streets.end(), [&](const std::string& s) { return LowerText(s) == lower; });
 }
 
+// The street word a word beginning a name was read for, one letter off by a
+// letter small print draws alike ("Ay." or "Ay," for "Av.", "Bua" for
+// "Rua"); a word listed with its stop is read with a mark after it.
+std::optional<std::string> StreetWordReadAlike(const std::string& read, const std::vector<std::string>& streets) {
+    static constexpr std::pair<char, char> kAlike[] = {{'v', 'y'}, {'v', 'w'}, {'R', 'B'}, {'a', 'g'}};
+    std::string head = read;
+    const bool mark = head.size() > 1 && (head.back() == '.' || head.back() == ',');
+    if (mark) head.pop_back();
+    if (IsStreetWord(read, streets) || IsStreetWord(head, streets) || IsStreetWord(head + ".", streets)) return std::nullopt;
+    for (const std::string& listed : streets) {
+        const bool stop = listed.back() == '.';
+        if (listed.size() < 3 || (stop && !mark)) continue;
+        if (!OneConfused(head, std::string_view(listed).substr(0, listed.size() - (stop ? 1 : 0)), kAlike)) continue;
+        return stop ? listed : listed + read.substr(head.size());
+    }
+    return std::nullopt;
+}
+
 // A street or place word begins a name ("Av. Itaquera", "Jardim Fernades")
 // where it opens the address or follows a number or a mark; a speck read
 // at its end joins it to the name by a dash or a colon ("Jardim-Fernades")
-// or reads its stop as a comma ("Av, Itaquera"). After a word of letters
+// or reads its stop as a comma ("Av, Itaquera"), or a letter of it is read
+// as one drawn alike ("Ay. Itaquera"). After a word of letters
 // it ends a name ("Baker Street-London"), and a word the list has both
 // with and without its stop keeps its comma ("St, London").
 void StreetWordsApart(std::vector<Word>& words, const std::vector<std::string>& streets) {
@@ -457,6 +476,12 @@ void StreetWordsApart(std::vector<Word>& words, const std::vector<std::string>& 
         const std::u32string before = i > 0 ? Decode(words[i - 1].text) : std::u32string();
         const bool begins = before.empty() || !IsLetter(before.back());
         const std::u32string next = i + 1 < words.size() ? Decode(words[i + 1].text) : std::u32string();
+        if (begins && !next.empty() && IsUpperLetter(next.front())) {
+            if (std::optional<std::string> street = StreetWordReadAlike(w.text, streets)) {
+                w.text = *street;
+                w.others.clear();
+            }
+        }
         if (begins && w.text.size() > 1 && w.text.back() == ',' && !next.empty() && IsUpperLetter(next.front())) {
             const std::string head = w.text.substr(0, w.text.size() - 1);
             if (!IsStreetWord(head, streets) && IsStreetWord(head + ".", streets)) {

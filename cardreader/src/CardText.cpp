@@ -134,4 +134,18 @@ std::u32string LettersOnly(const std::string& text) {
     return out;
 }
 
+bool OneConfused(std::string_view read, std::string_view printed, std::span<const std::pair<char, char>> pairs) {
+    if (read.size() != printed.size()) return false;
+    std::size_t differ = 0, at = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read[i] != printed[i]) {
+            ++differ;
+            at = i;
+        }
+    }
+    return differ == 1 && std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+        return (p.first == read[at] && p.second == printed[at]) || (p.second == read[at] && p.first == printed[at]);
+    });
+}
+
 }  // namespace plat::ocr::card

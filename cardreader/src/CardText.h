@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <numeric>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "OcrLine.h"
@@ -43,6 +45,9 @@ template <typename Text>
 int LettersOff(const Text& a, const Text& b) {
     return a.size() != b.size() ? -1 : std::inner_product(a.begin(), a.end(), b.begin(), 0, std::plus<>(), std::not_equal_to<>());
 }
+
+// Whether `read` is `printed` with one character read as the other of one of `pairs`.
+bool OneConfused(std::string_view read, std::string_view printed, std::span<const std::pair<char, char>> pairs);
 
 // The second-level name of an e-mail or web address ("contoso" of "avery@contoso.com").
 std::u32string DomainName(const std::string& text);

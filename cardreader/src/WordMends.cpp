@@ -14,26 +14,12 @@
 namespace plat::ocr {
 
 using card::IsNumberKind;
+using card::OneConfused;
 
 namespace {
 
 // A reading the recogniser gave this sure a word is taken as printed.
 constexpr int kSureWord = 85;
-
-// Whether `read` is `printed` with one character read as the other of one of `pairs`.
-bool OneConfused(std::string_view read, std::string_view printed, std::span<const std::pair<char, char>> pairs) {
-    if (read.size() != printed.size()) return false;
-    std::size_t differ = 0, at = 0;
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        if (read[i] != printed[i]) {
-            ++differ;
-            at = i;
-        }
-    }
-    return differ == 1 && std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
-        return (p.first == read[at] && p.second == printed[at]) || (p.second == read[at] && p.first == printed[at]);
-    });
-}
 
 // Signs no word of a card begins with or is built of; the recogniser gives
 // them for a logo's shapes. Ordinal marks (º, ª) and the degree sign are

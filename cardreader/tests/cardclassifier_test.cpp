@@ -429,12 +429,19 @@ TEST(CardClassifier, AddressMarksAsPrinted) {
         // read for its stop.
         {"Av, Itaquera, 3006 Sala 6 Jardim-Fernades - SP", {}, "Av. Itaquera, 3006 Sala 6 Jardim Fernades - SP"},
         {"Rua Boa Vista, 254 - Jd.:Samara - SP", {}, "Rua Boa Vista, 254 - Jd. Samara - SP"},
+        // ... or read with a letter drawn alike, its stop as read or as a comma.
+        {"Ay. Itaquera, 3006 Sala 6 Jardim Fernades - SP", {}, "Av. Itaquera, 3006 Sala 6 Jardim Fernades - SP"},
+        {"Ay, Itaquera, 3006 Sala 6 Jardim Fernades - SP", {}, "Av. Itaquera, 3006 Sala 6 Jardim Fernades - SP"},
+        {"Bua Pinhal, 283 -CEP: 03564-040", {}, "Rua Pinhal, 283 -CEP: 03564-040"},
         // As printed already: a label's colon, a dash glued to a number, a
         // hyphened name, a time; short words one accent apart.
         {"Rua Pinhal, 283 -CEP: 03564-040", {}, "Rua Pinhal, 283 -CEP: 03564-040"},
         {"Av. Cangaíba,2341- Cangaíba", {}, "Av. Cangaíba,2341- Cangaíba"},
         {"Rua Boa Vista, 254 Centro-Sul 8:30", {}, "Rua Boa Vista, 254 Centro-Sul 8:30"},
         {"Rua da Sé, 12 - Se", {90, 90, 80, 90, 90, 95}, "Rua da Sé, 12 - Se"},
+        // A word a letter off a street word with its stop, read without one:
+        // a name ("Ay Itaquera").
+        {"Ay Itaquera, 3006 - CEP 03564-040", {}, "Ay Itaquera, 3006 - CEP 03564-040"},
         // A street word ending its name: the dash and the comma are printed.
         {"221 Baker Street-London NW1 6XE", {}, "221 Baker Street-London NW1 6XE", "eng"},
         {"12 Main St, London NW1 6XE", {}, "12 Main St, London NW1 6XE", "eng"},
