@@ -14,9 +14,19 @@ bool LetterLike(const Component& c) {
     return ch >= 5 && ch <= 90 && cw >= 2 && cw <= 3 * ch && c.area >= 10 && c.area * 10 >= cw * ch;
 }
 
+// Marks up to this high may be words run together; taller ones only a
+// large logo's letters, up to half as high again.
+constexpr int kMaxWordMarkHeight = 90;
+constexpr int kMaxLetterMarkHeight = 135;
+
 bool TextLike(const Component& c) {
     const int cw = c.right - c.left + 1, ch = c.bottom - c.top + 1;
-    return ch >= 5 && ch <= 90 && cw >= 2 && cw <= 25 * ch && c.area >= 10 && c.area * 10 >= cw * ch;
+    if (ch < 5 || cw < 2 || c.area < 10 || c.area * 10 < cw * ch) return false;
+    if (ch <= kMaxWordMarkHeight) return cw <= 25 * ch;
+    // A logo's bold letters seen closer, alone or a few run together: a
+    // third of their box or more is ink. Bars are narrower, frames and
+    // outlines fainter in their box.
+    return ch <= kMaxLetterMarkHeight && 3 * cw >= ch && cw <= 3 * ch && 3 * c.area >= cw * ch;
 }
 
 namespace {

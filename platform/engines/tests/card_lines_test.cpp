@@ -160,6 +160,28 @@ TEST(CardLines, PrintAfterALogoIsOneLine) {
     EXPECT_TRUE(whole);
 }
 
+// A logo's bold letters seen from nearer grow past the height of words run
+// together, and stay letters; a bar, an outlined frame, or a mark taller
+// than a logo's letters get is not one.
+TEST(CardLines, ALogosLargeLettersAreText) {
+    const struct {
+        const char* what;
+        int width, height, area;
+        bool text;
+    } cases[] = {
+        {"word run together", 400, 80, 12000, true},
+        {"bold capital", 80, 100, 3600, true},
+        {"capitals run together", 250, 110, 12000, true},
+        {"capital at half again", 90, 135, 5000, true},
+        {"bar", 20, 120, 2400, false},
+        {"outlined frame", 300, 110, 8000, false},
+        {"taller than a logo's letters", 120, 160, 8000, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, TextLike({100, 100, 100 + c.width - 1, 100 + c.height - 1, c.area})) << c.what;
+    }
+}
+
 // A line's first letters joined into one mark that a picture's stroke
 // beside them chains with first ("Ag" over an emblem's leaf): the mark
 // goes on with the line, while a mark across from the line's band or
