@@ -45,6 +45,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     MendTitleWords(card.fields, k.titleWords);
     MendAddressesByFields(card.fields, unkept);
     WebFromUnsureReadings(card.fields, unkept);
+    CompanyAccentsByLegalForm(card.fields, given);
     return std::move(card.fields);
 }
 

@@ -71,6 +71,11 @@ CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const Car
 std::vector<Line> CompanyLineFromReadings(const std::vector<Line>& lines, const std::vector<Line>& unkept,
                                           const CardKeywords& given);
 
+// 0c. A company's words as its legal form's language prints them, where
+// that language's accents are ones the reader lacks and read plain or as
+// another vowel ("Eletronica ADACHI Ltda." for "Eletrônica ADACHI Ltda.").
+void CompanyAccentsByLegalForm(std::vector<CardField>& fields, const CardKeywords& given);
+
 // 1a. A line whose kept reading stopped short of its print ("Escrevente"
 // of "Escrevente Autorizado."): two of its other readings, begun with its
 // words at its place, agree on words of letters after them, which no other

@@ -163,6 +163,23 @@ std::u32string AsListed(std::u32string read, const std::u32string& listed) {
     return accented ? read : std::u32string{};
 }
 
+// The accented trade words of the languages whose legal form `bare` is,
+// those the reader's own language lacks.
+std::vector<std::u32string> AccentedOfForm(const std::u32string& bare, const std::vector<CardKeywords>& languages,
+                                           const CardKeywords& given) {
+    std::vector<std::u32string> accented;
+    for (const CardKeywords& o : languages) {
+        if (!MatchesAny(bare, o.companySuffixes)) continue;
+        for (const std::string& t : o.tradeWords) {
+            const bool plain = std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            if (!plain && std::find(given.tradeWords.begin(), given.tradeWords.end(), t) == given.tradeWords.end()) {
+                accented.push_back(Decode(t));
+            }
+        }
+    }
+    return accented;
+}
+
 // The word of each reading lying over `word`, one per reading.
 std::vector<const Word*> ReadingsOf(const Word& word, const std::vector<const Line*>& readings) {
     std::vector<const Word*> over;
@@ -274,18 +291,7 @@ std::vector<Line> CompanyLineFromReadings(const std::vector<Line>& lines, const 
             continue;
         }
         // The accents of the legal form's language, when the reader lacks them.
-        std::vector<std::u32string> accented;
-        for (const CardKeywords& o : languages) {
-            if (!MatchesAny(bare, o.companySuffixes)) continue;
-            for (const std::string& t : o.tradeWords) {
-                const bool plain =
-                    std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-                if (!plain && std::find(given.tradeWords.begin(), given.tradeWords.end(), t) == given.tradeWords.end()) {
-                    accented.push_back(Decode(t));
-                }
-            }
-        }
-        std::optional<std::vector<Word>> words = AgreedWords(base, form, readings, accented);
+        std::optional<std::vector<Word>> words = AgreedWords(base, form, readings, AccentedOfForm(bare, languages, given));
         if (!words) continue;
         // The kept reading stopped short of the line ("ADACHI" of "Eletrônica
         // ADACHI Ltda."): its words are all there.
@@ -308,6 +314,30 @@ std::vector<Line> CompanyLineFromReadings(const std::vector<Line>& lines, const 
         return out;
     }
     return lines;
+}
+
+void CompanyAccentsByLegalForm(std::vector<CardField>& fields, const CardKeywords& given) {
+    static const std::vector<CardKeywords> languages = EveryLanguagesWords();
+    for (CardField& f : fields) {
+        if (f.kind != kCardCompany) continue;
+        std::vector<std::u32string> accented;
+        for (const Word& w : f.words) {
+            const std::u32string bare = Bare(w.text);
+            if (bare.size() < kMinReadForm) continue;
+            std::vector<std::u32string> more = AccentedOfForm(bare, languages, given);
+            accented.insert(accented.end(), more.begin(), more.end());
+        }
+        if (accented.empty()) continue;
+        for (Word& w : f.words) {
+            for (const std::u32string& listed : accented) {
+                const std::u32string as = AsListed(Trimmed(w.text), listed);
+                if (as.empty()) continue;
+                w.text = EncodeUtf8(as);
+                w.others.clear();
+                break;
+            }
+        }
+    }
 }
 
 // A line spelling the domain of the card's e-mail or web address is the

@@ -1,5 +1,6 @@
 #include "WordMends.h"
 
+#include "CardPasses.h"
 #include "CardText.h"
 #include "FieldShapes.h"
 
@@ -341,6 +342,10 @@ void MendNameWordsByCardWords(std::vector<CardField>& fields) {
     }
 }
 
+namespace {
+constexpr const char* kSpeckMarks = ".,'`:;-_~\"";
+}  // namespace
+
 void WebFromUnsureReadings(std::vector<CardField>& fields, const std::vector<Line>& unkept) {
     if (fields.size() >= kMaxCardFields || std::any_of(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardWeb; })) return;
     std::vector<std::string> webs;
@@ -357,16 +362,39 @@ void WebFromUnsureReadings(std::vector<CardField>& fields, const std::vector<Lin
         const std::string* web;
         int off;
     };
+    // Marks before the address are specks, no part of it.
+    auto text = [](const Line& line) {
+        std::string reading = card::LowerAscii(JoinWords(line.words));
+        reading.erase(0, std::min(reading.size(), reading.find_first_not_of(kSpeckMarks)));
+        return reading;
+    };
+    std::vector<std::string> readings;
+    for (const Line& line : unkept) readings.push_back(line.words.empty() ? std::string() : text(line));
+    // A reading within a quarter of the address's letters is it; one within
+    // a third when another reading of its line is too: small print read
+    // alike twice a letter or two further off.
+    auto near = [&](std::size_t i, const std::string& web, int& off) {
+        const int limit = static_cast<int>(web.size() / 4), agreed = static_cast<int>(web.size() / 3);
+        if (readings[i].empty() || readings[i][0] != web[0]) return false;
+        off = EditDistanceWithin(readings[i], web, agreed);
+        if (off <= limit) return true;
+        if (off > agreed) return false;
+        for (std::size_t j = 0; j < unkept.size(); ++j) {
+            if (j == i || readings[j].empty() || readings[j] == readings[i] || readings[j][0] != web[0] ||
+                !card::SamePlace(unkept[i], unkept[j])) {
+                continue;
+            }
+            if (EditDistanceWithin(readings[j], web, agreed) <= agreed) return true;
+        }
+        return false;
+    };
     std::optional<Reading> best;
     bool tie = false;  // as near another address
-    for (const Line& line : unkept) {
-        if (line.words.empty()) continue;
-        const std::string reading = card::LowerAscii(JoinWords(line.words));
+    for (std::size_t i = 0; i < unkept.size(); ++i) {
+        const Line& line = unkept[i];
         for (const std::string& web : webs) {
-            if (reading.empty() || reading[0] != web[0]) continue;
-            const int limit = static_cast<int>(web.size() / 4);
-            const int off = EditDistanceWithin(reading, web, limit);
-            if (off > limit) continue;
+            int off = 0;
+            if (!near(i, web, off)) continue;
             if (!best || off < best->off) {
                 best = Reading{&line, &web, off};
                 tie = false;

@@ -49,7 +49,8 @@ void MendNameWordsByCardWords(std::vector<CardField>& fields);
 // A card without a web address whose e-mail is at a host of its own (no big
 // mail host) prints the web address "www." and that host more often than
 // not: an unsure reading of a line, beginning as it does, within a quarter
-// of its letters is that address.
+// of its letters is that address, or within a third when another reading
+// of the line is too.
 void WebFromUnsureReadings(std::vector<CardField>& fields, const std::vector<Line>& unkept);
 
 // A number, an e-mail or a web address ends in a letter, a digit, a slash

@@ -1038,6 +1038,32 @@ TEST(CardClassifier, CompanyEndsAtItsLegalForm) {
     }
 }
 
+// A company kept whole by a reader without its legal form's accents takes
+// them as that language prints its words; the language's own reader, a
+// legal form of a language without the word, or a word no listed one keep
+// what they read.
+TEST(CardClassifier, CompanyTakesItsLegalFormsAccents) {
+    const struct {
+        const char* language;
+        const char* read;
+        const char* typed;
+    } cases[] = {
+        {"eng", "Eletronica ADACHI Ltda.", "Eletrônica ADACHI Ltda."},
+        {"eng", "Eletrénica ADACHI Ltda.", "Eletrônica ADACHI Ltda."},
+        {"eng", "ELETRONICA ADACHI LTDA", "ELETRÔNICA ADACHI LTDA"},
+        {"por", "Eletrénica ADACHI Ltda.", "Eletrénica ADACHI Ltda."},
+        {"eng", "Eletronica ADACHI Ltd", "Eletronica ADACHI Ltd"},
+        {"eng", "Eletrabica ADACHI Ltda.", "Eletrabica ADACHI Ltda."},
+    };
+    for (const auto& c : cases) {
+        std::string company;
+        for (const CardField& f : ClassifyCard(Lines({c.read, "Av. Itaquera, 3006 - SP"}), BuiltinKeywords(c.language))) {
+            if (f.kind == kCardCompany) company = f.Text();
+        }
+        EXPECT_EQ(c.typed, company) << c.language << " " << c.read;
+    }
+}
+
 // A company line no reading of which was kept, or only a piece of it: two
 // readings end in one legal form and two read each word before it alike.
 // Its words as most readings read them; read by a reader without the
@@ -1409,26 +1435,36 @@ TEST(CardClassifier, NameWordsSetRightByTheCardsWords) {
 
 // A card whose e-mail is at a host of its own and that shows no web address
 // gets "www." and that host from an unsure reading within a quarter of its
-// letters; not from a big mail host's, a reading farther off, or beside a
-// web address already read.
+// letters, specks before it aside, or from two readings of one line within a
+// third; not from a big mail host's, a reading farther off, or beside a web
+// address already read.
 TEST(CardClassifier, WebAddressFromUnsureReadingsByTheEmailsHost) {
     const struct {
         std::vector<std::string> lines;
-        const char* unsure;
-        const char* web;  // none: no web field
+        std::vector<std::string> unsure;  // readings of one line
+        const char* web;                  // none: no web field
     } cases[] = {
-        {{"Altair Miranda", "altair@microvida.com.br"}, "wwwimicnovidacon Br", "www.microvida.com.br"},
-        {{"Altair Miranda", "altair@gmail.com"}, "wwwigmail.com", nullptr},
-        {{"Altair Miranda", "altair@microvida.com.br"}, "wwwimicnoyidaycom Drs", nullptr},
-        {{"Altair Miranda", "altair@microvida.com.br", "www.microvida.net"}, "wwwimicnovidacon Br", "www.microvida.net"},
+        {{"Altair Miranda", "altair@microvida.com.br"}, {"wwwimicnovidacon Br"}, "www.microvida.com.br"},
+        {{"Altair Miranda", "altair@microvida.com.br"}, {".wwwimicnovidacon Br"}, "www.microvida.com.br"},
+        {{"Altair Miranda", "altair@gmail.com"}, {"wwwigmail.com"}, nullptr},
+        {{"Altair Miranda", "altair@microvida.com.br"}, {"wwwimicnoyidaycom Drs"}, nullptr},
+        {{"Altair Miranda", "altair@microvida.com.br", "www.microvida.net"}, {"wwwimicnovidacon Br"}, "www.microvida.net"},
+        // Six letters off: alone no, agreed with by another reading yes.
+        {{"Altair Miranda", "altair@microvida.com.br"}, {"wwwwimicnovidarcom Bry"}, nullptr},
+        {{"Altair Miranda", "altair@microvida.com.br"}, {"wwwwimicnovidarcom Bry", "wwiwimicroyvidarcom Bry"},
+         "www.microvida.com.br"},
+        {{"Altair Miranda", "altair@microvida.com.br"}, {"wwwimicnoyidaycom Drs", "wwwimicnoyidaycom Dry"}, nullptr},
     };
     for (const auto& c : cases) {
-        const std::vector<CardField> fields = ClassifyCard(Lines(c.lines), BuiltinKeywords("por"), Lines({c.unsure}, {}, 40));
+        std::vector<Line> unkept;
+        for (const std::string& r : c.unsure) unkept.push_back(Lines({r}, {}, 40).front());
+        const std::vector<CardField> fields = ClassifyCard(Lines(c.lines), BuiltinKeywords("por"), unkept);
         std::vector<std::string> webs;
         for (const CardField& f : fields) {
             if (f.kind == kCardWeb) webs.push_back(f.Text());
         }
-        EXPECT_EQ(c.web ? std::vector<std::string>{c.web} : std::vector<std::string>{}, webs) << c.lines[1] << " " << c.unsure;
+        EXPECT_EQ(c.web ? std::vector<std::string>{c.web} : std::vector<std::string>{}, webs)
+            << c.lines[1] << " " << c.unsure.front();
     }
 }
 
