@@ -23,6 +23,7 @@ struct LineCandidate {
     std::vector<int> depths;
     double lastT = 0, lastN = 0, lastHalfWidth = 0, height = 0, depth = 0;
     int lastHeight = 0;  // the last mark's
+    bool ledByFirst = true;  // no later mark has steered it as a full letter
 };
 
 // One print's letters stand about as far from their ground: a mark whose
@@ -39,6 +40,9 @@ constexpr double kOtherPrint = 1.25;
 // Letters of one print differ this many times at the most (small letters
 // beside capitals).
 constexpr double kLikeLetter = 1.5;
+// Marks at least this share of a line's height, as high as the mark before
+// them, are its letters, not stops or commas.
+constexpr double kLikeRunShare = 0.4;
 
 std::vector<std::vector<Component>> Chain(const std::vector<Component>& comps, const std::vector<int>* depths,
                                           double radians, std::vector<std::vector<int>>* chainDepths) {
@@ -83,8 +87,16 @@ std::vector<std::vector<Component>> Chain(const std::vector<Component>& comps, c
             best->depth = l.depth;
             best->lastN = l.n;
             best->lastT = l.t;  // below zero where lines rise to the right
-        } else if (l.height >= 0.6 * best->height) {
+        } else if (l.height >= 0.6 * best->height ||
+                   (best->ledByFirst && l.depth > kInkDepthRatio * best->depth &&
+                    l.height >= kLikeRunShare * best->height && l.height <= kLikeLetter * best->lastHeight &&
+                    best->lastHeight <= kLikeLetter * l.height)) {
             // Only full letters steer the line: commas and stops sit low.
+            // A line begun at a fainter mark taller than the letters after
+            // it (a picture's edge beside them) is steered by those letters,
+            // as high as one another, while its ink is still the mark's: the
+            // line is theirs, and a taller letter of theirs (an @) stays in it.
+            if (l.height >= 0.6 * best->height) best->ledByFirst = false;
             best->height = 0.8 * best->height + 0.2 * l.height;
             best->depth = 0.8 * best->depth + 0.2 * l.depth;
             best->lastN = 0.5 * best->lastN + 0.5 * l.n;

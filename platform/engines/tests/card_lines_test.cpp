@@ -182,6 +182,29 @@ TEST(CardLines, ALogosLargeLettersAreText) {
     }
 }
 
+// A line of small print whose first letter comes right after a fainter,
+// taller mark (a picture's edge, a printed wave): the line is the print's,
+// so a letter a little taller than the rest (an @) stays in it.
+TEST(CardLines, SmallPrintAfterAFaintTallerMarkIsOneLine) {
+    std::vector<std::pair<Box, int>> boxes{{{30, 34, 40, 56}, 180}};  // faint, twice the letters' height
+    std::vector<Component> marks{ComponentOf(boxes[0].first)}, print;
+    for (int i = 0; i < 12; ++i) {
+        const bool at = i == 6;
+        const Box letter{44 + 10 * i, at ? 40 : 42, 51 + 10 * i, at ? 55 : 52};
+        boxes.push_back({letter, 40});
+        marks.push_back(ComponentOf(letter));
+        print.push_back(ComponentOf(letter));
+    }
+    const auto lines = ChainPrintLines(Painted(200, 90, 235, boxes), marks, 0.0);
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
+        return std::find(l.begin(), l.end(), print.back()) != l.end();
+    });
+    ASSERT_NE(lines.end(), line);
+    for (const Component& letter : print) {
+        EXPECT_TRUE(std::find(line->begin(), line->end(), letter) != line->end()) << "letter at " << letter.left;
+    }
+}
+
 // A line's first letters joined into one mark that a picture's stroke
 // beside them chains with first ("Ag" over an emblem's leaf): the mark
 // goes on with the line, while a mark across from the line's band or
