@@ -19,6 +19,11 @@ void MarksBothWays(const Grey& g, int window, std::vector<std::uint8_t>* dark, s
     // differences are taken). Windows are cut at the picture's edges.
     std::vector<std::int32_t> columns(static_cast<std::size_t>(w), 0), sums(static_cast<std::size_t>(w));
     std::vector<std::int32_t> widths(static_cast<std::size_t>(w));
+    // Each column's window area (at most 255 x 255, in 16 bits: the pixel
+    // times it is one widening multiply), and 14 and 765 times it.
+    std::vector<std::uint16_t> areas(static_cast<std::size_t>(w));
+    std::vector<std::int32_t> areas14(areas.size()), areas765(areas.size());
+    std::int32_t areaRows = -1;
     std::vector<std::uint32_t> prefix(static_cast<std::size_t>(w) + 1, 0);
     for (int x = 0; x < w; ++x) widths[x] = std::min(w, x + r + 1) - std::max(0, x - r);
     int rowsIn = 0;  // rows [0, rowsIn) added, [0, rowsOut) taken away again
@@ -43,24 +48,34 @@ void MarksBothWays(const Grey& g, int window, std::vector<std::uint8_t>* dark, s
         for (int x = 0; x < inFrom; ++x) cut(x);
         for (int x = inFrom; x < inTo; ++x) sums[x] = static_cast<std::int32_t>(prefix[x + r + 1] - prefix[x - r]);
         for (int x = inTo; x < w; ++x) cut(x);
-        const std::int32_t rows = y1 - y0;
+        if (const std::int32_t rows = y1 - y0; rows != areaRows) {
+            for (int x = 0; x < w; ++x) {
+                const std::int32_t n = rows * widths[x];
+                areas[x] = static_cast<std::uint16_t>(n);
+                areas14[x] = 14 * n;
+                areas765[x] = 765 * n;
+            }
+            areaRows = rows;
+        }
         const std::uint8_t* px = &g.px[static_cast<std::size_t>(y) * w];
         // A pixel is dark below its window's mean less 12 % of it, 14 at the
-        // least; compared in whole numbers over the window's area. Light is
-        // the same of the picture in negative. At most 255 x 255 pixels of
-        // 255, so the products stay within 32 bits.
+        // least: over the window's area n with sum s, 100 p n < 100 s -
+        // max(1400 n, 12 s), that is p n + 14 n < s and 25 p n < 22 s. Light
+        // is the same of the picture in negative: p n - 14 n > s and
+        // 25 p n > 765 n + 22 s. At most 255 x 255 pixels of 255, so the
+        // products stay within 32 bits.
         if (dark) {
             std::uint8_t* row = &(*dark)[static_cast<std::size_t>(y) * w];
             for (int x = 0; x < w; ++x) {
-                const std::int32_t n = rows * widths[x], sum = sums[x];
-                row[x] = 100 * px[x] * n < 100 * sum - std::max(1400 * n, 12 * sum);
+                const std::int32_t s = sums[x], pn = static_cast<std::int32_t>(std::uint32_t{px[x]} * areas[x]);
+                row[x] = static_cast<std::uint8_t>((pn + areas14[x] < s) & (25 * pn < 22 * s));
             }
         }
         if (light) {
             std::uint8_t* row = &(*light)[static_cast<std::size_t>(y) * w];
             for (int x = 0; x < w; ++x) {
-                const std::int32_t n = rows * widths[x], negative = 255 * n - sums[x];
-                row[x] = 100 * (255 - px[x]) * n < 100 * negative - std::max(1400 * n, 12 * negative);
+                const std::int32_t s = sums[x], pn = static_cast<std::int32_t>(std::uint32_t{px[x]} * areas[x]);
+                row[x] = static_cast<std::uint8_t>((pn - areas14[x] > s) & (25 * pn > areas765[x] + 22 * s));
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CardCorpus.h"
@@ -40,6 +41,45 @@ TEST(Marks, LightMarksAreTheNegativesDarkMarks) {
         EXPECT_EQ(DarkMarks(negative, kMarkWindow), light) << name;
         EXPECT_EQ(DarkMarks(picture, kMarkWindow), dark) << name;
         EXPECT_NE(0, std::count(dark.begin(), dark.end(), 1)) << name;
+    }
+}
+
+// Each pixel against its own window summed pixel by pixel: dark below the
+// window's mean less 12 % of it (14 at the least), light the same in
+// negative, windows cut at the picture's edges. A card's corner (print,
+// plate edges, the picture's own edges), the narrow picture, and a small
+// window that leaves a middle to the rows and columns.
+TEST(Marks, EachPixelAgainstItsWindowsMean) {
+    const auto pictures = Pictures();
+    const Grey& card = pictures[1].second;
+    ASSERT_FALSE(card.px.empty());
+    Grey corner{160, 90, {}};
+    for (int y = 0; y < corner.height; ++y) {
+        const auto* row = &card.px[static_cast<std::size_t>(y + 150) * card.width + 200];
+        corner.px.insert(corner.px.end(), row, row + corner.width);
+    }
+    for (const auto& [name, picture, window] :
+         {std::tuple{"corner", corner, kMarkWindow}, {"corner, window 5", corner, 5}, {"narrow", pictures[2].second, kMarkWindow}}) {
+        std::vector<std::uint8_t> dark, light;
+        MarksBothWays(picture, window, &dark, &light);
+        const int w = picture.width, h = picture.height, r = window / 2;
+        int wrong = 0, marked = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                long long sum = 0, n = 0;
+                for (int yy = std::max(0, y - r); yy < std::min(h, y + r + 1); ++yy) {
+                    for (int xx = std::max(0, x - r); xx < std::min(w, x + r + 1); ++xx, ++n) sum += picture.At(xx, yy);
+                }
+                const long long p = picture.At(x, y), negative = 255 * n - sum;
+                const bool isDark = 100 * p * n < 100 * sum - std::max(1400 * n, 12 * sum);
+                const bool isLight = 100 * (255 - p) * n < 100 * negative - std::max(1400 * n, 12 * negative);
+                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                wrong += (dark[i] != isDark) + (light[i] != isLight);
+                marked += isDark + isLight;
+            }
+        }
+        EXPECT_EQ(0, wrong) << name;
+        EXPECT_GT(marked, 0) << name;
     }
 }
 
