@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace plat::ocr {
 
@@ -32,6 +36,30 @@ LineKind KindOf(PhoneNumberUtil::PhoneNumberType type) {
     }
 }
 
+// A region's example number of a kind: its national digits and the length
+// of its area code (0: none; no digits: no example). Telling an area code
+// formats the number by the region's patterns, compiled on first use: the
+// answers are kept for the process, as the plan's own are.
+struct Example {
+    std::string digits;
+    int areaLength = 0;
+};
+
+const Example& ExampleOf(const PhoneNumberUtil& plan, const std::string& region, PhoneNumberUtil::PhoneNumberType type) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, PhoneNumberUtil::PhoneNumberType>, Example> known;
+    const std::lock_guard lock(mutex);
+    const auto key = std::make_pair(region, type);
+    if (const auto at = known.find(key); at != known.end()) return at->second;
+    Example example;
+    PhoneNumber number;
+    if (plan.GetExampleNumberForType(region, type, &number)) {
+        plan.GetNationalSignificantNumber(number, &example.digits);
+        example.areaLength = plan.GetLengthOfNationalDestinationCode(number);
+    }
+    return known.emplace(key, std::move(example)).first->second;
+}
+
 // The number in `region`, its area code borrowed from the region's example
 // fixed line when it is whole only so. The region's own: "(868) 771-8450" is
 // a number of Trinidad's, not of the United States that share its plan.
@@ -39,12 +67,12 @@ bool ParseIn(const PhoneNumberUtil& plan, const std::string& text, const std::st
     if (plan.Parse(text, region, &number) != PhoneNumberUtil::NO_PARSING_ERROR) return false;
     if (plan.IsValidNumberForRegion(number, region)) return true;
     if (number.country_code() != plan.GetCountryCodeForRegion(region)) return false;
-    PhoneNumber example;
-    if (!plan.GetExampleNumberForType(region, PhoneNumberUtil::FIXED_LINE, &example)) return false;
-    const int areaLength = plan.GetLengthOfNationalDestinationCode(example);
+    const Example& example = ExampleOf(plan, region, PhoneNumberUtil::FIXED_LINE);
+    if (example.digits.empty()) return false;
+    const int areaLength = example.areaLength;
     if (areaLength <= 0) return false;
-    std::string exampleDigits, digits;
-    plan.GetNationalSignificantNumber(example, &exampleDigits);
+    const std::string& exampleDigits = example.digits;
+    std::string digits;
     plan.GetNationalSignificantNumber(number, &digits);
     PhoneNumber withArea;
     std::string dialled = "+";
@@ -71,16 +99,17 @@ constexpr GrownMobiles kGrownMobiles[] = {{"BR", '9', "6789"}};
 bool ParseGrownMobile(const PhoneNumberUtil& plan, const std::string& text, const std::string& region, PhoneNumber& number) {
     const auto* grown = std::find_if(std::begin(kGrownMobiles), std::end(kGrownMobiles),
                                      [&](const GrownMobiles& g) { return g.region == region; });
-    PhoneNumber read, example;
+    PhoneNumber read;
     if (grown == std::end(kGrownMobiles) || plan.Parse(text, region, &read) != PhoneNumberUtil::NO_PARSING_ERROR ||
-        read.country_code() != plan.GetCountryCodeForRegion(region) ||
-        !plan.GetExampleNumberForType(region, PhoneNumberUtil::MOBILE, &example)) {
+        read.country_code() != plan.GetCountryCodeForRegion(region)) {
         return false;
     }
-    std::string digits, exampleDigits;
+    const Example& example = ExampleOf(plan, region, PhoneNumberUtil::MOBILE);
+    if (example.digits.empty()) return false;
+    std::string digits;
     plan.GetNationalSignificantNumber(read, &digits);
-    plan.GetNationalSignificantNumber(example, &exampleDigits);
-    const int areaLength = plan.GetLengthOfNationalDestinationCode(example);
+    const std::string& exampleDigits = example.digits;
+    const int areaLength = example.areaLength;
     if (areaLength <= 0) return false;
     const std::size_t subscriber = static_cast<std::size_t>(areaLength);
     // Without its area code the number takes the example's: the plan tells mobiles alike in every area.
@@ -209,24 +238,48 @@ std::optional<PhoneNumber> DialledIn(const PhoneNumberUtil& plan, const std::str
     return std::nullopt;
 }
 
-// Whether a number printed without its country code is `region`'s, grouped
-// at least where the region's national form groups it.
-bool PrintedAsIn(const PhoneNumberUtil& plan, std::string_view printed, const std::string& region) {
+bool PrintedAsInPlan(const PhoneNumberUtil& plan, std::string_view printed, const std::string& region) {
     if (printed.find('+') != std::string_view::npos) return false;
     const std::optional<PhoneNumber> number = DialledIn(plan, WithoutTrunkZero(printed), region, false);
     if (!number) return false;
-    std::string national, significant;
+    std::string national;
     plan.Format(*number, PhoneNumberUtil::NATIONAL, &national);
-    plan.GetNationalSignificantNumber(*number, &significant);
     const std::string digits = DigitsOf(printed);
-    const int area = plan.GetLengthOfNationalDestinationCode(*number);
-    const bool subscriber = area > 0 && significant.compare(static_cast<std::size_t>(area), std::string::npos, digits) == 0;
-    if (digits != DigitsOf(national) && !subscriber) return false;
+    // Else the subscriber's part alone, after the area code.
+    if (digits != DigitsOf(national)) {
+        std::string significant;
+        plan.GetNationalSignificantNumber(*number, &significant);
+        const int area = plan.GetLengthOfNationalDestinationCode(*number);
+        if (area <= 0 || significant.compare(static_cast<std::size_t>(area), std::string::npos, digits) != 0) return false;
+    }
     const std::vector<std::size_t> printedParts = PartsFromEnd(printed);
     for (std::size_t part : PartsFromEnd(national)) {
         if (part < digits.size() && std::find(printedParts.begin(), printedParts.end(), part) == printedParts.end()) return false;
     }
     return true;
+}
+
+// Whether a number printed without its country code is `region`'s, grouped
+// at least where the region's national form groups it. A card's numbers are
+// asked of every region the reader knows, in each of their forms and by
+// each pass again: the answers are kept for the process, a few thousand at
+// most.
+bool PrintedAsIn(const PhoneNumberUtil& plan, std::string_view printed, const std::string& region) {
+    constexpr std::size_t kKeptAnswers = 4096;
+    static std::mutex mutex;
+    static std::map<std::string, bool, std::less<>> known;
+    std::string key = region;
+    key.push_back(' ');
+    key.append(printed);
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto at = known.find(key); at != known.end()) return at->second;
+    }
+    const bool printedSo = PrintedAsInPlan(plan, printed, region);
+    const std::lock_guard lock(mutex);
+    if (known.size() >= kKeptAnswers) known.clear();
+    known.emplace(std::move(key), printedSo);
+    return printedSo;
 }
 
 // The number a printed text dials by its own country code, else, of the
