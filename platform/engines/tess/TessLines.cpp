@@ -519,11 +519,16 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
         const int whole = static_cast<int>(v);  // towards zero
         return whole - (whole > v);
     };
+    // Each column's part of it, the same for every row.
+    std::vector<double> axu(static_cast<std::size_t>(image.width)), ayu(axu.size());
+    for (int u = 0; u < image.width; ++u) {
+        axu[static_cast<std::size_t>(u)] = warp.ax * (u + 0.5);
+        ayu[static_cast<std::size_t>(u)] = warp.ay * (u + 0.5);
+    }
     for (int v = 0; v < image.height; ++v) {
         const double down = v + 0.5, bxv = warp.bx * down, byv = warp.by * down;
         for (int u = 0; u < image.width; ++u) {
-            const double across = u + 0.5;
-            const double x = warp.ax * across + bxv + warp.cx, y = warp.ay * across + byv + warp.cy;
+            const double x = axu[static_cast<std::size_t>(u)] + bxv + warp.cx, y = ayu[static_cast<std::size_t>(u)] + byv + warp.cy;
             const int mx = floorOf(x) - x0, my = floorOf(y) - y0;
             const std::size_t i = static_cast<std::size_t>(v) * image.width + u;
             outside[i] = !(mx >= 0 && my >= 0 && mx < mw && my < mh && mask[static_cast<std::size_t>(my) * mw + mx]);
@@ -539,9 +544,12 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
             break;
         }
     }
-    for (std::size_t i = 0; i < image.px.size(); ++i) {
-        if (outside[i]) image.px[i] = static_cast<std::uint8_t>(paper);
-    }
+    // Through pointers held in locals: a byte written could otherwise be
+    // the picture's own pointer, read again at every pixel.
+    std::uint8_t* const px = image.px.data();
+    const std::uint8_t* const out = outside.data();
+    const std::uint8_t level = static_cast<std::uint8_t>(paper);
+    for (std::size_t i = 0, n = image.px.size(); i < n; ++i) px[i] = out[i] ? level : px[i];
 }
 
 }  // namespace plat::ocr::tess

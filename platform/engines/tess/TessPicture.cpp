@@ -114,6 +114,17 @@ Grey Apply(const Grey& src, const Warp& w) {
         const double ax = w.ax, ay = w.ay;
         const int columns = dst.width;
         for (int u = 0; u < columns; ++u, x += ax, y += ay) {
+            if (x >= 0.0 && y >= 0.0 && x < right && y < bottom) {
+                // Inside the picture: nothing to clamp, and the pixels right
+                // of and below the point are there.
+                const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+                const double fx = x - x0, fy = y - y0;
+                const std::uint8_t* p = in + static_cast<std::size_t>(y0) * width + x0;
+                const double top = p[0] * (1 - fx) + p[1] * fx;
+                const double low = p[width] * (1 - fx) + p[width + 1] * fx;
+                out[u] = static_cast<std::uint8_t>(top * (1 - fy) + low * fy + 0.5);
+                continue;
+            }
             const double cx = std::clamp(x, 0.0, right), cy = std::clamp(y, 0.0, bottom);
             const int x0 = static_cast<int>(cx), y0 = static_cast<int>(cy);
             const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);

@@ -448,3 +448,54 @@ TEST(CardLines, StackedMarksMakeOneLineOfCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture's level at a source point, the four pixels around it
+// weighed by nearness, the point held within the picture.
+double Bilinear(const Grey& g, double x, double y) {
+    x = std::clamp(x, 0.0, g.width - 1.0);
+    y = std::clamp(y, 0.0, g.height - 1.0);
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const int x1 = std::min(x0 + 1, g.width - 1), y1 = std::min(y0 + 1, g.height - 1);
+    const double fx = x - x0, fy = y - y0;
+    return (g.At(x0, y0) * (1 - fx) + g.At(x1, y0) * fx) * (1 - fy) + (g.At(x0, y1) * (1 - fx) + g.At(x1, y1) * fx) * fy;
+}
+
+}  // namespace
+
+// A warped picture's pixels are the source's around each pixel's centre,
+// inside the picture and where the warp reaches past its edges and
+// corners alike: enlarged, shrunk, turned, leaning, and one pixel wide.
+TEST(CardLines, WarpedPixelsAreTheSourcesAroundTheirCentres) {
+    Grey picture{37, 23, {}};
+    for (int i = 0; i < picture.width * picture.height; ++i) picture.px.push_back(static_cast<std::uint8_t>((i * 97 + i / 5 * 31) % 256));
+    Warp leaning = MakeStrip(-4.0, 3.0, 0.0, 2.0, 90, 60);
+    leaning.bx = 0.4;
+    const struct {
+        const char* name;
+        Warp warp;
+    } cases[] = {
+        {"enlarged past every edge", MakeStrip(-6.5, -4.25, 0.0, 3.0, 150, 100)},
+        {"shrunk", MakeStrip(0.0, 0.0, 0.0, 0.5, 20, 12)},
+        {"turned", MakeWarp(picture.width, picture.height, 27.0, 1.7)},
+        {"turned back past the corners", MakeStrip(20.0, -8.0, -0.6, 1.3, 70, 70)},
+        {"leaning", leaning},
+        {"one pixel wide", MakeStrip(10.0, 2.0, 0.2, 1.0, 1, 30)},
+    };
+    for (const auto& [name, warp] : cases) {
+        const Grey out = Apply(picture, warp);
+        ASSERT_EQ(out.width, warp.dstWidth) << name;
+        ASSERT_EQ(out.height, warp.dstHeight) << name;
+        int far = 0;
+        for (int v = 0; v < out.height; ++v) {
+            for (int u = 0; u < out.width; ++u) {
+                double x, y;
+                warp.ToSource(u + 0.5, v + 0.5, x, y);
+                // Pixel centres: the source's centre is half a pixel in.
+                far += std::abs(out.At(u, v) - Bilinear(picture, x - 0.5, y - 0.5)) > 1.0;
+            }
+        }
+        EXPECT_EQ(0, far) << name;
+    }
+}
