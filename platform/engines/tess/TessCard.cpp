@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <iterator>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -502,6 +504,18 @@ void KeepReadings(std::vector<CardLineReading>& reading, std::vector<std::vector
     }
 }
 
+// Letters one line's reading and the next one's share where they meet: the
+// longest end of `left`, marks after its letters aside, that `right` begins
+// with; 0 when none.
+std::size_t SharedAtJoin(std::string_view left, std::string_view right) {
+    while (!left.empty() && !std::isalnum(static_cast<unsigned char>(left.back()))) left.remove_suffix(1);
+    if (right.size() < 2) return 0;
+    for (std::size_t k = std::min(left.size(), right.size() - 1); k > 0; --k) {
+        if (left.ends_with(right.substr(0, k))) return k;
+    }
+    return 0;
+}
+
 // Of each edge line read up and down (from `first` to `end`, in pairs), the
 // surer reading, if sure at all, placed in the picture. Its unsure readings
 // lie in a turned picture: none is kept.
@@ -656,6 +670,46 @@ std::vector<std::size_t> AddLines(std::vector<std::vector<Component>>&& letters,
 
 }  // namespace
 
+void JoinPartedLines(std::vector<PlacedLine>& lines) {
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t a = 0; a < lines.size() && !again; ++a) {
+            for (std::size_t b = 0; b < lines.size() && !again; ++b) {
+                PlacedLine& left = lines[a];
+                const PlacedLine& right = lines[b];
+                if (a == b || left.words.empty() || right.words.empty() || left.inverted != right.inverted) continue;
+                const int low = std::min(left.textHeight, right.textHeight), high = std::max(left.textHeight, right.textHeight);
+                if (4 * low < 3 * high) continue;
+                Placed& last = left.words.back();
+                const Placed& first = right.words.front();
+                const double across = std::min(last.y1, first.y1) - std::max(last.y0, first.y0);
+                const bool sideBySide = first.x0 > last.x0 && first.x1 > last.x1 && first.x0 < last.x1 &&
+                                        2 * across >= std::min(last.y1 - last.y0, first.y1 - first.y0);
+                if (!sideBySide) continue;
+                const std::size_t shared = SharedAtJoin(last.text, first.text);
+                if (shared == 0) continue;
+                // The letters read twice lie where the two words overlap: about
+                // as wide as they are, not a line's width (a line above).
+                const double letters = shared * (first.x1 - first.x0) / static_cast<double>(first.text.size());
+                const double overlap = last.x1 - first.x0;
+                if (2 * overlap < letters || overlap > 2 * letters) continue;
+                std::string_view kept = last.text;
+                while (!kept.empty() && !std::isalnum(static_cast<unsigned char>(kept.back()))) kept.remove_suffix(1);
+                last.text = std::string(kept) + first.text.substr(shared);
+                last.x1 = first.x1;
+                last.y0 = std::min(last.y0, first.y0);
+                last.y1 = std::max(last.y1, first.y1);
+                last.confidence = std::min(last.confidence, first.confidence);
+                last.others.clear();
+                left.words.insert(left.words.end(), right.words.begin() + 1, right.words.end());
+                left.textHeight = high;
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(b));
+                again = true;
+            }
+        }
+    }
+}
+
 bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
               Result& result, std::vector<PlacedLine>& lines, const std::vector<Box>& known,
               const PictureMarks* marks, std::vector<PlacedLine>* unkept, const std::vector<Grey>* channels) {
@@ -797,6 +851,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     if (!edges.empty() && !readLines(edges, 95, 0)) return false;
     KeepReadings(reading, unkeptOf, 0, firstEdge, lines, unkept);
     KeepReadings(reading, unkeptOf, firstApart, found.size(), lines, unkept);
+    JoinPartedLines(lines);
     KeepEdgeReadings(reading, firstEdge, firstApart, picture, lines);
     std::stable_sort(lines.begin(), lines.end(),
                      [](const PlacedLine& a, const PlacedLine& b) { return a.order < b.order; });

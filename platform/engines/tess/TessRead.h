@@ -178,4 +178,10 @@ int ReadingConfidence(const std::vector<PlacedLine>& lines);
 // enough, or an address whatever its confidence.
 bool SureLine(const PlacedLine& line);
 
+// A line the chains parted where a letter's marks broke apart (an "@" in two,
+// a slanted word's letters run together): its pieces lie side by side in like
+// type, the first word of the one over the last of the other, and both read
+// the letters there. They are one line, those letters once.
+void JoinPartedLines(std::vector<PlacedLine>& lines);
+
 }  // namespace plat::ocr::tess

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "TessPicture.h"
+#include "TessRead.h"
 
 namespace {
 
@@ -497,5 +500,70 @@ TEST(CardLines, WarpedPixelsAreTheSourcesAroundTheirCentres) {
             }
         }
         EXPECT_EQ(0, far) << name;
+    }
+}
+
+namespace {
+
+using plat::ocr::tess::Placed;
+using plat::ocr::tess::PlacedLine;
+
+// A line of words at a height `high`, each word's left and right given.
+PlacedLine ReadLine(std::vector<std::pair<std::string, std::pair<double, double>>> words, int high = 13, double top = 380) {
+    PlacedLine line;
+    line.textHeight = high;
+    for (auto& [text, span] : words) {
+        Placed w;
+        w.text = text;
+        w.confidence = 90;
+        w.x0 = span.first;
+        w.x1 = span.second;
+        w.y0 = top;
+        w.y1 = top + high + 4;
+        line.words.push_back(std::move(w));
+    }
+    return line;
+}
+
+}  // namespace
+
+// A line parted in two where a letter's marks broke apart is read as one,
+// the letters both pieces read at the break once; pieces apart, in other
+// type, or sharing no letter where they meet stay lines of their own.
+TEST(CardLines, PiecesOfALinePartedAtALetterAreOneLine) {
+    const struct {
+        PlacedLine left, right;
+        std::vector<std::string> read;  // each line's words, joined by spaces
+    } cases[] = {
+        {ReadLine({{"Aguinald", {490, 554}}}), ReadLine({{"aldo", {530, 563}}, {"M.", {568, 585}}, {"Righetti", {590, 645}}}),
+         {"Aguinaldo M. Righetti"}},
+        {ReadLine({{"microvida(", {578, 653}}}), ReadLine({{"a@microvida.com.br", {641, 789}}}),
+         {"microvida@microvida.com.br"}},
+        // No letter read twice where they meet.
+        {ReadLine({{"Tel:", {300, 340}}}), ReadLine({{"2294-9484", {335, 420}}}), {"Tel:", "2294-9484"}},
+        // Apart: a gap between them.
+        {ReadLine({{"Fax:", {100, 140}}, {"2131", {150, 200}}}), ReadLine({{"1-3418", {215, 270}}}), {"Fax: 2131", "1-3418"}},
+        // Side by side, in type twice as high.
+        {ReadLine({{"Aguinald", {490, 554}}}), ReadLine({{"aldo", {530, 563}}}, 26, 375), {"Aguinald", "aldo"}},
+        // A line under another, their words' boxes over each other.
+        {ReadLine({{"www.northgate.com", {624, 803}}}), ReadLine({{"martin.ellis@northgate.com", {628, 876}}}, 13, 384),
+         {"www.northgate.com", "martin.ellis@northgate.com"}},
+        // The same line read twice is no two pieces of one.
+        {ReadLine({{"Aguinaldo", {490, 563}}}), ReadLine({{"Aguinaldo", {491, 562}}}), {"Aguinaldo", "Aguinaldo"}},
+    };
+    for (const auto& c : cases) {
+        // Either order: the right piece may come first.
+        for (const bool swapped : {false, true}) {
+            std::vector<PlacedLine> lines = swapped ? std::vector<PlacedLine>{c.right, c.left} : std::vector<PlacedLine>{c.left, c.right};
+            JoinPartedLines(lines);
+            std::vector<std::string> read;
+            for (const PlacedLine& line : lines) {
+                std::string text;
+                for (const Placed& w : line.words) text += (text.empty() ? "" : " ") + w.text;
+                read.push_back(text);
+            }
+            if (swapped && read.size() == 2) std::swap(read[0], read[1]);
+            EXPECT_EQ(c.read, read) << c.left.words.front().text << " | " << c.right.words.front().text;
+        }
     }
 }
