@@ -3,6 +3,7 @@
 #include "TessPicture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -27,6 +28,50 @@ bool TextLike(const Component& c) {
     // third of their box or more is ink. Bars are narrower, frames and
     // outlines fainter in their box.
     return ch <= kMaxLetterMarkHeight && 3 * cw >= ch && cw <= 3 * ch && 3 * c.area >= cw * ch;
+}
+
+namespace {
+
+// A patch this much wider than high or higher than wide is a rule or a stroke.
+constexpr double kPatchAspect = 1.4;
+// A patch's middle (its box less a fifth on each side) spreads over a
+// third of its level's way from the ground at the most (the darkest and
+// lightest tenth left out); a letter's strokes and counters spread over
+// most of it.
+constexpr int kPatchEvenness = 3;
+constexpr int kMinPatchContrast = 16;  // levels from the ground: a shade of paper is none
+constexpr int kMinPatchSide = 8;
+
+// The level a share of a 256-level histogram's `total` stays under.
+int LevelBelow(const std::array<int, 256>& histogram, int total, int share, int parts) {
+    int level = 0;
+    for (long seen = 0; level < 255 && (seen += histogram[level]) * parts < static_cast<long>(total) * share; ++level) {}
+    return level;
+}
+
+}  // namespace
+
+bool InkPatch(const Grey& g, const Component& c) {
+    const int w = c.right - c.left + 1, h = c.bottom - c.top + 1;
+    if (w < kMinPatchSide || h < kMinPatchSide || w > kPatchAspect * h || h > kPatchAspect * w) return false;
+    std::array<int, 256> middle{}, ground{};
+    int inMiddle = 0, around = 0;
+    const int mx = w / 5, my = h / 5, pad = std::max(2, h / 4);
+    for (int y = std::max(0, c.top - pad); y <= std::min(g.height - 1, c.bottom + pad); ++y) {
+        for (int x = std::max(0, c.left - pad); x <= std::min(g.width - 1, c.right + pad); ++x) {
+            if (x < c.left || x > c.right || y < c.top || y > c.bottom) {
+                ++ground[g.At(x, y)];
+                ++around;
+            } else if (x >= c.left + mx && x <= c.right - mx && y >= c.top + my && y <= c.bottom - my) {
+                ++middle[g.At(x, y)];
+                ++inMiddle;
+            }
+        }
+    }
+    if (inMiddle == 0 || around == 0) return false;
+    const int contrast = LevelBelow(ground, around, 1, 2) - LevelBelow(middle, inMiddle, 1, 2);
+    const int spread = LevelBelow(middle, inMiddle, 9, 10) - LevelBelow(middle, inMiddle, 1, 10);
+    return contrast >= kMinPatchContrast && kPatchEvenness * spread <= contrast;
 }
 
 namespace {

@@ -223,6 +223,35 @@ void TakeBackEndLetters(std::vector<std::vector<Component>>& chains, double radi
     std::erase_if(chains, [](const std::vector<Component>& chain) { return chain.size() < 2; });
 }
 
+// A logo's squares or a bullet at a line's start or end, as high as its
+// letters, are no part of its text: the recogniser reads them as letters
+// ("BE", "a") that push the line's own words aside. A chain left with
+// fewer than two marks is none.
+void TrimPatchEnds(const Grey& g, std::vector<std::vector<Component>>& chains, double radians) {
+    constexpr double kPatchAsLetter = 0.7;  // of the line's median mark height
+    const double c = std::cos(radians), s = std::sin(radians);
+    auto along = [&](const Component& k) { return ((k.left + k.right + 1) / 2.0) * c + ((k.top + k.bottom + 1) / 2.0) * s; };
+    for (std::vector<Component>& line : chains) {
+        const double high = kPatchAsLetter * MedianHeightOf(line.begin(), line.end());
+        auto patch = [&](const Component& k) { return k.bottom - k.top + 1 >= high && InkPatch(g, k); };
+        std::vector<std::size_t> order(line.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return along(line[a]) < along(line[b]); });
+        std::size_t first = 0, last = order.size();
+        while (first < last && patch(line[order[first]])) ++first;
+        while (last > first && patch(line[order[last - 1]])) --last;
+        if (first == 0 && last == order.size()) continue;
+        std::vector<bool> kept(line.size(), false);
+        for (std::size_t k = first; k < last; ++k) kept[order[k]] = true;
+        std::vector<Component> rest;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            if (kept[k]) rest.push_back(line[k]);
+        }
+        line = std::move(rest);
+    }
+    std::erase_if(chains, [](const std::vector<Component>& chain) { return chain.size() < 2; });
+}
+
 }  // namespace
 
 std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::vector<Component>& comps,
@@ -253,6 +282,7 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
     std::vector<std::vector<Component>> out;
     for (auto& chain : parts) CutAtGaps(std::move(chain), radians, out);
     TakeBackEndLetters(out, radians);
+    TrimPatchEnds(g, out, radians);
     return out;
 }
 

@@ -164,6 +164,14 @@ bool LetterLike(const Component& c);
 // A letter, or letters run together into a word by blur.
 bool TextLike(const Component& c);
 
+// Whether a mark is a patch of ink of one even level: about square, its
+// middle as even as paper yet well darker than the ground around it. A
+// logo's squares and a bullet are such patches, whatever their colour; a
+// letter's middle holds strokes and the ground between them (its holes, its
+// counters). A light mark is not: the paper showing between dark letters
+// is as even.
+bool InkPatch(const Grey& g, const Component& c);
+
 // Dark marks of the picture (light ones when inverted) as connected components.
 std::vector<Component> MarksOf(const Grey& g, bool inverted);
 

@@ -84,6 +84,16 @@ Grey Painted(int width, int height, int paper, const std::vector<std::pair<Box, 
 
 Component ComponentOf(const Box& b) { return {b.left, b.top, b.right - 1, b.bottom - 1, b.Width() * b.Height()}; }
 
+// A letter's ink within its box, as strokes round its counter: a block
+// of one even level is a patch, not a letter.
+std::vector<std::pair<Box, int>> Stroked(const Box& b, int level) {
+    const int stroke = std::max(1, std::min(b.Width(), b.Height()) / 4);
+    return {{{b.left, b.top, b.right, b.top + stroke}, level},
+            {{b.left, b.bottom - stroke, b.right, b.bottom}, level},
+            {{b.left, b.top, b.left + stroke, b.bottom}, level},
+            {{b.right - stroke, b.top, b.right, b.bottom}, level}};
+}
+
 // Print over a faint pattern of letter-sized marks, and print beside a
 // picture taller than its letters: the print's letters make a line of
 // their own, where chained by place alone they take the others in.
@@ -144,13 +154,13 @@ TEST(CardLines, PrintAfterALogoIsOneLine) {
     std::vector<Component> marks, print;
     for (int i = 0; i < 4; ++i) {
         const Box letter{20 + 40 * i, 60, 50 + 40 * i, 100};
-        boxes.push_back({letter, 40});
+        for (const auto& stroke : Stroked(letter, 40)) boxes.push_back(stroke);
         marks.push_back(ComponentOf(letter));
     }
     std::vector<Box> line{{200, 87, 210, 100}, {212, 90, 219, 100}, {221, 90, 229, 103}};  // C e p
     for (int i = 0; i < 8; ++i) line.push_back({235 + 12 * i, 88, 245 + 12 * i, 100});
     for (const Box& b : line) {
-        boxes.push_back({b, 40});
+        for (const auto& stroke : Stroked(b, 40)) boxes.push_back(stroke);
         marks.push_back(ComponentOf(b));
         print.push_back(ComponentOf(b));
     }
@@ -227,10 +237,11 @@ TEST(CardLines, ALetterChainedWithAPictureBesideGoesWithItsLine) {
         // Small letters and taller ones in turn, a small one first.
         std::vector<Box> line;
         for (int i = 0; i < 8; ++i) line.push_back({c.lineStart + 10 * i, i % 2 ? 47 : 50, c.lineStart + 8 + 10 * i, 60});
-        std::vector<std::pair<Box, int>> boxes{{leaf, 40}, {c.joined, 40}};
+        std::vector<std::pair<Box, int>> boxes = Stroked(c.joined, 40);
+        boxes.push_back({leaf, 40});
         std::vector<Component> marks{ComponentOf(leaf), ComponentOf(c.joined)};
         for (const Box& b : line) {
-            boxes.push_back({b, 40});
+            for (const auto& stroke : Stroked(b, 40)) boxes.push_back(stroke);
             marks.push_back(ComponentOf(b));
         }
         const auto lines = ChainPrintLines(Painted(160, 110, 235, boxes), marks, 0.0);
@@ -242,6 +253,61 @@ TEST(CardLines, ALetterChainedWithAPictureBesideGoesWithItsLine) {
         EXPECT_EQ(c.taken ? 9u : 8u, print->size());
         EXPECT_EQ(c.taken, std::find(print->begin(), print->end(), ComponentOf(c.joined)) != print->end());
     }
+}
+
+// A patch of one even level darker than its ground is no letter, whatever
+// its colour's grey and however grainy; a letter's strokes round its
+// counter, a block in two shades, a rule, a shade of the paper and a light
+// patch on dark ground are not such patches.
+TEST(CardLines, EvenPatchesOfInkAreTold) {
+    const Box square{20, 20, 46, 46};
+    std::vector<std::pair<Box, int>> grainy;
+    for (int y = square.top; y < square.bottom; y += 2) {
+        for (int x = square.left; x < square.right; x += 2) grainy.push_back({{x, y, x + 2, y + 2}, (x + y) % 4 ? 52 : 64});
+    }
+    const struct {
+        const char* what;
+        int ground;
+        std::vector<std::pair<Box, int>> ink;
+        Box box;
+        bool patch;
+    } cases[] = {
+        {"a dark square", 235, {{square, 50}}, square, true},
+        {"a pale yellow square", 235, {{square, 190}}, square, true},
+        {"a grainy square", 235, grainy, square, true},
+        {"a block in two shades", 235, {{{20, 20, 33, 46}, 50}, {{33, 20, 46, 46}, 150}}, square, false},
+        {"a letter's strokes round its counter", 235, Stroked(square, 40), square, false},
+        {"a rule", 235, {{{10, 30, 60, 38}, 40}}, {10, 30, 60, 38}, false},
+        {"a shade of the paper", 235, {{square, 225}}, square, false},
+        {"a light square on dark ground", 40, {{square, 220}}, square, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.patch, InkPatch(Painted(70, 70, c.ground, c.ink), ComponentOf(c.box))) << c.what;
+    }
+}
+
+// A logo of four squares of four colours before a line of print, the top
+// two in the line's band, and a bullet after it: the line is its letters
+// alone, and the squares make no line of their own.
+TEST(CardLines, ALogosSquaresAreNoPartOfTheLineBeside) {
+    std::vector<std::pair<Box, int>> boxes{{{20, 40, 46, 66}, 70}, {{49, 40, 75, 66}, 110},
+                                           {{20, 69, 46, 95}, 50}, {{49, 69, 75, 95}, 190}};
+    const Box bullet{314, 46, 332, 64};
+    boxes.push_back({bullet, 40});
+    std::vector<Component> marks, print;
+    for (const auto& [b, level] : boxes) marks.push_back(ComponentOf(b));
+    for (int i = 0; i < 9; ++i) {
+        const Box letter{92 + 24 * i, 42, 110 + 24 * i, 66};
+        for (const auto& stroke : Stroked(letter, 40)) boxes.push_back(stroke);
+        marks.push_back(ComponentOf(letter));
+        print.push_back(ComponentOf(letter));
+    }
+    auto lines = ChainPrintLines(Painted(360, 120, 235, boxes), marks, 0.0);
+    for (auto& line : lines) {
+        std::sort(line.begin(), line.end(), [](const Component& a, const Component& b) { return a.left < b.left; });
+    }
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(print, lines[0]);
 }
 
 // A stroke too thin to pass for a letter (an l or i of small print) stays in
