@@ -35,7 +35,8 @@ bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string
 // goes. A name the address prints twice ("Av. Cangaíba,2341- Cangaíba")
 // read once without an accent or with one too many is read as its surer
 // reading. A street or place word that begins a name is read apart from
-// it, with its stop ("Jardim-Fernades", "Av, Itaquera").
+// it, with its stop ("Jardim-Fernades", "Av, Itaquera"), and as listed
+// where a letter of it was read as one drawn alike ("Ay. Itaquera").
 void MendAddressMarks(std::vector<Word>& words, const std::vector<std::string>& streets);
 // A word read without any accent that a language's list prints with them
 // ("Sao", "JOAO", "(PROX.") takes them, cased as read: a reader without

@@ -41,6 +41,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     CompanyCompletedByHost(card);
     TradeLinesAsTitles(card, k);
     MendNameWordsByCardWords(card.fields);
+    NameStopsByReadings(card.fields, unkept);
     MendNumbersBySiblings(card.fields);
     MendTitleWords(card.fields, k.titleWords);
     MendAddressesByFields(card.fields, unkept);

@@ -58,8 +58,9 @@ inline bool SamePlace(const Line& a, const Line& b) {
 // card's labels are Portuguese whatever languages the reader was given;
 // and the words of a language only whose legal form or number label the
 // card prints, its countries' plans after the reader's own; and, where
-// none of the reader's plans dials the card's numbers, those of the one
-// country that prints them all as its own.
+// none of the reader's plans prints the card's numbers, those of the one
+// country that prints them all as its own; and the words of a language
+// only whose countries have the state an address line ends in.
 CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const CardKeywords& k);
 
 // 0b. A company line the recogniser read unsurely, so that no reading of
@@ -102,9 +103,9 @@ void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vecto
 // rest by the kinds still missing.
 void TypeBareNumbers(CardReading& card, const CardKeywords& k);
 
-// 5. A company line ends at its legal form: unsure specks after it go; a
-// word beside it a letter off one other legal form is that form ("SI/C
-// LTDA." is "S/C LTDA.").
+// 5. A company line ends at its legal form: unsure specks after it go, its
+// stop read doubled or as a comma is one ("Ltda,"); a word beside it a
+// letter off one other legal form is that form ("SI/C LTDA." is "S/C LTDA.").
 void TrimAfterLegalForm(CardReading& card, const CardKeywords& k);
 
 // 6. The company named by the e-mail or web address; true when a line so

@@ -438,6 +438,15 @@ void TrimAfterLegalForm(CardReading& card, const CardKeywords& k) {
             }
             f.words.pop_back();
         }
+        if (f.words.empty()) continue;
+        // A legal form listed with its stop ends the line read with the stop
+        // doubled or as a comma ("Ltda..", "Ltda,"): one stop, as listed.
+        if (std::string& end = f.words.back().text; end.ends_with(",") || end.ends_with("..")) {
+            const std::string form = end.substr(0, end.find_last_not_of(".,") + 1) + ".";
+            const bool listed = std::any_of(k.companySuffixes.begin(), k.companySuffixes.end(),
+                                            [&](const std::string& s) { return LowerText(s) == LowerText(form); });
+            if (listed) end = form;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "CardPasses.h"
 
+#include "AddressShapes.h"
 #include "CardText.h"
 #include "FieldShapes.h"
 #include "LanguageWords.h"
@@ -178,6 +179,16 @@ CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const Car
                 }
             }
         }
+    }
+    // So does an address line ending in a city and the code of a state of
+    // the countries of only one language ("Sala 6 Jardim Fernades - SP").
+    for (const Line& line : lines) {
+        if (!HasDigit(line.words)) continue;
+        std::vector<std::size_t> states;
+        for (std::size_t of = 0; of < languages.size(); ++of) {
+            if (EndsWithState(line.words, languages[of].stateCodes)) states.push_back(of);
+        }
+        if (states.size() == 1) spoken[states.front()] = true;
     }
     for (std::size_t of = 0; of < languages.size(); ++of) {
         if (spoken[of]) read.Merge(languages[of]);

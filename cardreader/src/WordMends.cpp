@@ -178,7 +178,7 @@ void TrimTrailingStops(std::vector<CardField>& fields) {
         if (!IsNumberKind(f.kind) && f.kind != kCardEmail && f.kind != kCardWeb) continue;
         if (f.words.empty()) continue;
         std::string& last = f.words.back().text;
-        const std::size_t end = last.find_last_not_of(".,;:");
+        const std::size_t end = last.find_last_not_of(".,;:-");
         if (end != std::string::npos) last.erase(end + 1);
     }
 }
@@ -298,6 +298,24 @@ void MendMailboxesByCardWords(std::vector<CardField>& fields) {
             }
         }
         if (printed && agree) text.replace(0, at, *printed);
+    }
+}
+
+void NameStopsByReadings(std::vector<CardField>& fields, const std::vector<Line>& unkept) {
+    constexpr std::size_t kLongestShortened = 3;
+    for (CardField& f : fields) {
+        if (f.kind != kCardName || f.words.empty()) continue;
+        Word& last = f.words.back();
+        const std::u32string read = card::Decode(last.text);
+        if (read.empty() || read.size() > kLongestShortened || !std::all_of(read.begin(), read.end(), card::IsLetter)) continue;
+        const long area = static_cast<long>(last.box.Width()) * last.box.Height();
+        const bool stopped = std::any_of(unkept.begin(), unkept.end(), [&](const Line& reading) {
+            return std::any_of(reading.words.begin(), reading.words.end(), [&](const Word& w) {
+                const long other = static_cast<long>(w.box.Width()) * w.box.Height();
+                return w.confidence > last.confidence && w.text == last.text + "." && 2 * SharedArea(w.box, last.box) >= std::min(area, other);
+            });
+        });
+        if (stopped) last.text += '.';
     }
 }
 

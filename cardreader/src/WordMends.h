@@ -46,6 +46,10 @@ void MendMailboxesByCardWords(std::vector<CardField>& fields);
 // and "guina@" is "Aguinaldo".
 void MendNameWordsByCardWords(std::vector<CardField>& fields);
 
+// A name ending in a shortened word ("Jr", "Sr") read without its stop,
+// which a surer reading of its line reads after it, takes the stop.
+void NameStopsByReadings(std::vector<CardField>& fields, const std::vector<Line>& unkept);
+
 // A card without a web address whose e-mail is at a host of its own (no big
 // mail host) prints the web address "www." and that host more often than
 // not: an unsure reading of a line, beginning as it does, within a quarter
@@ -54,7 +58,8 @@ void MendNameWordsByCardWords(std::vector<CardField>& fields);
 void WebFromUnsureReadings(std::vector<CardField>& fields, const std::vector<Line>& unkept);
 
 // A number, an e-mail or a web address ends in a letter, a digit, a slash
-// or a bracket: a stop, comma or colon after it is the sentence's.
+// or a bracket: a stop, comma or colon after it is the sentence's, a dash
+// the list's.
 void TrimTrailingStops(std::vector<CardField>& fields);
 
 // Telephone, fax and mobile numbers: a "$" among digits is a 5; and as the

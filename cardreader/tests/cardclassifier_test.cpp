@@ -203,6 +203,7 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
     } cases[] = {
         {"por", {"8 9.9679-9468.", "B (11) 2642-5294"}, {{kCardMobile, "9.9679-9468"}, {kCardTelephone, "(11) 2642-5294"}}},
         {"por", {"1m 11 9.8697-6934"}, {{kCardMobile, "11 9.8697-6934"}}},
+        {"por", {"2294-9484 - 9.9679-9468-"}, {{kCardTelephone, "2294-9484"}, {kCardMobile, "9.9679-9468"}}},
         // Read in English, Brazil's plan prints the numbers once the pictogram is off.
         {"eng", {"2294-9484", "3 9.9679-9468."}, {{kCardTelephone, "2294-9484"}, {kCardMobile, "9.9679-9468"}}},
         // Nothing of a number comes before its country code's plus, whole in the plan or not.
@@ -539,6 +540,10 @@ TEST(CardClassifier, WordsOfTheCountryWhosePlanPrintsTheNumbers) {
          {{kCardTelephone, "2294-9484"}, {kCardMobile, "9.9679-9468"}, {kCardAddress, "Av. Itaquera, 3006 Sala 6 Jardim Fernades - SP"}}},
         {{"(11) 2642-5294", "Rua Boa Vista, 254 - Sao Paulo"},
          {{kCardTelephone, "(11) 2642-5294"}, {kCardAddress, "Rua Boa Vista, 254 - São Paulo"}}},
+        // An address ending in a state of one language's countries, the
+        // number printed as several countries print theirs.
+        {{"2294-9484", "Ay. Itaquera, 3006 Sala 6 Jardim-Fernades - SP"},
+         {{kCardTelephone, "2294-9484"}, {kCardAddress, "Av. Itaquera, 3006 Sala 6 Jardim Fernades - SP"}}},
         // Numbers of the reader's own plan: nothing more.
         {{"(212) 555-0100", "12 Main St, London NW1 6XE"}, {{kCardTelephone, "(212) 555-0100"}, {kCardAddress, "12 Main St, London NW1 6XE"}}},
     };
@@ -1016,7 +1021,7 @@ TEST(CardClassifier, CompanyBeginsOrIsBegunByTheDomain) {
 }
 
 // The legal form ends a company's name: a speck read unsurely after it goes,
-// a sure word or a longer one stays.
+// a sure word or a longer one stays; its stop read doubled or as a comma is one.
 TEST(CardClassifier, CompanyEndsAtItsLegalForm) {
     const struct {
         const char* read;
@@ -1027,6 +1032,8 @@ TEST(CardClassifier, CompanyEndsAtItsLegalForm) {
         {"Eletrônica ADACHI Ltda. a “e", 30, "Eletrônica ADACHI Ltda."},
         {"Eletrônica ADACHI Ltda. SP", 92, "Eletrônica ADACHI Ltda. SP"},
         {"Eletrônica ADACHI Ltda. Brasil", 30, "Eletrônica ADACHI Ltda. Brasil"},
+        {"Eletrônica ADACHI Ltda,", 30, "Eletrônica ADACHI Ltda."},
+        {"ELETRÔNICA ADACHI LTDA.. “a", 30, "ELETRÔNICA ADACHI LTDA."},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines = Lines({c.read});
@@ -1402,6 +1409,35 @@ TEST(CardClassifier, MailboxesSetRightByTheCardsWords) {
         const auto email = std::find_if(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardEmail; });
         ASSERT_NE(fields.end(), email) << c.email;
         EXPECT_EQ(c.typed, email->Text()) << c.nickname << " " << c.email;
+    }
+}
+
+// A name's shortened last word read without its stop takes the stop a
+// surer reading of it reads; a less sure one, a reading elsewhere or a
+// longer word leave it as read.
+TEST(CardClassifier, NameStopsByTheirReadings) {
+    const struct {
+        const char* name;
+        int lastConfidence;
+        const char* other;  // another reading of the name's place
+        int otherConfidence;
+        int shift;  // of the other reading, in the words' heights
+        const char* typed;
+    } cases[] = {
+        {"Aguinaldo M. Righetti Jr", 72, "Aquinaldo M. Righetti Jr.", 94, 0, "Aguinaldo M. Righetti Jr."},
+        {"Aguinaldo M. Righetti Jr", 72, "Aquinaldo M. Righetti Jr.", 60, 0, "Aguinaldo M. Righetti Jr"},
+        {"Aguinaldo M. Righetti Jr", 72, "Aquinaldo M. Righetti Jr.", 94, 3, "Aguinaldo M. Righetti Jr"},
+        {"Aguinaldo Righetti", 72, "Aguinaldo Righetti.", 94, 0, "Aguinaldo Righetti"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines({"Cartório Notarial", c.name, "guina@tabeliao.not.br"}, {20, 26, 20}, 96);
+        lines[1].words.back().confidence = c.lastConfidence;
+        std::vector<Line> other = Lines({"Cartório Notarial", c.other}, {20, 26}, c.otherConfidence);
+        for (Word& w : other[1].words) w.box.top += c.shift * 26, w.box.bottom += c.shift * 26;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("por"), {other[1]});
+        const auto name = std::find_if(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardName; });
+        ASSERT_NE(fields.end(), name) << c.name;
+        EXPECT_EQ(c.typed, name->Text()) << c.other;
     }
 }
 
