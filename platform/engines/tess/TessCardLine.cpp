@@ -104,6 +104,9 @@ Grey CardLineReader::Draw(const Strip& strip, double sharpen, double blur) const
     if (sharpen > 0) image = Sharpened(image, sharpen, static_cast<int>(std::lround(1.5 * strip.scale)));
     image = NormaliseLighting(image, std::max(8, image.height / 2));
     MaskToLine(image, strip, in_.found.letters, in_.marks);
+    // Grain and glare far lighter than a dim paper leave the recogniser a
+    // ground as uneven as the print on it.
+    EvenGrainyPaper(image);
     return image;
 }
 

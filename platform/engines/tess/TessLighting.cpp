@@ -3,6 +3,7 @@
 #include "TessPicture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -92,6 +93,15 @@ Grey NormaliseLighting(const Grey& g, int radius) {
         out.px[i] = kScaled[static_cast<std::size_t>(background[i]) * 256 + g.px[i]];
     }
     return out;
+}
+
+void EvenGrainyPaper(Grey& strip) {
+    std::array<int, 256> histogram{};
+    for (const std::uint8_t p : strip.px) ++histogram[p];
+    const int paper = LightestPartLevel(histogram, static_cast<int>(strip.px.size()), 4);
+    if (paper >= kGrainyPaper) return;
+    const auto level = static_cast<std::uint8_t>(paper);
+    for (std::uint8_t& p : strip.px) p = std::min(p, level);
 }
 
 Grey Sharpened(const Grey& g, double amount, int radius) {

@@ -139,6 +139,16 @@ Grey Apply(const Grey& src, const Warp& w);
 // that soft text on a shaded card reads as dark on white.
 Grey NormaliseLighting(const Grey& g, int radius);
 
+// A strip whose paper, its lighting evened out, stays under this level in
+// its lightest quarter is grainy or glaring (a dim or darkened photograph):
+// specks far lighter than the paper they lie on.
+inline constexpr int kGrainyPaper = 180;
+
+// Evens out a grainy strip's paper: the pixels lighter than the level its
+// lightest quarter reaches are set to that level; ink and the soft edges of
+// the print stay as they are. A strip of clean paper is left as it is.
+void EvenGrainyPaper(Grey& strip);
+
 // Unsharp mask over the mean of the (2 radius + 1) square around each pixel.
 Grey Sharpened(const Grey& g, double amount, int radius = 1);
 // The picture with a Gaussian blur of `sigma` pixels undone, as far as

@@ -1,5 +1,5 @@
-// Evening out a strip's lighting: each pixel over the brightest paper near it;
-// undoing a blur.
+// Evening out a strip's lighting: each pixel over the brightest paper near it,
+// grain over a dim paper; undoing a blur.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +38,41 @@ TEST(Lighting, EachPixelIsScaledByTheBrightestAroundIt) {
         }
         EXPECT_EQ(0, wrong) << c.width << " x " << c.height << " radius " << c.radius;
     }
+}
+
+// A strip of print over paper of level `paper`, every fifth paper pixel a
+// speck of level `speck`, the strokes' edges halfway to the paper.
+Grey SpeckledStrip(int paper, int speck) {
+    Grey g{60, 20, std::vector<std::uint8_t>(60 * 20)};
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+            const bool stroke = y >= 5 && y < 15 && x % 6 == 2, edge = y >= 5 && y < 15 && x % 6 == 3;
+            const int level = stroke ? 30 : edge ? (30 + paper) / 2 : (x + 3 * y) % 5 == 0 ? speck : paper;
+            g.px[static_cast<std::size_t>(y) * g.width + x] = static_cast<std::uint8_t>(level);
+        }
+    }
+    return g;
+}
+
+// On a dim paper the specks lighter than it become paper; the ink and the
+// strokes' edges stay. Clean paper, however speckled, is left as it is.
+TEST(Lighting, GrainOverDimPaperIsEvenedOut) {
+    const struct {
+        int paper, speck;
+        bool evened;
+    } cases[] = {{120, 250, true}, {kGrainyPaper - 1, 255, true}, {kGrainyPaper, 255, false}, {220, 255, false}};
+    for (const auto& c : cases) {
+        const Grey before = SpeckledStrip(c.paper, c.speck);
+        Grey after = before;
+        EvenGrainyPaper(after);
+        for (std::size_t i = 0; i < before.px.size(); ++i) {
+            const int expected = c.evened && before.px[i] == c.speck ? c.paper : before.px[i];
+            ASSERT_EQ(expected, after.px[i]) << "paper " << c.paper << " pixel " << i;
+        }
+    }
+    Grey empty;
+    EvenGrainyPaper(empty);
+    EXPECT_TRUE(empty.px.empty());
 }
 
 // A Gaussian blur as a direct sum over the whole kernel, edges repeated.
