@@ -504,11 +504,17 @@ void KeepReadings(std::vector<CardLineReading>& reading, std::vector<std::vector
     }
 }
 
+// A reading with the marks after its last letter or digit left off.
+std::string_view WithoutEndMarks(std::string_view text) {
+    while (!text.empty() && !std::isalnum(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
 // Letters one line's reading and the next one's share where they meet: the
 // longest end of `left`, marks after its letters aside, that `right` begins
 // with; 0 when none.
 std::size_t SharedAtJoin(std::string_view left, std::string_view right) {
-    while (!left.empty() && !std::isalnum(static_cast<unsigned char>(left.back()))) left.remove_suffix(1);
+    left = WithoutEndMarks(left);
     if (right.size() < 2) return 0;
     for (std::size_t k = std::min(left.size(), right.size() - 1); k > 0; --k) {
         if (left.ends_with(right.substr(0, k))) return k;
@@ -693,9 +699,7 @@ void JoinPartedLines(std::vector<PlacedLine>& lines) {
                 const double letters = shared * (first.x1 - first.x0) / static_cast<double>(first.text.size());
                 const double overlap = last.x1 - first.x0;
                 if (2 * overlap < letters || overlap > 2 * letters) continue;
-                std::string_view kept = last.text;
-                while (!kept.empty() && !std::isalnum(static_cast<unsigned char>(kept.back()))) kept.remove_suffix(1);
-                last.text = std::string(kept) + first.text.substr(shared);
+                last.text = std::string(WithoutEndMarks(last.text)) + first.text.substr(shared);
                 last.x1 = first.x1;
                 last.y0 = std::min(last.y0, first.y0);
                 last.y1 = std::max(last.y1, first.y1);

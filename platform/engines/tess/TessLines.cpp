@@ -149,6 +149,14 @@ std::vector<int> InkDepths(const Grey& g, const std::vector<Component>& marks) {
 
 namespace {
 
+// A mark's centre along a line at `radians` and across it.
+struct LineAxes {
+    explicit LineAxes(double radians) : c(std::cos(radians)), s(std::sin(radians)) {}
+    double Along(const Component& k) const { return ((k.left + k.right + 1) / 2.0) * c + ((k.top + k.bottom + 1) / 2.0) * s; }
+    double Across(const Component& k) const { return -((k.left + k.right + 1) / 2.0) * s + ((k.top + k.bottom + 1) / 2.0) * c; }
+    double c, s;
+};
+
 int MedianHeightOf(std::vector<Component>::const_iterator from, std::vector<Component>::const_iterator to) {
     std::vector<int> heights;
     for (auto k = from; k != to; ++k) heights.push_back(k->bottom - k->top + 1);
@@ -161,8 +169,8 @@ int MedianHeightOf(std::vector<Component>::const_iterator from, std::vector<Comp
 // beside a line, a larger line) steer a chain across gaps as wide as they
 // are high.
 void CutAtGaps(std::vector<Component> chain, double radians, std::vector<std::vector<Component>>& out) {
-    const double c = std::cos(radians), s = std::sin(radians);
-    auto along = [&](const Component& m) { return ((m.left + m.right + 1) / 2.0) * c + ((m.top + m.bottom + 1) / 2.0) * s; };
+    const LineAxes axes(radians);
+    auto along = [&](const Component& m) { return axes.Along(m); };
     double end = -1e18;
     for (std::size_t k = 1; k < chain.size(); ++k) {
         const Component& before = chain[k - 1];
@@ -189,9 +197,9 @@ void CutAtGaps(std::vector<Component> chain, double radians, std::vector<std::ve
 void TakeBackEndLetters(std::vector<std::vector<Component>>& chains, double radians) {
     constexpr std::size_t kFewMarks = 3;
     constexpr double kSameBand = 0.3;  // of the line's letter height, across
-    const double c = std::cos(radians), s = std::sin(radians);
-    auto along = [&](const Component& k) { return ((k.left + k.right + 1) / 2.0) * c + ((k.top + k.bottom + 1) / 2.0) * s; };
-    auto across = [&](const Component& k) { return -((k.left + k.right + 1) / 2.0) * s + ((k.top + k.bottom + 1) / 2.0) * c; };
+    const LineAxes axes(radians);
+    auto along = [&](const Component& k) { return axes.Along(k); };
+    auto across = [&](const Component& k) { return axes.Across(k); };
     auto half = [](const Component& k) { return (k.right - k.left + 1) / 2.0; };
     auto height = [](const Component& k) { return k.bottom - k.top + 1; };
     for (std::vector<Component>& line : chains) {
@@ -229,8 +237,8 @@ void TakeBackEndLetters(std::vector<std::vector<Component>>& chains, double radi
 // fewer than two marks is none.
 void TrimPatchEnds(const Grey& g, std::vector<std::vector<Component>>& chains, double radians) {
     constexpr double kPatchAsLetter = 0.7;  // of the line's median mark height
-    const double c = std::cos(radians), s = std::sin(radians);
-    auto along = [&](const Component& k) { return ((k.left + k.right + 1) / 2.0) * c + ((k.top + k.bottom + 1) / 2.0) * s; };
+    const LineAxes axes(radians);
+    auto along = [&](const Component& k) { return axes.Along(k); };
     for (std::vector<Component>& line : chains) {
         const double high = kPatchAsLetter * MedianHeightOf(line.begin(), line.end());
         auto patch = [&](const Component& k) { return k.bottom - k.top + 1 >= high && InkPatch(g, k); };
