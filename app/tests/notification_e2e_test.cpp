@@ -66,7 +66,9 @@ TEST(NotificationE2E, StateChangesThatEndTheProgram)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lumtest::TempDir dir;
-        Outcome r = Lumocr(dir, lumrun::kStarted + c.steps + "wait 1500\n");
+        // Waits for the end itself, not a fixed time: a loaded machine may
+        // take longer than any fixed wait to see the change.
+        Outcome r = Lumocr(dir, lumrun::kStarted + c.steps + "wait-log \"[LumOCRCLOSE] lastend\" 30000\n");
         ExpectOrderlyEnd(dir, r);
         EXPECT_EQ(Value(dir, "HKLM\\System\\State\\Velmora\\Keypad", "SleepSoon"), "0");
     }
