@@ -73,7 +73,7 @@ bool IsNumber(std::string_view text) {
     const int digits = CountDigits(text);
     int letters = 0;
     for (char32_t c : Decode(text)) letters += IsLetter(c);
-    return digits >= 6 && letters * 3 <= digits && !DigitsJoinedByTimeOrStar(text) && !StartsWithPostcode(text);
+    return digits >= kFewestNumberDigits && letters * 3 <= digits && !DigitsJoinedByTimeOrStar(text) && !StartsWithPostcode(text);
 }
 
 bool IsNumberKind(CardKind kind) { return kind == kCardTelephone || kind == kCardFax || kind == kCardMobile; }

@@ -20,6 +20,7 @@ bool IsDomainWord(std::string_view word);
 bool IsWeb(std::string_view text);
 // Six digits or more, and a third as many letters at the most; neither
 // hours, a radio id ("35*65*43262") nor one starting with a postcode.
+inline constexpr int kFewestNumberDigits = 6;
 bool IsNumber(std::string_view text);
 // A first group of digits of five, a hyphen and three: a Brazilian
 // postcode ("03637-000"), which no plan groups a number as.

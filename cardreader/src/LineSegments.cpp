@@ -26,14 +26,41 @@ std::optional<CardKind> NumberLabelOf(const std::u32string& bare, const CardKeyw
     return kind;
 }
 
-// Two number labels a slash joins ("Tel/Fax", "Tel./Fax"): their kinds, or none.
+// The one number kind a label of three letters or more of which is a letter
+// off the letters and digits of `word`; none where two kinds' are.
+std::optional<CardKind> LabelALetterOff(std::string_view word, const CardKeywords& k) {
+    std::string plain;
+    for (const char c : word) {
+        if (std::isalnum(static_cast<unsigned char>(c))) plain.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    std::optional<CardKind> kind;
+    int found = 0;
+    for (const auto& [list, which] : {std::pair{&k.mobile, kCardMobile}, std::pair{&k.fax, kCardFax},
+                                      std::pair{&k.telephone, kCardTelephone}}) {
+        const bool near = std::any_of(list->begin(), list->end(), [&](std::string label) {
+            for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return label.size() >= 3 && EditDistance(plain, label) == 1;
+        });
+        if (near) {
+            kind = which;
+            ++found;
+        }
+    }
+    return found == 1 ? kind : std::nullopt;
+}
+
+// Two number labels a slash joins ("Tel/Fax", "Tel./Fax"): their kinds, or
+// none. Beside a listed one, the other may be read a letter off ("Fone/Fex").
 std::optional<std::pair<CardKind, CardKind>> JoinedLabels(const std::u32string& bare, const CardKeywords& k) {
     const std::size_t slash = bare.find('/');
     if (slash == std::u32string::npos) return std::nullopt;
     std::u32string before = bare.substr(0, slash);
     while (!before.empty() && before.back() == U'.') before.pop_back();
-    const std::optional<CardKind> first = before.empty() ? std::nullopt : NumberLabelOf(before, k, false);
-    const std::optional<CardKind> second = NumberLabelOf(bare.substr(slash + 1), k, false);
+    const std::u32string after = bare.substr(slash + 1);
+    std::optional<CardKind> first = before.empty() ? std::nullopt : NumberLabelOf(before, k, false);
+    std::optional<CardKind> second = NumberLabelOf(after, k, false);
+    if (first && !second && after.size() >= 3) second = LabelALetterOff(EncodeUtf8(after), k);
+    if (second && !first && before.size() >= 3) first = LabelALetterOff(EncodeUtf8(before), k);
     if (!first || !second) return std::nullopt;
     return std::pair{*first, *second};
 }
@@ -68,27 +95,8 @@ std::optional<CardKind> LabelOf(std::string_view word, const CardKeywords& k, bo
                         !StartsWithPostcode(next) &&
                         !MatchesAny(bare, k.postcodeWords);  // "CEP" is no "Cel" read a letter off
     if (!kind && number) kind = ShortOrJoinedLabel(word, bare, k);
-    if (!kind && number && bare.size() >= 3) {
-        // A number's label read a letter off ("Celi", "Phcne", "Pax") is still its label.
-        std::string plain;
-        for (const char c : word) {
-            if (std::isalnum(static_cast<unsigned char>(c))) plain.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        }
-        int found = 0;
-        for (const auto& [list, which] : {std::pair{&k.mobile, kCardMobile}, std::pair{&k.fax, kCardFax},
-                                          std::pair{&k.telephone, kCardTelephone}}) {
-            const bool near = std::any_of(list->begin(), list->end(), [&](std::string label) {
-                for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                return label.size() >= 3 && EditDistance(plain, label) == 1;
-            });
-            if (near) {
-                kind = which;
-                ++found;
-            }
-        }
-        if (found != 1) kind.reset();
-        return kind;
-    }
+    // A number's label read a letter off ("Celi", "Phcne", "Pax") is still its label.
+    if (!kind && number && bare.size() >= 3) return LabelALetterOff(word, k);
     // Single letters ("T", "M") may be initials: without a colon they are
     // labels only before what they label (a number, an address).
     if (!kind || bare.size() > 1 || colon) return kind;

@@ -73,6 +73,15 @@ bool NamesOtherThanANumber(const CardField& f, const CardRegions& regions) {
     return WordBefore(f).size() >= 2 && !IsPossibleNumber(Join({f.words.begin() + 1, f.words.end()}), regions);
 }
 
+// Fewer digits than a bare number of the reader's shapes has.
+bool ShortOfANumber(const std::string& text) { return CountDigits(text) < kFewestNumberDigits; }
+
+// Digits and the marks of a printed number only ("1000", "(110", "4 588"):
+// what the engine's own last pass would give a number's kind.
+bool DigitsAndMarksOnly(const std::string& text) {
+    return CountDigits(text) > 0 && text.find_first_not_of("0123456789 ()-./") == std::string::npos;
+}
+
 // A number as printed, and, where a word of one or two characters stands
 // before it, without that word: a pictogram before it read as a digit or a
 // letter ("3 9.9679-9468").
@@ -209,6 +218,11 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
     }
     CardRegions regions = RegionsOfCard(numbers, webAndEmail, addresses, k.regions);
     AddCountryPrintingAll(regions, numbers);
+    // A label before a digit or a few of a speck's or a picture's ("Fax: 4")
+    // labels no number: of too few digits for any plan of the card's.
+    for (CardField& f : card.fields) {
+        if (IsNumberKind(f.kind) && ShortOfANumber(f.Text()) && !IsPossibleNumber(f.Text(), regions)) f.kind = kCardTitle;
+    }
     for (std::size_t i = 0; i < card.fields.size(); ++i) {
         CardField& f = card.fields[i];
         if (f.kind == kCardUnknown) DropUnknownLabel(f, regions);
@@ -237,6 +251,11 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k) {
                 break;
             }
         }
+    }
+    // Digits too few for a number ("1000" of a logo, "4" of a noise line)
+    // are other text, which nothing after types as one.
+    for (CardField& f : card.fields) {
+        if (f.kind == kCardUnknown && DigitsAndMarksOnly(f.Text()) && !IsNumber(f.Text())) f.kind = kCardTitle;
     }
 }
 

@@ -119,6 +119,9 @@ TEST(CardClassifier, LabelsReadALetterOff) {
     Check({"Pax (618) 095-3254"}, {{kCardFax, "(618) 095-3254"}});
     Check({"tei: (281) 949-1621"}, {{kCardTelephone, "(281) 949-1621"}});
     Check({"Celi phone"}, {{kCardUnknown, "Celi phone"}});
+    // Beside a label a slash joins it to, as it serves both.
+    Check({"Fone/Fex: (11) 3392-3817"}, {{kCardTelephone, "(11) 3392-3817"}, {kCardFax, "(11) 3392-3817"}}, {}, "por");
+    Check({"Tel/Fex (618) 095-3254"}, {{kCardTelephone, "(618) 095-3254"}, {kCardFax, "(618) 095-3254"}});
 }
 
 // A printed label comes first; a bare number is what the numbering plan of
@@ -182,6 +185,10 @@ TEST(CardClassifier, NumbersByLabelAndNumberingPlan) {
         {"eng", {"Nextel 9.4000-4561", "11 2785-4545 / 2783-6958"}, {kCardMobile, kCardTelephone, kCardTelephone}},
         // So does such a label glued to its number by its colon.
         {"eng", {"Pabx:(11) 2131-3400 ~ Fax: 2131-3418"}, {kCardTelephone, kCardFax}},
+        // Nor are a digit or a few of a speck or a logo, labelled or not: they
+        // take no kind a number after them lacks.
+        {"eng", {"F 4", "1000", "(295) 328-5471", "(921) 974-4861"}, {kCardTitle, kCardTitle, kCardTelephone, kCardFax}},
+        {"por", {"Fax: 27.", "2294-9484"}, {kCardTitle, kCardTelephone}},
         // Hours, a radio id and a postcode are no numbers.
         {"por", {"11:30 as 15:00", "ID. 35*65*43262", "03637-000 - (Penha)"}, {kCardUnknown, kCardUnknown, kCardAddress}},
         {"deu", {"030 1234567", "0171 1234567"}, {kCardTelephone, kCardMobile}},
