@@ -24,6 +24,11 @@ struct LineCandidate {
     double lastT = 0, lastN = 0, lastHalfWidth = 0, height = 0, depth = 0;
     int lastHeight = 0;  // the last mark's
     bool ledByFirst = true;  // no later mark has steered it as a full letter
+    // The ink of the marks taken after the first, each about as high as
+    // the one before it (no stops after letters): while the first leads,
+    // they are the line's letters and its first may be no letter at all.
+    double laterDepth = 0;
+    int later = 0;
 };
 
 // One print's letters stand about as far from their ground: a mark whose
@@ -70,9 +75,12 @@ std::vector<std::vector<Component>> Chain(const std::vector<Component>& comps, c
                 ((l.height > 2.5 * line.height || line.height > 3.5 * l.height) && !likeLast)) {
                 continue;
             }
-            // Only full letters are held to the line's ink: stops and commas are fainter.
-            if (l.depth > 0 && line.depth > 0 && l.height >= 0.6 * line.height &&
-                (l.depth > kInkDepthRatio * line.depth || line.depth > kInkDepthRatio * l.depth)) {
+            // Only full letters are held to the line's ink: stops and commas
+            // are fainter. A line still led by a taller first mark (a
+            // picture's edge) holds them to the letters it took after it.
+            const double depth = line.ledByFirst && line.later >= 2 ? line.laterDepth : line.depth;
+            if (l.depth > 0 && depth > 0 && l.height >= 0.6 * line.height &&
+                (l.depth > kInkDepthRatio * depth || depth > kInkDepthRatio * l.depth)) {
                 continue;
             }
             if (!best || distance < bestDistance) {
@@ -100,6 +108,10 @@ std::vector<std::vector<Component>> Chain(const std::vector<Component>& comps, c
             best->height = 0.8 * best->height + 0.2 * l.height;
             best->depth = 0.8 * best->depth + 0.2 * l.depth;
             best->lastN = 0.5 * best->lastN + 0.5 * l.n;
+        }
+        if (!best->letters.empty() && l.depth > 0 && l.height >= 0.6 * best->lastHeight) {
+            best->laterDepth = (best->laterDepth * best->later + l.depth) / (best->later + 1);
+            ++best->later;
         }
         best->lastHeight = l.height;
         best->letters.push_back(l.c);

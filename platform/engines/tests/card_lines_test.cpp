@@ -197,24 +197,40 @@ TEST(CardLines, ALogosLargeLettersAreText) {
 
 // A line of small print whose first letter comes right after a fainter,
 // taller mark (a picture's edge, a printed wave): the line is the print's,
-// so a letter a little taller than the rest (an @) stays in it.
+// so a letter a little taller than the rest stays in it. Where the mark is
+// so tall that the print never counts as its line's full letters, a letter
+// tall enough to count is held to the print's ink, not the mark's.
 TEST(CardLines, SmallPrintAfterAFaintTallerMarkIsOneLine) {
-    std::vector<std::pair<Box, int>> boxes{{{30, 34, 40, 56}, 180}};  // faint, twice the letters' height
-    std::vector<Component> marks{ComponentOf(boxes[0].first)}, print;
-    for (int i = 0; i < 12; ++i) {
-        const bool at = i == 6;
-        const Box letter{44 + 10 * i, at ? 40 : 42, 51 + 10 * i, at ? 55 : 52};
-        boxes.push_back({letter, 40});
-        marks.push_back(ComponentOf(letter));
-        print.push_back(ComponentOf(letter));
-    }
-    const auto lines = ChainPrintLines(Painted(200, 90, 235, boxes), marks, 0.0);
-    const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
-        return std::find(l.begin(), l.end(), print.back()) != l.end();
-    });
-    ASSERT_NE(lines.end(), line);
-    for (const Component& letter : print) {
-        EXPECT_TRUE(std::find(line->begin(), line->end(), letter) != line->end()) << "letter at " << letter.left;
+    const struct {
+        const char* what;
+        Box faint;          // level 180 on paper 235
+        Box first;          // the print's first letter; the others follow a step apart
+        int count, step;
+        int odd;            // the taller letter's place
+        Box oddBox;
+    } cases[] = {
+        {"an @ after a mark twice the letters' height", {30, 34, 40, 56}, {44, 42, 51, 52}, 12, 10, 6, {104, 40, 111, 55}},
+        {"\"ft\" run together after an edge three letters high", {30, 10, 36, 80}, {44, 45, 56, 70}, 8, 16, 7,
+         {156, 26, 168, 70}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<Box, int>> boxes{{c.faint, 180}};
+        std::vector<Component> marks{ComponentOf(c.faint)}, print;
+        for (int i = 0; i < c.count; ++i) {
+            const Box letter = i == c.odd ? c.oddBox
+                                          : Box{c.first.left + c.step * i, c.first.top, c.first.right + c.step * i, c.first.bottom};
+            boxes.push_back({letter, 40});
+            marks.push_back(ComponentOf(letter));
+            print.push_back(ComponentOf(letter));
+        }
+        const auto lines = ChainPrintLines(Painted(220, 90, 235, boxes), marks, 0.0);
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return std::find(l.begin(), l.end(), print.front()) != l.end();
+        });
+        ASSERT_NE(lines.end(), line) << c.what;
+        for (const Component& letter : print) {
+            EXPECT_TRUE(std::find(line->begin(), line->end(), letter) != line->end()) << c.what << ", letter at " << letter.left;
+        }
     }
 }
 
