@@ -344,8 +344,11 @@ std::vector<FoundLine> InColourWhereClearer(std::vector<FoundLine> found, const 
 // Lines on a much darker ground than the others lie off the card (a table,
 // a wall) and are texture; but a long line of even letters is print
 // wherever it lies: a card's paper darkens towards an edge in the shade.
-bool OnTheCard(const FoundLine& line, int paper, int cardPaper) {
-    return line.inverted || paper >= kOffCardPaper * cardPaper || EvenMarks(line.letters) >= kEvenMarksOfPrint;
+// So is a line on a strong colour, however dark its grey: a coloured card
+// before a white wall, a band of colour across a white card.
+bool OnTheCard(const FoundLine& line, int paper, int cardPaper, const std::vector<const Grey*>& sources) {
+    return line.inverted || paper >= kOffCardPaper * cardPaper || EvenMarks(line.letters) >= kEvenMarksOfPrint ||
+           OnStrongColour(line, sources, paper);
 }
 
 // A line up or down a card's edge has at least this many letters as high
@@ -585,7 +588,7 @@ std::vector<std::size_t> LinesToRead(const std::vector<FoundLine>& found, const 
         const Box box = boxes.emplace_back(LettersBox(found[i].letters));
         if (HeldByKnown(box, found[i].letters, known)) continue;
         if (TooShortForText(box, found[i].letters, stacked)) continue;
-        if (OnTheCard(found[i], paper[i], cardPaper)) toRead.push_back(i);
+        if (OnTheCard(found[i], paper[i], cardPaper, sources)) toRead.push_back(i);
     }
     return toRead;
 }

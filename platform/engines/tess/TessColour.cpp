@@ -15,6 +15,14 @@ constexpr double kMinAgreement = 0.9;
 // Channels further apart than this make a pixel coloured.
 constexpr int kMinColourfulness = 24;
 
+// A ground whose weakest channel is this share of its strongest at the
+// most, and this many levels under it at the least, is of a strong colour.
+// Tables and walls are greys, beige and wood, whose weakest channel is well
+// over that share; a share of channels holds however light or dark the
+// photograph was taken.
+constexpr double kStrongColourShare = 0.25;
+constexpr int kMinStrongColourSpread = 48;
+
 std::uint8_t Widened(unsigned value, int bits) {
     return static_cast<std::uint8_t>((value << (8 - bits)) | (value >> (2 * bits - 8)));
 }
@@ -81,6 +89,27 @@ std::vector<Grey> ChannelsOver(const GreyView& grey, const ColourView& colour) {
     if (best < 0) return {};
     for (Grey& channel : channels) channel = TurnQuarters(channel, best);
     return channels;
+}
+
+bool OnStrongColour(const FoundLine& line, const std::vector<const Grey*>& sources, int paper) {
+    if (sources.size() < 4) return false;  // no colour offered
+    const Grey& own = *sources[static_cast<std::size_t>(line.source)];
+    double sum[3] = {0, 0, 0};
+    long count = 0;
+    for (const Component& k : line.letters) {
+        const int pad = (k.bottom - k.top + 1) / 2;
+        for (int y = std::max(0, k.top - pad); y <= std::min(own.height - 1, k.bottom + pad); ++y) {
+            for (int x = std::max(0, k.left - pad); x <= std::min(own.width - 1, k.right + pad); ++x) {
+                if (own.At(x, y) < paper) continue;
+                for (int c = 0; c < 3; ++c) sum[c] += sources[static_cast<std::size_t>(c) + 1]->At(x, y);
+                ++count;
+            }
+        }
+    }
+    if (count == 0) return false;
+    const double strongest = std::max({sum[0], sum[1], sum[2]}) / static_cast<double>(count);
+    const double weakest = std::min({sum[0], sum[1], sum[2]}) / static_cast<double>(count);
+    return weakest <= kStrongColourShare * strongest && strongest - weakest >= kMinStrongColourSpread;
 }
 
 }  // namespace plat::ocr::tess

@@ -336,4 +336,11 @@ inline constexpr int kSureNeighbourRatio = 3;
 // none when no turn does (the colour is another picture's).
 std::vector<Grey> ChannelsOver(const GreyView& grey, const ColourView& colour);
 
+// Whether a dark line's ground, the pixels around its letters (half a
+// letter's height about each) in its own source as light as its `paper`,
+// is of a strong colour on average: a coloured card or a band printed on
+// one, not a table or a wall. `sources` are the grey picture and the
+// colour's red, green and blue (ChannelsOver); false without the colour.
+bool OnStrongColour(const FoundLine& line, const std::vector<const Grey*>& sources, int paper);
+
 }  // namespace plat::ocr::tess

@@ -335,6 +335,38 @@ TEST(SyntheticCardPeer, PrintOnSaturatedPlatesIsReadFromTheColour) {
     }
 }
 
+// A white card whose name and title are printed black on a band of strong
+// colour across it: in grey the band is far darker than the card's paper,
+// as the ground around a card often is, yet its lines are the card's and
+// are read.
+TEST(SyntheticCardPeer, DarkPrintOnABandOfStrongColourIsRead) {
+    const struct {
+        const char* name;
+        Rgb band;
+    } bands[] = {{"green", {0, 130, 40}}, {"blue", {20, 60, 170}}, {"red", {190, 20, 20}}};
+    const cardgen::CardText text;
+    const cardgen::Picture drawn = cardgen::DrawCard(text, cardgen::Distortion::Clean);
+    ASSERT_FALSE(drawn.px.empty()) << "no font";
+    for (const auto& band : bands) {
+        SCOPED_TRACE(band.name);
+        ocrtool::Rgb colour = InColour(drawn, {255, 255, 255}, {0, 0, 0});
+        // Over the name and the title, the band shows as light as the paper there.
+        for (int y = 70; y < 205; ++y) {
+            for (int x = 40; x < colour.width - 40; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * colour.width + x;
+                const double level = drawn.px[i] / 255.0;
+                colour.px[3 * i] = static_cast<std::uint8_t>(std::lround(band.band.r * level));
+                colour.px[3 * i + 1] = static_cast<std::uint8_t>(std::lround(band.band.g * level));
+                colour.px[3 * i + 2] = static_cast<std::uint8_t>(std::lround(band.band.b * level));
+            }
+        }
+        const auto fields = RecognizeInColour(colour);
+        ExpectNameTelephoneAndEmail(fields, text);
+        EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [&](const OcrCardField& f) { return text.title == f.text; }))
+            << Dump(fields);
+    }
+}
+
 // Red print on a white card under stripes of a pale colour whose grey is
 // as dark as the print's: in grey the stripes cross the letters as dark as
 // they are, and the lines found there read nothing; in a colour channel
