@@ -350,6 +350,7 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
     const bool wellFormedAs[2] = {!gaps && WellFormedAddress(trimmed, false), !gaps && WellFormedAddress(trimmed, true)};
     const AddressShape* best = nullptr;
     int bestDistance = INT_MAX, second = INT_MAX;
+    const DistancesFrom fromReading(squeezed, &others);
     for (const AddressShape& shape : shapes) {
         const bool wellFormed = wellFormedAs[shape.email];
         if (wellFormed && confidence >= kSure) continue;
@@ -359,13 +360,13 @@ const AddressShape* NearestAddress(std::string_view reading, const std::vector<A
         if (wellFormed) {
             d = std::min(MisreadLetters(trimmed, shape.text), limit + 1);
         } else if (shape.host == 0) {
-            d = EditDistanceWithin(squeezed, shape.text, within, &others);
+            d = fromReading.Within(shape.text, within);
         } else {
             // Counting the scheme's misread letters half (at most half of
             // them) saves at most this many: farther, it cannot come near.
             const int schemeLimit = static_cast<int>(shape.host + 4) / 2;
             const int saved = (schemeLimit + 1) / 2;
-            d = EditDistanceWithin(squeezed, shape.text, within + saved, &others);
+            d = fromReading.Within(shape.text, within + saved);
             d = d > within + saved ? d : std::min(d, SchemeReadLoosely(squeezed, others, shape, within));
         }
         if (d > limit || (shape.email && !StartsNear(squeezed, std::string_view(shape.text).substr(0, shape.local), &others))) continue;

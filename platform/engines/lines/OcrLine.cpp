@@ -3,6 +3,8 @@
 #include "plat/utf8_decode.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <tuple>
 
@@ -42,10 +44,12 @@ std::string JoinWords(const std::vector<Word>& words) {
     return text;
 }
 
-int EditDistanceWithin(std::string_view a, std::string_view b, int limit, const std::vector<std::string>* aOthers) {
+namespace {
+
+// Only cells within `limit` of the diagonal can stay within it: the table
+// worked out row by row in that band.
+int BandedDistance(std::string_view a, std::string_view b, int limit, const std::vector<std::string>* aOthers) {
     const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
-    if (std::abs(n - m) > limit) return limit + 1;
-    // Only cells within `limit` of the diagonal can stay within it.
     const int far = limit + 1;
     // Two rows, kept between calls: the card's mends compare thousands of
     // short texts. A row's cells past its band hold `far` from the start
@@ -77,6 +81,52 @@ int EditDistanceWithin(std::string_view a, std::string_view b, int limit, const 
         std::swap(above, cells);
     }
     return std::min(above[m], far);
+}
+
+}  // namespace
+
+DistancesFrom::DistancesFrom(std::string_view a, const std::vector<std::string>* aOthers) : a_(a), others_(aOthers) {
+    if (a.size() > 64) return;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        costsNothing_[static_cast<unsigned char>(a[i])] |= std::uint64_t{1} << i;
+        if (aOthers && i < aOthers->size()) {
+            for (const char c : (*aOthers)[i]) costsNothing_[static_cast<unsigned char>(c)] |= std::uint64_t{1} << i;
+        }
+    }
+}
+
+int DistancesFrom::Within(std::string_view b, int limit) const {
+    const std::size_t n = a_.size();
+    if (std::abs(static_cast<int>(n) - static_cast<int>(b.size())) > limit) return limit + 1;
+    if (n == 0) return std::min(static_cast<int>(b.size()), limit + 1);
+    if (n > 64) return BandedDistance(a_, b, limit, others_);
+    // A column of the table at a time, as the steps between its cells, one
+    // bit per row: whether its cell is one more (rises) or one less (falls)
+    // than the cell above, and than the cell on its left (the h- words).
+    // Column 0 rises by one per row; row 0 by one per column.
+    std::uint64_t rises = ~std::uint64_t{0}, falls = 0;
+    const std::uint64_t last = std::uint64_t{1} << (n - 1);
+    int distance = static_cast<int>(n);
+    for (const char c : b) {
+        const std::uint64_t same = costsNothing_[static_cast<unsigned char>(c)];
+        const std::uint64_t xv = same | falls;
+        const std::uint64_t xh = (((same & rises) + rises) ^ rises) | same;
+        std::uint64_t hRises = falls | ~(xh | rises);
+        std::uint64_t hFalls = rises & xh;
+        if (hRises & last) ++distance;
+        else if (hFalls & last) --distance;
+        hRises = (hRises << 1) | 1;
+        hFalls <<= 1;
+        rises = hFalls | ~(xv | hRises);
+        falls = hRises & xv;
+    }
+    return std::min(distance, limit + 1);
+}
+
+int EditDistanceWithin(std::string_view a, std::string_view b, int limit, const std::vector<std::string>* aOthers) {
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    if (std::abs(n - m) > limit) return limit + 1;
+    return DistancesFrom(a, aOthers).Within(b, limit);
 }
 
 int EditDistance(std::string_view a, std::string_view b) {

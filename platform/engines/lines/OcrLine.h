@@ -3,6 +3,8 @@
 // works on the text alone (the card classifier) builds and tests without it.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,11 +72,26 @@ std::u32string DecodeUtf8(std::string_view text);
 
 // Letters to insert, delete or replace to make one text the other (bytes).
 int EditDistance(std::string_view a, std::string_view b);
-// The same, or `limit` + 1 when more: only the cells near the diagonal are
-// worked out. `aOthers`, when given, holds for each byte of `a` the bytes
-// that replace it at no cost (the recogniser's other choices there).
+// The same, or `limit` + 1 when more. `aOthers`, when given, holds for
+// each byte of `a` the bytes that replace it at no cost (the recogniser's
+// other choices there).
 int EditDistanceWithin(std::string_view a, std::string_view b, int limit,
                        const std::vector<std::string>* aOthers = nullptr);
+
+// One text weighed against many: where each of its bytes costs nothing is
+// worked out once (for a text of 64 bytes or fewer, then a column of the
+// table costs a few operations). `a` and `aOthers` must outlive it.
+class DistancesFrom {
+public:
+    explicit DistancesFrom(std::string_view a, const std::vector<std::string>* aOthers = nullptr);
+    // EditDistanceWithin(a, b, limit, aOthers).
+    int Within(std::string_view b, int limit) const;
+
+private:
+    std::string_view a_;
+    const std::vector<std::string>* others_;
+    std::array<std::uint64_t, 256> costsNothing_{};  // per byte, the bytes of `a` it stands for, one bit each
+};
 
 // One reading of a text and how much it counts.
 struct WeightedReading {

@@ -106,6 +106,53 @@ TEST(OcrLineText, BoundedDistanceMatchesTheWholeTable) {
     }
 }
 
+// With the recogniser's other choices, against the whole table worked out
+// cell by cell, on texts of up to 80 letters: the short ones (64 or fewer)
+// are worked out a column at a time, the longer ones row by row. One text
+// weighed against several answers each as alone; a text and its choices
+// before leave nothing behind for the next.
+TEST(OcrLineText, DistanceWithOtherChoicesMatchesTheWholeTable) {
+    auto whole = [](const std::string& a, const std::vector<std::string>& others, const std::string& b) {
+        std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+        for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
+        for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                const bool same = a[i - 1] == b[j - 1] ||
+                                  (i - 1 < others.size() && others[i - 1].find(b[j - 1]) != std::string::npos);
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+            }
+        }
+        return d[a.size()][b.size()];
+    };
+    std::mt19937 random(11);
+    auto text = [&](std::size_t length) {
+        std::string t(length, 'a');
+        for (char& ch : t) ch = static_cast<char>('a' + random() % 4);
+        return t;
+    };
+    for (int k = 0; k < 1500; ++k) {
+        // Lengths around the 64 letters one column's bits hold, and short ones.
+        const std::size_t n = k % 3 == 0 ? random() % 8 : 56 + random() % 25;
+        const std::string a = text(n);
+        // Choices at some of the letters, or none given.
+        std::vector<std::string> others(random() % (n + 1));
+        for (std::string& o : others) o = random() % 3 ? "" : text(1 + random() % 2);
+        const bool given = random() % 4 != 0;
+        const std::vector<std::string>* choices = given ? &others : nullptr;
+        const plat::ocr::DistancesFrom from(a, choices);
+        for (int t = 0; t < 3; ++t) {
+            const std::size_t m = random() % 2 ? n + random() % 5 - std::min<std::size_t>(n, 2) : random() % 81;
+            const std::string b = text(m);
+            const int limit = static_cast<int>(random() % 12);
+            const int expected = std::min(whole(a, given ? others : std::vector<std::string>{}, b), limit + 1);
+            ASSERT_EQ(plat::ocr::EditDistanceWithin(a, b, limit, choices), expected)
+                << a << " / " << b << " within " << limit;
+            ASSERT_EQ(from.Within(b, limit), expected) << a << " / " << b << " within " << limit;
+        }
+    }
+}
+
 // The recogniser's other choices at a letter replace it at no cost; they do
 // nothing for a letter to insert or delete, nor at another place.
 TEST(OcrLineText, OtherChoicesReplaceAtNoCost) {
