@@ -77,11 +77,20 @@ bool InkPatch(const Grey& g, const Component& c) {
 namespace {
 
 double ProjectionScore(const std::vector<std::pair<double, double>>& points, double degrees) {
+    if (points.empty()) return 0;
     const double a = degrees * kPi / 180.0, s = std::sin(a), c = std::cos(a);
-    std::map<int, int> bins;
-    for (const auto& [x, y] : points) ++bins[static_cast<int>(std::floor((-x * s + y * c) / 2.0))];
+    // Each point's bin, two rows of the turned picture each; the bins
+    // counted in an array over their span (a picture's height or so).
+    std::vector<int> bins(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto& [x, y] = points[i];
+        bins[i] = static_cast<int>(std::floor((-x * s + y * c) / 2.0));
+    }
+    const auto [low, high] = std::minmax_element(bins.begin(), bins.end());
+    std::vector<int> counts(static_cast<std::size_t>(*high - *low) + 1, 0);
+    for (const int bin : bins) ++counts[static_cast<std::size_t>(bin - *low)];
     double score = 0;
-    for (const auto& [bin, n] : bins) score += static_cast<double>(n) * n;
+    for (const int n : counts) score += static_cast<double>(n) * n;
     return score;
 }
 

@@ -41,6 +41,35 @@ TEST(CardLines, ColumnLinesKeepTheirPlaceWhateverTheirSlope) {
 // Where lines rise to the right, a line low at the picture's left starts
 // below zero along them; it reaches no farther than its own end, so a tall
 // logo mark there does not take in the letters of a line far to its right.
+// The skew of a card's lines is the angle at which their letters' feet pile
+// into the fewest rows: tilted either way, level, or held steeper than
+// usual, found within a few tenths of a degree on lines a card wide; too
+// few letters tell none.
+TEST(CardLines, SkewIsTheAngleOfTheLinesOfLetters) {
+    const struct {
+        double degrees;
+        int lines;
+    } cases[] = {{-12.3, 4}, {-2.5, 4}, {0.0, 4}, {1.7, 4}, {4.0, 3}, {26.0, 4}, {3.0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const double slope = std::tan(c.degrees * 3.14159265358979 / 180.0);
+        std::vector<Component> marks;
+        for (int line = 0; line < c.lines; ++line) {
+            // Three runs of letters one after another: a line 720 pixels long.
+            for (int run = 0; run < 3; ++run) {
+                const int x = 300 + 240 * run, top = 400 + 80 * line + static_cast<int>(std::lround(slope * 240 * run));
+                const std::vector<Component> letters = Letters(x, top, slope);
+                marks.insert(marks.end(), letters.begin(), letters.end());
+            }
+        }
+        if (c.lines == 0) {
+            marks = Letters(300, 400, slope);
+            marks.resize(7);
+        }
+        EXPECT_NEAR(SkewOf(marks, nullptr), c.lines ? c.degrees : 0.0, 0.3);
+    }
+}
+
 TEST(CardLines, ALineStartingBelowZeroEndsWhereItsMarksEnd) {
     const double a = -18 * kPi / 180, c = std::cos(a), s = std::sin(a);
     auto at = [&](double t, double n, int w, int h) {
