@@ -35,26 +35,29 @@ void MarkEdges(const std::uint8_t* src, int w, int h, std::uint8_t* work) {
 }
 
 // The sums of a band of rows, column by column, that the windows along the
-// band share: the source's levels, each column's levels in order (with the
-// source around each), and the marks with
-// the source around them. A window that rewrites its part of the work
-// picture sets its columns' values: a column's marks are then its levels up
-// to the value, counted from the order, and the work picture's pixels are
-// written only as their rows leave the last band (or at the end), from the
-// last value their column took while they were in a band. The next band
-// takes the rows it leaves out and adds the rows it takes in.
+// band share: the source's levels, each column's level at each row (with
+// the source around it), and the marks with the source around them. A
+// window that rewrites its part of the work picture sets its columns'
+// values: a column's marks are then its levels up to the value, and the
+// work picture's pixels are written only as their rows leave the last band
+// (or at the end), from the last value their column took while they were
+// in a band. The next band takes the rows it leaves out and adds the rows
+// it takes in.
 class BandColumns {
 public:
     BandColumns(const std::uint8_t* src, std::uint8_t* work, int w, int h, int x0, int x1)
         : src_(src), work_(work), w_(w), x0_(x0), x1_(x1),
           ints_(new (std::nothrow) int[5 * static_cast<std::size_t>(w)]()),
-          ordered_(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(w) * kWindowSide]),
-          around_(new (std::nothrow) int[static_cast<std::size_t>(w) * kWindowSide]),
+          levels_(new (std::nothrow) std::uint16_t[static_cast<std::size_t>(w) * kSlots]),
+          around_(new (std::nothrow) std::uint16_t[static_cast<std::size_t>(w) * kSlots]),
           entered_(new (std::nothrow) int[static_cast<std::size_t>(std::max(h, 1))]) {
-        if (Ready()) std::fill(ints_.get() + 3 * w, ints_.get() + 4 * w, -1);
+        if (!Ready()) return;
+        std::fill(ints_.get() + 3 * w, ints_.get() + 4 * w, -1);
+        std::fill(levels_.get(), levels_.get() + static_cast<std::size_t>(w) * kSlots, kEmpty);
+        std::fill(around_.get(), around_.get() + static_cast<std::size_t>(w) * kSlots, 0);
     }
 
-    bool Ready() const { return ints_ && ordered_ && around_ && entered_; }
+    bool Ready() const { return ints_ && levels_ && around_ && entered_; }
     int Top() const { return y0_; }
     int Bottom() const { return y1_; }
     int Level(int x) const { return ints_[x]; }
@@ -87,12 +90,16 @@ public:
         int* taken = ints_.get() + 4 * w_;
         for (int x = x0; x <= x1; ++x) {
             const int v = value[x - x0];
-            // Marked: the source kept and not white.
-            const int limit = std::min(v, 254);
-            const std::uint8_t* levels = Ordered(x);
-            const int* beside = Beside(x);
-            int n = 0, sum = 0;
-            for (; n < rows_ && levels[n] <= limit; ++n) sum += beside[n];
+            // Marked: the source kept and not white (an empty slot is white).
+            const std::uint16_t limit = static_cast<std::uint16_t>(std::clamp(v, -1, 254) + 1);
+            const std::uint16_t* levels = Levels(x);
+            const std::uint16_t* beside = Beside(x);
+            std::uint16_t n = 0, sum = 0;
+            for (int k = 0; k < kSlots; ++k) {
+                const std::uint16_t in = levels[k] < limit ? 0xFFFF : 0;
+                n = static_cast<std::uint16_t>(n - in);
+                sum = static_cast<std::uint16_t>(sum + (beside[k] & in));
+            }
             marks[x] = n;
             around[x] = sum;
             band[x] = band_;
@@ -102,10 +109,21 @@ public:
 
     // The number and the sum of column x's levels below `limit`.
     void Below(int x, int limit, int& count, int& sum) const {
-        const std::uint8_t* levels = Ordered(x);
-        int n = 0;
-        for (; n < rows_ && levels[n] < limit; ++n) sum += levels[n];
+        if (limit > kEmpty) {
+            count += rows_;
+            sum += Level(x);
+            return;
+        }
+        const std::uint16_t* levels = Levels(x);
+        const std::uint16_t bound = static_cast<std::uint16_t>(std::max(limit, 0));
+        std::uint16_t n = 0, below = 0;
+        for (int k = 0; k < kSlots; ++k) {
+            const std::uint16_t in = levels[k] < bound ? 0xFFFF : 0;
+            n = static_cast<std::uint16_t>(n - in);
+            below = static_cast<std::uint16_t>(below + (levels[k] & in));
+        }
         count += n;
+        sum += below;
     }
 
     // The rows still in the band written as their columns' values left them.
@@ -117,9 +135,17 @@ public:
     }
 
 private:
-    std::uint8_t* Ordered(int x) const { return ordered_.get() + static_cast<std::ptrdiff_t>(x) * kWindowSide; }
-    // The source around each of the ordered levels.
-    int* Beside(int x) const { return around_.get() + static_cast<std::ptrdiff_t>(x) * kWindowSide; }
+    // A column's levels in slots, a row's slot its number modulo the band's
+    // height, unordered: the counts below a limit take every slot at once,
+    // 16 bits each (21 rows' sums of three pixels stay below 2^14). An empty
+    // slot is white, counted below no limit up to it; past it, every level
+    // of the column is.
+    static constexpr int kSlots = 32;
+    static_assert(kWindowSide <= kSlots && kWindowSide * 3 * 255 < 65536);
+    static constexpr std::uint16_t kEmpty = 255;
+    std::uint16_t* Levels(int x) const { return levels_.get() + static_cast<std::ptrdiff_t>(x) * kSlots; }
+    // The source around each level: the three pixels' sum.
+    std::uint16_t* Beside(int x) const { return around_.get() + static_cast<std::ptrdiff_t>(x) * kSlots; }
 
     // The work picture's pixel as it stands: the last value its column took
     // while its row was in a band, else as it was before the windows.
@@ -144,22 +170,9 @@ private:
             level[x] += sign * s[x];
             marks[x] += sign * marked;
             around[x] += sign * marked * three;
-            std::uint8_t* levels = Ordered(x);
-            int* beside = Beside(x);
-            int at = 0;
-            if (sign < 0) {
-                while (levels[at] != s[x] || beside[at] != three) ++at;
-                std::copy(levels + at + 1, levels + rows_, levels + at);
-                std::copy(beside + at + 1, beside + rows_, beside + at);
-            } else {
-                at = rows_;
-                for (; at > 0 && levels[at - 1] > s[x]; --at) {
-                    levels[at] = levels[at - 1];
-                    beside[at] = beside[at - 1];
-                }
-                levels[at] = s[x];
-                beside[at] = three;
-            }
+            const std::ptrdiff_t slot = static_cast<std::ptrdiff_t>(x) * kSlots + y % kWindowSide;
+            levels_[slot] = sign < 0 ? kEmpty : s[x];
+            around_[slot] = static_cast<std::uint16_t>(sign < 0 ? 0 : three);
         }
         rows_ += sign;
     }
@@ -169,8 +182,8 @@ private:
     int w_, x0_, x1_;
     int y0_ = 0, y1_ = -1, rows_ = 0, band_ = -1;
     std::unique_ptr<int[]> ints_;  // levels, marks, around, band and value of each column's last rewrite
-    std::unique_ptr<std::uint8_t[]> ordered_;
-    std::unique_ptr<int[]> around_;
+    std::unique_ptr<std::uint16_t[]> levels_;
+    std::unique_ptr<std::uint16_t[]> around_;
     std::unique_ptr<int[]> entered_;  // the band each row came in with
 };
 
