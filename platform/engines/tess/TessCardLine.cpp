@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <string_view>
 
 namespace plat::ocr::tess {
 namespace {
@@ -23,6 +24,19 @@ bool MarksOnly(const std::string& word) {
         if (!mark) return false;
     }
     return true;
+}
+
+// A number's digits at the least: a telephone number's local part.
+constexpr int kMinDigitsOfNumber = 6;
+
+// A number alone: digits in groups and their separators.
+bool NumberOnly(std::string_view text) {
+    int digits = 0;
+    for (const char ch : text) {
+        if (std::isdigit(static_cast<unsigned char>(ch))) ++digits;
+        else if (std::string_view(" ()-./+").find(ch) == std::string_view::npos) return false;
+    }
+    return digits >= kMinDigitsOfNumber;
 }
 
 // The whole line one address: its words are taken as one, however unsure.
@@ -70,6 +84,90 @@ bool TakenAsAddress(std::vector<RawWord>& words) {
 }
 
 }  // namespace
+
+int LineTally::Add(TalliedReading reading) {
+    // Texture and specks read as a few unsure characters. Small digits are
+    // read unsure too, but texture never reads twice as the same number:
+    // two pictures of a line that read one number alike keep it.
+    if (reading.characters < 3) return -1;
+    const bool belowFloor = reading.weighted < kMinCardLineConfidence * reading.characters && !reading.address;
+    const auto known = std::find_if(candidates_.begin(), candidates_.end(),
+                                    [&](const Candidate& c) { return c.text == reading.text; });
+    const bool readBelow =
+        std::find(unsureNumbers_.begin(), unsureNumbers_.end(), reading.text) != unsureNumbers_.end();
+    if (belowFloor) {
+        if (!NumberOnly(reading.text)) return -1;
+        if (!readBelow && known == candidates_.end()) {
+            unsureNumbers_.push_back(reading.text);
+            return -1;
+        }
+    }
+    // A new candidate read before below the floor has that vote too.
+    const int votes = readBelow ? 2 : 1;
+    const int sureness = reading.weighted / reading.characters;
+    const int score = reading.address ? std::max(reading.score, kMinLoneReadingConfidence) : reading.score;
+    if (known == candidates_.end()) {
+        candidates_.push_back({std::move(reading.text), score, sureness, votes, reading.address, reading.knownEnding,
+                               belowFloor, std::move(reading.line), {std::move(reading.read)}});
+        return static_cast<int>(candidates_.size()) - 1;
+    }
+    ++known->votes;
+    known->reads.push_back(std::move(reading.read));
+    known->belowFloor &= belowFloor;
+    if (score > known->score || (score == known->score && sureness > known->sureness)) {
+        known->score = score;
+        known->sureness = sureness;
+        known->line = std::move(reading.line);
+    }
+    return static_cast<int>(known - candidates_.begin());
+}
+
+bool LineTally::Kept(const Candidate& c) {
+    return c.votes >= 2 || c.score >= kMinLoneReadingConfidence;
+}
+
+bool LineTally::Kept() const {
+    return std::any_of(candidates_.begin(), candidates_.end(), [](const Candidate& c) { return Kept(c); });
+}
+
+// Readings that agree only below the floor leave the line to be read on: a
+// surer reading of it may differ.
+bool LineTally::Settled(int chosen) const {
+    if (chosen < 0) return false;
+    const Candidate& c = candidates_[static_cast<std::size_t>(chosen)];
+    return c.score >= kSureLineConfidence || (c.votes >= 2 && !c.belowFloor);
+}
+
+LineTally::Candidate* LineTally::Winner() {
+    if (candidates_.empty()) return nullptr;
+    // A reading that kept fewer words, the others too unsure, agrees with the
+    // one that kept them all: a postcode's inward part read unsure is still
+    // read ("Oxford OX1 2jD").
+    for (Candidate& fewer : candidates_) {
+        for (const std::string& read : fewer.reads) {
+            if (read == fewer.text) continue;
+            const auto whole = std::find_if(candidates_.begin(), candidates_.end(),
+                                            [&](const Candidate& c) { return c.text == read; });
+            if (whole == candidates_.end()) continue;
+            --fewer.votes;
+            ++whole->votes;
+        }
+    }
+    // A whole address outranks readings that are not one: they are the same
+    // line read with its small print lost or run together; and an address
+    // ending in a domain ending in use outranks one ending in a misreading.
+    // Readings that agree only below the floor keep a line no surer reading
+    // keeps, and no more.
+    const auto winner = std::max_element(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.address != b.address) return b.address;
+        if (a.knownEnding != b.knownEnding) return b.knownEnding;
+        if (Kept(a) != Kept(b)) return Kept(b);
+        if (a.belowFloor != b.belowFloor) return a.belowFloor;
+        if (a.votes != b.votes) return a.votes < b.votes;
+        return a.score != b.score ? a.score < b.score : a.sureness < b.sureness;
+    });
+    return Kept(*winner) ? &*winner : nullptr;
+}
 
 bool Readable(const Strip& strip) {
     return strip.warp.dstWidth >= 8 && strip.warp.dstHeight >= 8 && strip.warp.dstWidth <= kMaxStripWidth;
@@ -145,36 +243,9 @@ int CardLineReader::Vote(std::vector<RawWord>& words, const Strip& strip) {
         line.words.push_back(PlaceThrough(strip.warp, w));
         text += w.text + " ";
     }
-    // Texture and specks read as a few unsure characters.
-    if (characters < 3 || (weighted < kMinCardLineConfidence * characters && !address)) return -1;
-    const int sureness = readWeighted / readCharacters;
-    const int lineScore = address ? std::max(sureness, kMinLoneReadingConfidence) : sureness;
-    const auto known = std::find_if(candidates_.begin(), candidates_.end(),
-                                    [&](const Candidate& c) { return c.text == text; });
-    if (known == candidates_.end()) {
-        candidates_.push_back({text, lineScore, weighted / characters, 1, address,
-                               address && EndsInKnownDomain(line.words.front().text), std::move(line), {read}});
-        return static_cast<int>(candidates_.size()) - 1;
-    }
-    ++known->votes;
-    known->reads.push_back(read);
-    if (lineScore > known->score || (lineScore == known->score && weighted / characters > known->sureness)) {
-        known->score = lineScore;
-        known->sureness = weighted / characters;
-        known->line = std::move(line);
-    }
-    return static_cast<int>(known - candidates_.begin());
-}
-
-bool CardLineReader::Kept() const {
-    return std::any_of(candidates_.begin(), candidates_.end(), [](const Candidate& c) {
-        return c.votes >= 2 || c.score >= kMinLoneReadingConfidence;
-    });
-}
-
-// A reading read surely, or agreed with: the line needs no more.
-bool CardLineReader::Settled(int chosen) const {
-    return chosen >= 0 && (candidates_[chosen].score >= kSureLineConfidence || candidates_[chosen].votes >= 2);
+    const bool knownEnding = address && EndsInKnownDomain(line.words.empty() ? text : line.words.front().text);
+    return tally_.Add({std::move(text), std::move(read), characters, weighted,
+                       readCharacters > 0 ? readWeighted / readCharacters : 0, address, knownEnding, std::move(line)});
 }
 
 // Small letters run together by blur make marks as tall as whole words,
@@ -225,7 +296,7 @@ bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measur
     const std::size_t usual = plan.size();
     auto more = [&](std::size_t r) {
         if (r < plan.size()) return true;
-        if (plan.size() > usual || done_.empty() || Kept()) return false;
+        if (plan.size() > usual || done_.empty() || tally_.Kept()) return false;
         plan.push_back(kReadings[0]);
         return true;
     };
@@ -244,7 +315,7 @@ bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measur
         } else if (same != done_.end()) {
             if (same->candidate < 0) continue;
             chosen = same->candidate;
-            ++candidates_[chosen].votes;
+            tally_.Again(chosen);
         } else {
             Grey image;
             if (done_.empty() && in_.lean == 0) {
@@ -259,14 +330,14 @@ bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measur
             done_.push_back({strip.scale, reading.sharpen, chosen});
             if (chosen < 0) {
                 // A long chain of marks is seldom texture: it gets every reading.
-                if (candidates_.empty() && done_.size() >= kReadingsWithoutTextToGiveUp &&
+                if (tally_.Candidates().empty() && done_.size() >= kReadingsWithoutTextToGiveUp &&
                     in_.found.letters.size() < 12) {
                     break;
                 }
                 continue;
             }
         }
-        if (Settled(chosen)) break;
+        if (tally_.Settled(chosen)) break;
     }
     return true;
 }
@@ -276,43 +347,21 @@ bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measur
 // of its readings was kept: what they read still counts as unkept.
 bool CardLineReader::ReadDeblurred(double enlarge, bool smallPrint) {
     Strip deblurred = StripOf(in_.found.letters, in_.radians, kDeblurLetterHeight * enlarge);
-    if (Kept() || !smallPrint || !Readable(deblurred)) return true;
+    if (tally_.Kept() || !smallPrint || !Readable(deblurred)) return true;
     if (slant_ != 0) Unslant(deblurred, slant_);
     for (const double sigma : kDeblurSigmas) {
         std::vector<RawWord> words;
         if (!ReadWords(api_, Draw(deblurred, 0, sigma), tesseract::PSM_SINGLE_LINE, progress_, words, true)) {
             return false;
         }
-        if (Settled(Vote(words, deblurred))) break;
+        if (tally_.Settled(Vote(words, deblurred))) break;
     }
     return true;
 }
 
 void CardLineReader::Choose(CardLineReading& out) {
-    if (candidates_.empty()) return;
-    // A reading that kept fewer words, the others too unsure, agrees with the
-    // one that kept them all: a postcode's inward part read unsure is still
-    // read ("Oxford OX1 2jD").
-    for (Candidate& fewer : candidates_) {
-        for (const std::string& read : fewer.reads) {
-            if (read == fewer.text) continue;
-            const auto whole = std::find_if(candidates_.begin(), candidates_.end(),
-                                            [&](const Candidate& c) { return c.text == read; });
-            if (whole == candidates_.end()) continue;
-            --fewer.votes;
-            ++whole->votes;
-        }
-    }
-    // A whole address outranks readings that are not one: they are the same
-    // line read with its small print lost or run together; and an address
-    // ending in a domain ending in use outranks one ending in a misreading.
-    const auto winner = std::max_element(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.address != b.address) return b.address;
-        if (a.knownEnding != b.knownEnding) return b.knownEnding;
-        if (a.votes != b.votes) return a.votes < b.votes;
-        return a.score != b.score ? a.score < b.score : a.sureness < b.sureness;
-    });
-    if (winner->votes < 2 && winner->score < kMinLoneReadingConfidence) {
+    LineTally::Candidate* winner = tally_.Winner();
+    if (!winner) {
         ChooseAgreed(out);
         return;
     }
@@ -326,7 +375,7 @@ void CardLineReader::Choose(CardLineReading& out) {
 // is taken from a lone reading.
 void CardLineReader::ChooseAgreed(CardLineReading& out) {
     std::vector<WeightedReading> readings;
-    for (const Candidate& c : candidates_) {
+    for (const LineTally::Candidate& c : tally_.Candidates()) {
         std::string_view text = c.text;
         while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
         for (int v = 0; v < c.votes; ++v) readings.push_back({text, std::max(1, c.score)});
@@ -345,11 +394,11 @@ void CardLineReader::ChooseAgreed(CardLineReading& out) {
     }
     if (address.empty()) return;
     // Placed where the readings' word nearest it stands, as sure as the readings are.
-    const Candidate* from = nullptr;
+    const LineTally::Candidate* from = nullptr;
     const Placed* nearest = nullptr;
     int distance = INT_MAX;
     long weighted = 0;
-    for (const Candidate& c : candidates_) {
+    for (const LineTally::Candidate& c : tally_.Candidates()) {
         weighted += static_cast<long>(c.votes) * std::max(1, c.score);
         for (const Placed& p : c.line.words) {
             const int d = EditDistance(p.text, address);

@@ -30,26 +30,64 @@ struct CardLineReading {
     std::vector<PlacedLine> tried;    // every reading, however unsure
 };
 
+// One reading of a line, as the tally takes it.
+struct TalliedReading {
+    std::string text;     // the words read surely enough to keep, each with a space after it
+    std::string read;     // every word, the unsure ones too, the same way
+    int characters = 0;   // letters and digits of the kept words
+    int weighted = 0;     // ... each by its word's confidence
+    int score = 0;        // the confidence of every word, by their letters
+    bool address = false; // the line read as one e-mail or web address
+    bool knownEnding = false;  // an address ending in a domain ending in use
+    PlacedLine line;      // the kept words placed
+};
+
+// The readings of one line tallied by their text: how often and how surely
+// each text was read. A text read twice is kept, and one read surely alone;
+// below the floor only a number two readings read alike counts.
+class LineTally {
+public:
+    struct Candidate {
+        std::string text;
+        int score;
+        int sureness;  // the score of the kept words alone: ranks addresses among themselves
+        int votes;
+        bool address;
+        bool knownEnding;
+        bool belowFloor;  // a number only readings below the floor agreed on
+        PlacedLine line;
+        std::vector<std::string> reads;  // each vote's words, the unsure ones too
+    };
+    // The candidate the reading votes for; -1 when it is not text.
+    int Add(TalliedReading reading);
+    // One more vote for a candidate, from a picture read before.
+    void Again(int candidate) { ++candidates_[static_cast<std::size_t>(candidate)].votes; }
+    // Whether some candidate is kept.
+    bool Kept() const;
+    // The candidate read surely, or agreed with above the floor: the line needs no more.
+    bool Settled(int chosen) const;
+    // The kept candidate of most weight, once readings that kept fewer words
+    // voted for the whole ones; null when none is kept.
+    Candidate* Winner();
+    const std::vector<Candidate>& Candidates() const { return candidates_; }
+
+private:
+    static bool Kept(const Candidate& c);
+    std::vector<Candidate> candidates_;
+    std::vector<std::string> unsureNumbers_;  // numbers read once below the floor
+};
+
 // Reads one line at each size in turn until one reading is sure or two
 // readings agree; else the text read most often wins, the surer one among
-// equals, and a lone unsure reading is dropped. A line whose first readings
-// show no text is given up. False when cancelled.
+// equals, and a lone unsure reading is dropped; a number two readings read
+// alike is kept however unsure each. A line whose first readings show no
+// text is given up. False when cancelled.
 class CardLineReader {
 public:
     CardLineReader(tesseract::TessBaseAPI& api, const CardLineInput& input, ProgressState& progress);
     bool Read(CardLineReading& out);
 
 private:
-    struct Candidate {
-        std::string text;
-        int score;
-        int sureness;  // the score before an address's floor: ranks addresses among themselves
-        int votes;
-        bool address;
-        bool knownEnding;  // an address ending in a domain ending in use
-        PlacedLine line;
-        std::vector<std::string> reads;  // each vote's words, the unsure ones too
-    };
     // A reading whose picture equals an earlier one's (the enlargement is
     // clamped) gives the same words: its outcome is taken over, not read again.
     struct Done {
@@ -60,8 +98,6 @@ private:
 
     Grey Draw(const Strip& strip, double sharpen, double blur = 0) const;
     int Vote(std::vector<RawWord>& words, const Strip& strip);
-    bool Kept() const;
-    bool Settled(int chosen) const;
     double Enlargement(const Strip& plain) const;
     bool ReadAtSizes(double enlarge, bool smallPrint, double& measured);
     bool ReadFaint(Strip strip, bool smallPrint, int& chosen);
@@ -72,7 +108,7 @@ private:
     tesseract::TessBaseAPI& api_;
     const CardLineInput& in_;
     ProgressState& progress_;
-    std::vector<Candidate> candidates_;
+    LineTally tally_;
     std::vector<Done> done_;
     std::vector<PlacedLine> tried_;
     double slant_;  // measured on the first reading unless given, kept for the others

@@ -1,0 +1,82 @@
+// The readings of one card line tallied: which text is kept, and when the
+// line needs no more readings.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "TessCardLine.h"
+
+namespace {
+
+using plat::ocr::tess::LineTally;
+using plat::ocr::tess::TalliedReading;
+
+struct Read {
+    std::string text;
+    int confidence;  // every word's
+};
+
+TalliedReading Tallied(const Read& r) {
+    TalliedReading t;
+    t.text = t.read = r.text + " ";
+    for (const char ch : r.text) t.characters += std::isalnum(static_cast<unsigned char>(ch)) ? 1 : 0;
+    t.weighted = t.characters * r.confidence;
+    t.score = r.confidence;
+    return t;
+}
+
+// Readings of one line in the order read, and the text kept ("": none).
+struct TallyCase {
+    const char* what;
+    std::vector<Read> readings;
+    std::string kept;
+};
+
+TEST(LineTally, KeepsWhatReadingsAgreeOnAndNumbersReadAlikeBelowTheFloor) {
+    const TallyCase cases[] = {
+        {"a number read alike twice, each below the floor", {{"2294-9484", 43}, {"2294-9484", 32}}, "2294-9484 "},
+        {"a number read once below the floor", {{"2294-9484", 43}}, ""},
+        {"two numbers below the floor that differ", {{"2294-9484", 40}, {"2294-9284", 38}}, ""},
+        {"letters read alike twice below the floor: texture", {{"eee mht", 40}, {"eee mht", 35}}, ""},
+        {"too few digits for a number", {{"2365", 35}, {"2365", 35}}, ""},
+        {"a number below the floor read again above it", {{"2294-9484", 30}, {"2294-9484", 50}}, "2294-9484 "},
+        {"one reading above the floor, unsure", {{"Rua Boa Vista", 50}}, ""},
+        {"one reading read surely", {{"Rua Boa Vista", 70}}, "Rua Boa Vista "},
+        // Readings agreeing below the floor keep a line no surer reading
+        // keeps, and no more.
+        {"a surer reading agreed with outranks a number agreed below the floor",
+         {{"9.9679-9468.", 55}, {"99679-9468.", 26}, {"99679-9468.", 36}, {"9.9679-9468.", 59}},
+         "9.9679-9468. "},
+        {"a lone unsure reading above the floor gives way to a number agreed below it",
+         {{"9.9679-9468.", 55}, {"99679-9468.", 26}, {"99679-9468.", 36}},
+         "99679-9468. "},
+    };
+    for (const TallyCase& c : cases) {
+        LineTally tally;
+        for (const Read& r : c.readings) tally.Add(Tallied(r));
+        const LineTally::Candidate* winner = tally.Winner();
+        EXPECT_EQ(c.kept, winner ? winner->text : std::string()) << c.what;
+    }
+}
+
+// A line is read on until a reading is sure or two agree above the floor: a
+// number agreed on only below it may yet be read otherwise, and surer.
+TEST(LineTally, NumbersAgreedBelowTheFloorLeaveTheLineToBeReadOn) {
+    LineTally below;
+    below.Add(Tallied({"2294-9484", 43}));
+    const int agreed = below.Add(Tallied({"2294-9484", 32}));
+    ASSERT_GE(agreed, 0);
+    EXPECT_TRUE(below.Kept());
+    EXPECT_FALSE(below.Settled(agreed));
+
+    LineTally above;
+    above.Add(Tallied({"2294-9484", 50}));
+    EXPECT_TRUE(above.Settled(above.Add(Tallied({"2294-9484", 47}))));
+
+    LineTally sure;
+    EXPECT_TRUE(sure.Settled(sure.Add(Tallied({"2294-9484", 92}))));
+}
+
+}  // namespace
