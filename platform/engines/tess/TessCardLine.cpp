@@ -205,6 +205,8 @@ Grey CardLineReader::Draw(const Strip& strip, double sharpen, double blur) const
     // Grain and glare far lighter than a dim paper leave the recogniser a
     // ground as uneven as the print on it.
     EvenGrainyPaper(image);
+    // Outlined letters read as two edges each; filled, as print.
+    FillOutlinedLetters(image, strip.median * strip.scale);
     return image;
 }
 

@@ -149,6 +149,15 @@ inline constexpr int kGrainyPaper = 180;
 // the print stay as they are. A strip of clean paper is left as it is.
 void EvenGrainyPaper(Grey& strip);
 
+// Letters printed as outlines (a thin line round each letter, its body the
+// paper's colour, or a halo round letters of another colour) set solid: in
+// a strip (dark ink on light paper) most of whose marks as tall as letters
+// (`letterHeight`, in the strip's pixels) close round paper nearly as tall
+// as themselves, the bodies become ink and the outlines paper; a counter
+// within a body stays paper. Plain print, whose holes are small or few (e,
+// a, 8; O and 0 alone), is left as it is. True when the strip was set solid.
+bool FillOutlinedLetters(Grey& strip, double letterHeight);
+
 // Unsharp mask over the mean of the (2 radius + 1) square around each pixel.
 Grey Sharpened(const Grey& g, double amount, int radius = 1);
 // The picture with a Gaussian blur of `sigma` pixels undone, as far as

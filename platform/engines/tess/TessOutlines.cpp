@@ -1,0 +1,278 @@
+// Letters printed as outlines: a thin line of ink around each letter, its
+// body the paper's colour. The recogniser reads the line's two edges as two
+// strokes or as noise; filled, the letters read as solid print.
+#include "TessPicture.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace plat::ocr::tess {
+namespace {
+
+// The level splitting a strip's ink from its paper, by Otsu's rule.
+int InkSplit(const Grey& g) {
+    std::array<double, 256> histogram{};
+    for (const std::uint8_t p : g.px) ++histogram[p];
+    const double count = static_cast<double>(g.px.size());
+    double sum = 0;
+    for (int level = 0; level < 256; ++level) sum += level * histogram[static_cast<std::size_t>(level)];
+    double below = 0, belowSum = 0, best = -1;
+    int split = -1;
+    for (int level = 0; level < 255; ++level) {
+        below += histogram[static_cast<std::size_t>(level)];
+        belowSum += level * histogram[static_cast<std::size_t>(level)];
+        const double above = count - below;
+        if (below == 0 || above == 0) continue;
+        const double m0 = belowSum / below, m1 = (sum - belowSum) / above;
+        const double between = below * above * (m1 - m0) * (m1 - m0);
+        if (between > best) {
+            best = between;
+            split = level;
+        }
+    }
+    return split;
+}
+
+constexpr double kMinOutlinedLetter = 0.5;  // of the line's letter height: a mark that may be a letter
+constexpr double kMinBodyHeight = 0.6;      // of the mark's own height: an outline's body, not a counter
+constexpr double kMaxBodyWidth = 0.45;      // of its height: a stroke, not a letter's inside
+constexpr int kMinOutlinedLetters = 3;
+constexpr double kOutlinedShare = 0.75;     // of the letters
+
+struct Region {
+    bool ink = false;
+    bool edge = false;  // touches the strip's border
+    int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
+    int depth = -1;   // steps from the ground: 0 ground, 1 ink on it, 2 a hole in that ink...
+    int parent = -1;  // the region it lies in
+    int Height() const { return bottom - top + 1; }
+};
+
+// Regions of ink (corners touching) and of paper (sides touching) labelled,
+// each pixel's region in `label`.
+std::vector<Region> Regions(const std::vector<std::uint8_t>& ink, int w, int h, std::vector<int>& label) {
+    std::vector<Region> regions;
+    label.assign(ink.size(), -1);
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (label[static_cast<std::size_t>(start)] >= 0) continue;
+        const int id = static_cast<int>(regions.size());
+        const bool isInk = ink[static_cast<std::size_t>(start)] != 0;
+        Region r;
+        r.ink = isInk;
+        r.left = r.right = start % w;
+        r.top = r.bottom = start / w;
+        label[static_cast<std::size_t>(start)] = id;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int x = p % w, y = p / w;
+            r.left = std::min(r.left, x);
+            r.right = std::max(r.right, x);
+            r.top = std::min(r.top, y);
+            r.bottom = std::max(r.bottom, y);
+            r.edge = r.edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if ((dx == 0 && dy == 0) || (!isInk && dx != 0 && dy != 0)) continue;
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int q = ny * w + nx;
+                    if (label[static_cast<std::size_t>(q)] >= 0 || (ink[static_cast<std::size_t>(q)] != 0) != isInk) continue;
+                    label[static_cast<std::size_t>(q)] = id;
+                    stack.push_back(q);
+                }
+            }
+        }
+        regions.push_back(r);
+    }
+    return regions;
+}
+
+// Each region's depth from the ground (the paper touching the border) and
+// the region it lies in: with ink joined at corners and paper only at sides,
+// regions nest as a tree.
+void Nest(std::vector<Region>& regions, const std::vector<int>& label, int w, int h) {
+    std::vector<std::vector<int>> next(regions.size());
+    // Along a border the same pair meets pixel after pixel: kept once a run.
+    auto join = [&](int a, int b) {
+        if (a == b) return;
+        auto& fromA = next[static_cast<std::size_t>(a)];
+        auto& fromB = next[static_cast<std::size_t>(b)];
+        if (fromA.empty() || fromA.back() != b) fromA.push_back(b);
+        if (fromB.empty() || fromB.back() != a) fromB.push_back(a);
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int a = label[static_cast<std::size_t>(y) * w + x];
+            if (x + 1 < w) join(a, label[static_cast<std::size_t>(y) * w + x + 1]);
+            if (y + 1 < h) join(a, label[static_cast<std::size_t>(y + 1) * w + x]);
+        }
+    }
+    std::vector<int> queue;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (!regions[i].ink && regions[i].edge) {
+            regions[i].depth = 0;
+            queue.push_back(static_cast<int>(i));
+        }
+    }
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const Region& r = regions[static_cast<std::size_t>(queue[q])];
+        for (const int n : next[static_cast<std::size_t>(queue[q])]) {
+            Region& m = regions[static_cast<std::size_t>(n)];
+            if (m.depth >= 0) continue;
+            m.depth = r.depth + 1;
+            m.parent = queue[q];
+            queue.push_back(n);
+        }
+    }
+}
+
+// A picture's ink parted into nested regions: which region each pixel
+// belongs to, and which are outlines (ink closed around paper).
+struct Nesting {
+    std::vector<Region> regions;
+    std::vector<int> label;
+    std::vector<char> outline;
+
+    Nesting(const std::vector<std::uint8_t>& ink, int w, int h) {
+        regions = Regions(ink, w, h, label);
+        Nest(regions, label, w, h);
+        outline.assign(regions.size(), 0);
+        for (const Region& r : regions) {
+            if (!r.ink && r.parent >= 0) outline[static_cast<std::size_t>(r.parent)] = 1;
+        }
+    }
+    const Region& At(std::size_t i) const { return regions[static_cast<std::size_t>(label[i])]; }
+    // A letter's body: paper within an outline, not within its inner outline.
+    bool Body(std::size_t i) const { return !At(i).ink && At(i).depth % 4 == 2; }
+    bool Outline(std::size_t i) const { return At(i).ink && outline[static_cast<std::size_t>(label[i])]; }
+};
+
+// Each paper pixel's distance from the nearest ink (3 a step along, 4 a
+// step across a corner).
+std::vector<int> PaperDepths(const std::vector<std::uint8_t>& ink, int w, int h) {
+    constexpr int kFar = 1 << 20;
+    std::vector<int> d(ink.size());
+    for (std::size_t i = 0; i < ink.size(); ++i) d[i] = ink[i] ? 0 : kFar;
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? kFar : d[static_cast<std::size_t>(y) * w + x]; };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int& v = d[static_cast<std::size_t>(y) * w + x];
+            v = std::min({v, at(x - 1, y) + 3, at(x, y - 1) + 3, at(x - 1, y - 1) + 4, at(x + 1, y - 1) + 4});
+        }
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = w - 1; x >= 0; --x) {
+            int& v = d[static_cast<std::size_t>(y) * w + x];
+            v = std::min({v, at(x + 1, y) + 3, at(x, y + 1) + 3, at(x + 1, y + 1) + 4, at(x - 1, y + 1) + 4});
+        }
+    }
+    return d;
+}
+
+// Most of a strip's marks as tall as letters (in the strip's pixels) closed
+// round a body: paper nearly as tall as the mark and as thin as a stroke.
+// Plain print has tall holes only in a few letters (O, D, 0), and those are
+// as wide as a letter's inside, not as thin as a stroke.
+bool MostlyOutlines(const Nesting& n, const std::vector<std::uint8_t>& ink, double letterHeight, int w, int h) {
+    const std::vector<int> depth = PaperDepths(ink, w, h);
+    std::vector<int> deepest(n.regions.size(), 0);
+    for (std::size_t i = 0; i < depth.size(); ++i) {
+        int& d = deepest[static_cast<std::size_t>(n.label[i])];
+        d = std::max(d, depth[i]);
+    }
+    std::vector<char> bodied(n.regions.size(), 0);
+    for (std::size_t k = 0; k < n.regions.size(); ++k) {
+        const Region& r = n.regions[k];
+        if (r.ink || r.depth != 2) continue;
+        const Region& mark = n.regions[static_cast<std::size_t>(r.parent)];
+        // The deepest point's distance, in steps, is half the body's width.
+        const double width = 2.0 * deepest[k] / 3.0;
+        if (r.Height() >= kMinBodyHeight * mark.Height() && width <= kMaxBodyWidth * r.Height()) {
+            bodied[static_cast<std::size_t>(r.parent)] = 1;
+        }
+    }
+    int letters = 0, outlined = 0;
+    for (std::size_t i = 0; i < n.regions.size(); ++i) {
+        const Region& r = n.regions[i];
+        if (!r.ink || r.depth != 1 || r.edge || r.Height() < kMinOutlinedLetter * letterHeight) continue;
+        ++letters;
+        outlined += bodied[i];
+    }
+    return letters >= kMinOutlinedLetters && outlined >= kOutlinedShare * letters;
+}
+
+// The ink grown by a pixel each way.
+std::vector<std::uint8_t> Grown(const std::vector<std::uint8_t>& ink, int w, int h) {
+    std::vector<std::uint8_t> out(ink.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!ink[static_cast<std::size_t>(y) * w + x]) continue;
+            for (int v = std::max(0, y - 1); v <= std::min(h - 1, y + 1); ++v) {
+                std::fill_n(&out[static_cast<std::size_t>(v) * w + std::max(0, x - 1)], std::min(w - 1, x + 1) - std::max(0, x - 1) + 1,
+                            std::uint8_t{1});
+            }
+        }
+    }
+    return out;
+}
+
+// The level the darkest 1/`parts` of the pixels at or below `split` reach.
+int DarkPartLevel(const Grey& g, int split, int parts) {
+    std::array<int, 256> levels{};
+    int count = 0;
+    for (const std::uint8_t p : g.px) {
+        if (p <= split) {
+            ++levels[p];
+            ++count;
+        }
+    }
+    int seen = 0, level = 0;
+    while (level < split && (seen += levels[static_cast<std::size_t>(level)]) * parts < count) ++level;
+    return level;
+}
+
+}  // namespace
+
+bool FillOutlinedLetters(Grey& strip, double letterHeight) {
+    const int w = strip.width, h = strip.height;
+    if (w < 3 || h < 3) return false;
+    const int split = InkSplit(strip);
+    if (split < 0) return false;
+    std::vector<std::uint8_t> drawn(strip.px.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) drawn[i] = strip.px[i] <= split;
+    const Nesting plain(drawn, w, h);
+    if (!MostlyOutlines(plain, drawn, letterHeight, w, h)) return false;
+    // A thin outline blurred or pressed unevenly has gaps of a pixel or two
+    // through which its body reaches the ground: the ink grown by a pixel
+    // closes them. The plain ink's bodies count too: growing swallows a
+    // body as thin as an accent.
+    const std::vector<std::uint8_t> ink = Grown(drawn, w, h);
+    const Nesting grown(ink, w, h);
+    std::array<int, 256> all{};
+    for (const std::uint8_t p : strip.px) ++all[p];
+    const auto paper = static_cast<std::uint8_t>(LightestPartLevel(all, static_cast<int>(strip.px.size()), 4));
+    const auto solid = static_cast<std::uint8_t>(DarkPartLevel(strip, split, 20));
+    std::vector<std::uint8_t> out = strip.px;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            bool body = plain.Body(i) || grown.Body(i);
+            // What the grown ink took from a body's edge is given back.
+            for (int v = std::max(0, y - 1); !body && ink[i] && !drawn[i] && v <= std::min(h - 1, y + 1); ++v) {
+                for (int u = std::max(0, x - 1); !body && u <= std::min(w - 1, x + 1); ++u) {
+                    body = grown.Body(static_cast<std::size_t>(v) * w + u);
+                }
+            }
+            if (body) out[i] = solid;
+            else if (plain.Outline(i) || grown.Outline(i)) out[i] = paper;
+        }
+    }
+    strip.px = std::move(out);
+    return true;
+}
+
+}  // namespace plat::ocr::tess
