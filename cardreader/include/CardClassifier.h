@@ -35,6 +35,7 @@ struct CardKeywords {
     std::vector<std::string> streetWords;
     std::vector<std::string> postcodeWords;      // words a postcode follows ("CEP", "PLZ")
     std::vector<std::string> stateCodes;         // a state's code ending an address's city line ("SP")
+    std::vector<std::string> stateAreas;         // a state's code and its numbers' area codes ("SP 11 12 13")
     std::vector<std::string> address;            // labels
     std::vector<std::string> departmentEndings;  // a word ending so names a department
     std::vector<std::string> placeEndings;       // words ending so name the places of an address

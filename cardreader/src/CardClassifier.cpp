@@ -42,7 +42,8 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     TradeLinesAsTitles(card, k);
     MendNameWordsByCardWords(card.fields);
     NameStopsByReadings(card.fields, unkept);
-    MendNumbersBySiblings(card.fields);
+    MendNumbersBySiblings(card.fields, unkept);
+    AreaCodesByAddressState(card.fields, k);
     MendTitleWords(card.fields, k.titleWords);
     MendAddressesByFields(card.fields, unkept);
     WebFromUnsureReadings(card.fields, unkept);

@@ -49,6 +49,9 @@ int LettersOff(const Text& a, const Text& b) {
 // Whether `read` is `printed` with one character read as the other of one of `pairs`.
 bool OneConfused(std::string_view read, std::string_view printed, std::span<const std::pair<char, char>> pairs);
 
+// Digits the recogniser reads as one another in a blurred number.
+inline constexpr std::pair<char, char> kConfusedDigits[] = {{'1', '4'}, {'1', '7'}, {'3', '8'}, {'5', '6'}, {'6', '8'}, {'0', '8'}};
+
 // The second-level name of an e-mail or web address ("contoso" of "avery@contoso.com").
 std::u32string DomainName(const std::string& text);
 // The letters and digits of a text, small.

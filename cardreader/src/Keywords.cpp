@@ -11,14 +11,14 @@ namespace {
 
 constexpr std::string_view kGroupNames[] = {"telephone", "fax",    "mobile",  "email",   "web",        "suffix", "words",
                                             "title",     "street", "postcode", "state", "address", "department", "place",
-                                            "region",    "trade",    "accented", "goods",  "days"};
+                                            "region",    "trade",    "accented", "goods",  "days", "areas"};
 
 std::vector<std::string>* Group(CardKeywords& k, std::string_view name) {
     std::vector<std::string>* groups[] = {&k.telephone,     &k.fax,        &k.mobile,      &k.email,
                                           &k.web,           &k.companySuffixes, &k.companyWords, &k.titleWords,
                                           &k.streetWords,   &k.postcodeWords, &k.stateCodes, &k.address, &k.departmentEndings,
                                           &k.placeEndings,  &k.regions,    &k.tradeEndings, &k.addressAccents, &k.tradeWords,
-                                          &k.dayWords};
+                                          &k.dayWords,      &k.stateAreas};
     for (std::size_t i = 0; i < std::size(kGroupNames); ++i) {
         if (kGroupNames[i] == name) return groups[i];
     }
@@ -52,6 +52,7 @@ void CardKeywords::Merge(const CardKeywords& other) {
     add(addressAccents, other.addressAccents);
     add(tradeWords, other.tradeWords);
     add(dayWords, other.dayWords);
+    add(stateAreas, other.stateAreas);
 }
 
 namespace {

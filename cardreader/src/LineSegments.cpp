@@ -107,18 +107,28 @@ std::optional<CardKind> LabelOf(std::string_view word, const CardKeywords& k, bo
     return number ? kind : std::nullopt;
 }
 
-// Splits "tel:+44" into the label and the value, each with its share of the box.
-void SplitGlued(std::vector<Word>& words) {
+// Splits "tel:+44" into the label and the value, each with its share of the
+// box; and a number's label glued to its digits by a dash ("Tel-44,",
+// "Tel:-41,"), which goes.
+void SplitGlued(std::vector<Word>& words, const CardKeywords& k) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& t = words[i].text;
-        const std::size_t colon = t.find(':');
+        std::size_t colon = t.find(':');
+        if (colon == std::string::npos) colon = t.find('-');
         if (colon == std::string::npos || colon == 0 || colon + 1 >= t.size()) continue;
         if (t.compare(colon + 1, 2, "//") == 0) continue;  // "https://"
         if (CountDigits(t.substr(0, colon)) > 0) continue;  // hours, "11:30"
-        const std::string rest = t.substr(colon + 1);
+        std::string rest = t.substr(colon + 1);
+        if (t[colon] == '-' || rest.front() == '-') {
+            if (rest.front() == '-') rest.erase(0, 1);
+            if (rest.empty() || !std::isdigit(static_cast<unsigned char>(rest.front())) ||
+                !NumberLabelOf(Bare(t.substr(0, colon)), k, false)) {
+                continue;
+            }
+        }
         if (rest.find_first_of("0123456789+(") != 0) continue;
         Word label = words[i], value = words[i];
-        label.text = t.substr(0, colon + 1);
+        label.text = t.substr(0, t[colon] == '-' ? colon : colon + 1);
         value.text = rest;
         const int split = words[i].box.left + words[i].box.Width() * static_cast<int>(colon + 1) /
                                                   static_cast<int>(t.size());
@@ -170,7 +180,7 @@ std::vector<Word> MergeUnspaced(const std::vector<Word>& words) {
 
 std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
     std::vector<Word> words = MergeUnspaced(line.words);
-    SplitGlued(words);
+    SplitGlued(words, k);
     std::vector<Segment> segments(1);
     for (std::size_t i = 0; i < words.size(); ++i) {
         const bool colonNext = i + 1 < words.size() && words[i + 1].text == ":";

@@ -311,6 +311,14 @@ std::optional<PhoneNumber> Dialled(const PhoneNumberUtil& plan, std::string_view
 
 }  // namespace
 
+bool IsCountryCode(std::string_view digits) {
+    constexpr std::size_t kLongestCode = 3;
+    if (!AllDigits(digits) || digits.size() > kLongestCode || digits.front() == '0') return false;
+    std::string region;
+    PhoneNumberUtil::GetInstance()->GetRegionCodeForCountryCode(std::stoi(std::string(digits)), &region);
+    return region != "ZZ";
+}
+
 bool IsPossibleNumber(std::string_view printed, const CardRegions& regions) {
     const PhoneNumberUtil& plan = *PhoneNumberUtil::GetInstance();
     const std::string text = WithoutTrunkZero(printed);

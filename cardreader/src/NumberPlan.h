@@ -29,6 +29,9 @@ struct CardRegions {
 // kUnknown where no plan tells it (a North American number serves both).
 LineKind LineKindOf(std::string_view printed, const CardRegions& regions);
 
+// Whether digits are a country's calling code ("44", "55"; not "444").
+bool IsCountryCode(std::string_view digits);
+
 // Whether a printed number is one the plan of its country code or of the
 // regions dials now, whole, as LineKindOf finds it (of whatever kind).
 bool IsWholeNumber(std::string_view printed, const CardRegions& regions);

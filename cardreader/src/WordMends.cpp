@@ -3,17 +3,21 @@
 #include "CardPasses.h"
 #include "CardText.h"
 #include "FieldShapes.h"
+#include "NumberPlan.h"
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace plat::ocr {
 
+using card::CountDigits;
 using card::IsNumberKind;
 using card::OneConfused;
 
@@ -105,8 +109,7 @@ std::optional<std::size_t> RunTogether(const std::vector<Word>& read, const std:
 
 namespace {
 
-// Digits the recogniser reads as one another in a blurred number.
-constexpr std::pair<char, char> kConfusedDigits[] = {{'1', '4'}, {'1', '7'}, {'3', '8'}, {'5', '6'}, {'6', '8'}, {'0', '8'}};
+using card::kConfusedDigits;
 
 // Whether two groups of digits of one length differ in one digit, one read as one it is confused with.
 bool OneDigitConfused(const std::string& a, const std::string& b) {
@@ -120,9 +123,105 @@ const Word* AreaCode(const CardField& f) {
     return first.size() >= 2 && first.size() <= 3 && AllDigits(first) ? &f.words.front() : nullptr;
 }
 
+// A country code's marks blur took: the trunk zero bracketed after it is
+// read without its zero or as another digit ("+44 () 7911", "+44 (9) 20"),
+// for no other is bracketed there; and before such a zero, its plus read as
+// a digit ("444 (0) 7911" for "+44 (0) 7911"), where only the digits after
+// it are a country's code.
+void MendCountryCodeMarks(std::vector<Word>& words) {
+    auto countryCode = [](const std::string& w) { return w.size() >= 2 && w[0] == '+' && IsCountryCode(std::string_view(w).substr(1)); };
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        std::string& zero = words[i].text;
+        const bool oneMark = zero == "()" || (zero.size() == 3 && zero.front() == '(' && zero.back() == ')' &&
+                                              std::isalnum(static_cast<unsigned char>(zero[1])));
+        if (oneMark && countryCode(words[i - 1].text)) zero = "(0)";
+    }
+    if (words.size() >= 2 && words[1].text == "(0)") {
+        std::string& code = words.front().text;
+        if (code.size() >= 2 && AllDigits(code) && !IsCountryCode(code) && IsCountryCode(std::string_view(code).substr(1))) code.front() = '+';
+    }
+}
+
+// Where each digit of a number's words lies: its word and its place in it.
+std::vector<std::pair<std::size_t, std::size_t>> DigitPlaces(const std::vector<Word>& words) {
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        for (std::size_t c = 0; c < words[w].text.size(); ++c) {
+            if (words[w].text[c] >= '0' && words[w].text[c] <= '9') places.emplace_back(w, c);
+        }
+    }
+    return places;
+}
+
+// A first word of two or three digits, bracketed or not, before the rest
+// of a number: its area code, which the area code rules mend.
+bool AreaCodeWord(const CardField& f, std::size_t word) {
+    if (word != 0 || f.words.size() < 2) return false;
+    const std::string& text = f.words.front().text;
+    const int digits = CountDigits(text);
+    return digits >= 2 && digits <= 3 && text.find_first_not_of("0123456789()") == std::string::npos;
+}
+
+// A word as a reading of the line reads it, without the marks around its
+// digits ("2131-3400»").
+std::string DigitsCore(const std::string& text) {
+    const std::size_t first = text.find_first_of("0123456789");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_of("0123456789") + 1 - first);
+}
+
+// Whether some reading of the card's lines reads `text` as a word.
+bool SomeReadingReads(const std::vector<Line>& unkept, const std::string& text) {
+    return std::any_of(unkept.begin(), unkept.end(), [&](const Line& line) {
+        return std::any_of(line.words.begin(), line.words.end(), [&](const Word& w) { return DigitsCore(w.text) == text; });
+    });
+}
+
+// The lines of one switchboard's block differ in their last two digits
+// ("2131-3400", "2131-3418"): a number whose digits before those are a
+// sibling's but for one that blur confuses with the sibling's is of the
+// sibling's block where another reading of its line reads it so, and none
+// reads the sibling with its digit.
+constexpr std::size_t kBlockEnd = 2;
+constexpr std::size_t kFewestBlockDigits = 7;
+
+void BlockDigitsBySiblings(std::vector<CardField>& fields, const std::vector<Line>& unkept) {
+    for (CardField& f : fields) {
+        if (!IsNumberKind(f.kind)) continue;
+        for (const CardField& other : fields) {
+            if (&other == &f || !IsNumberKind(other.kind)) continue;
+            const auto mine = DigitPlaces(f.words), theirs = DigitPlaces(other.words);
+            const std::size_t n = std::min(mine.size(), theirs.size());
+            if (n < kFewestBlockDigits) continue;
+            auto digitOf = [](const CardField& g, const std::pair<std::size_t, std::size_t>& at) { return g.words[at.first].text[at.second]; };
+            std::optional<std::size_t> differs;
+            bool alike = true;
+            for (std::size_t i = kBlockEnd; i < n && alike; ++i) {
+                const auto& a = mine[mine.size() - 1 - i];
+                const auto& b = theirs[theirs.size() - 1 - i];
+                if (digitOf(f, a) == digitOf(other, b)) continue;
+                alike = !differs;
+                differs = i;
+            }
+            if (!alike || !differs) continue;
+            const auto& a = mine[mine.size() - 1 - *differs];
+            const auto& b = theirs[theirs.size() - 1 - *differs];
+            if (AreaCodeWord(f, a.first) || AreaCodeWord(other, b.first)) continue;
+            const char read = digitOf(f, a), sibling = digitOf(other, b);
+            if (!OneConfused(std::string(1, read), std::string(1, sibling), kConfusedDigits)) continue;
+            std::string mended = f.words[a.first].text, siblingsWay = other.words[b.first].text;
+            mended[a.second] = sibling;
+            siblingsWay[b.second] = read;
+            if (!SomeReadingReads(unkept, DigitsCore(mended)) || SomeReadingReads(unkept, DigitsCore(siblingsWay))) continue;
+            f.words[a.first].text = mended;
+            break;
+        }
+    }
+}
+
 }  // namespace
 
-void MendNumbersBySiblings(std::vector<CardField>& fields) {
+void MendNumbersBySiblings(std::vector<CardField>& fields, const std::vector<Line>& unkept) {
     for (CardField& f : fields) {
         if (!IsNumberKind(f.kind)) continue;
         bool first = true;  // the number's first group
@@ -134,6 +233,15 @@ void MendNumbersBySiblings(std::vector<CardField>& fields) {
             // the plus before a country code ("#44 20 ...").
             if (first && w.text.size() >= 2 && w.text[0] == '#' && w.text[1] >= '1' && w.text[1] <= '9') w.text[0] = '+';
             first = false;
+        }
+        MendCountryCodeMarks(f.words);
+        // No area code ends in a stop or a comma ("11. 3241-0322", "41, 3241-0322"): a speck's.
+        if (f.words.size() >= 2 && DigitsOf({f.words.begin() + 1, f.words.end()}) >= 6) {
+            std::string& area = f.words.front().text;
+            if ((area.size() == 3 || area.size() == 4) && (area.back() == ',' || area.back() == '.') &&
+                AllDigits(area.substr(0, area.size() - 1))) {
+                area.pop_back();
+            }
         }
     }
     for (CardField& f : fields) {
@@ -170,6 +278,63 @@ void MendNumbersBySiblings(std::vector<CardField>& fields) {
             shown = sure->text;
         }
         if (shown && agree) f.words.front().text = *shown;
+    }
+    BlockDigitsBySiblings(fields, unkept);
+}
+
+namespace {
+
+// The one state the card's addresses name by its code, printed in capitals
+// ("São Paulo - SP", "Paulo ~SP."); none where they name none or two.
+std::string StateOfAddresses(const std::vector<CardField>& fields, const std::vector<std::string>& states) {
+    std::string state;
+    for (const CardField& f : fields) {
+        if (f.kind != kCardAddress) continue;
+        for (const Word& w : f.words) {
+            std::string letters;
+            std::copy_if(w.text.begin(), w.text.end(), std::back_inserter(letters), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+            const bool capitals = std::all_of(letters.begin(), letters.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+            if (!capitals || std::find(states.begin(), states.end(), letters) == states.end()) continue;
+            if (!state.empty() && state != letters) return {};
+            state = letters;
+        }
+    }
+    return state;
+}
+
+// The area codes `stateAreas` gives `state` ("SP 11 12 13": 11, 12, 13).
+std::vector<std::string> AreasOfState(const std::vector<std::string>& stateAreas, const std::string& state) {
+    for (const std::string& entry : stateAreas) {
+        std::istringstream words(entry);
+        std::string code, area;
+        if (!(words >> code) || code != state) continue;
+        std::vector<std::string> areas;
+        while (words >> area) areas.push_back(area);
+        return areas;
+    }
+    return {};
+}
+
+}  // namespace
+
+void AreaCodesByAddressState(std::vector<CardField>& fields, const CardKeywords& k) {
+    const std::vector<std::string> areas = AreasOfState(k.stateAreas, StateOfAddresses(fields, k.stateCodes));
+    if (areas.empty()) return;
+    for (CardField& f : fields) {
+        if (!IsNumberKind(f.kind) || f.words.size() < 2 || f.Text().find('+') != std::string::npos ||
+            DigitsOf({f.words.begin() + 1, f.words.end()}) < 6) {
+            continue;
+        }
+        Word& first = f.words.front();
+        const std::size_t from = first.text.find_first_of("0123456789");
+        if (first.confidence >= kSureWord || from == std::string::npos) continue;
+        const std::size_t to = first.text.find_last_of("0123456789") + 1;
+        const std::string code = first.text.substr(from, to - from);
+        const bool bracketed = (from == 0 || first.text.substr(0, from) == "(") && (to == first.text.size() || first.text.substr(to) == ")");
+        if (!bracketed || !AllDigits(code) || std::find(areas.begin(), areas.end(), code) != areas.end()) continue;
+        std::vector<std::string> alike;
+        std::copy_if(areas.begin(), areas.end(), std::back_inserter(alike), [&](const std::string& a) { return OneConfused(code, a, kConfusedDigits); });
+        if (alike.size() == 1) first.text.replace(from, code.size(), alike.front());
     }
 }
 

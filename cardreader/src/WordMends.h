@@ -66,7 +66,18 @@ void TrimTrailingStops(std::vector<CardField>& fields);
 // numbers of one card share their leading groups (country, trunk, area
 // code), a group run together with the next one that begins with the group
 // another number has in that place, the groups before it alike, is split
-// after it when the two then group their digits alike.
-void MendNumbersBySiblings(std::vector<CardField>& fields);
+// after it when the two then group their digits alike; an unsure area code
+// a blurred digit off a sibling's sure one is the sibling's; and a number
+// of a sibling's block of lines but for a blurred digit before the last two
+// takes the sibling's digit where another of the readings (`unkept`) reads
+// it so and none reads the sibling with its own ("2134-3400" beside
+// "2131-3418"). A country code's trunk zero and plus, and an area code,
+// without the marks blur gave them.
+void MendNumbersBySiblings(std::vector<CardField>& fields, const std::vector<Line>& unkept);
+
+// A number's area code read unsure, where the card's address names a state
+// whose area codes do not hold it and hold one a blurred digit off, is that
+// one ("(41) 2134-3400" beside "São Paulo - SP" is "(11) 2134-3400").
+void AreaCodesByAddressState(std::vector<CardField>& fields, const CardKeywords& k);
 
 }  // namespace plat::ocr

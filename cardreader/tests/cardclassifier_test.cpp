@@ -230,6 +230,15 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
         {"por", {"2294-9484 99679-9468"}, {{kCardTelephone, "2294-9484"}, {kCardMobile, "99679-9468"}}},
         {"por", {"Tel: 11 3241-0322 - Ramal 240"}, {{kCardTelephone, "11 3241-0322 - Ramal 240"}}},
         {"por", {"Cep 01014-000 | Centro | Sao Paulo | SP"}, {{kCardAddress, "Cep 01014-000 | Centro | Sao Paulo | SP"}}},
+        // A label glued to its number by a dash, a speck's mark after an area
+        // code; a hyphen in no label stays.
+        {"por", {"Tel-11, 3241-0322 Ramal 240", "Cel:-11. 99884-8929"}, {{kCardTelephone, "11 3241-0322 Ramal 240"}, {kCardMobile, "11 99884-8929"}}},
+        {"por", {"Jd-12 Samara"}, {{kCardUnknown, "Jd-12 Samara"}}},
+        // A country code's trunk zero read without its zero or as another
+        // digit, its plus read as a digit before that zero.
+        {"eng", {"tel: +44 (9) 20 9876 5432", "mob: +44 () 7911 123456", "fax: 444 (0) 20 6789 2345", "1 (0) 20 6789 2346"},
+         {{kCardTelephone, "+44 (0) 20 9876 5432"}, {kCardMobile, "+44 (0) 7911 123456"}, {kCardFax, "+44 (0) 20 6789 2345"},
+          {kCardUnknown, "1 (0) 20 6789 2346"}}},
         // Two labels a slash joins: each number serves both, in the labels' order.
         {"por", {"Fone/Fax: (11) 3392-3817"}, {{kCardTelephone, "(11) 3392-3817"}, {kCardFax, "(11) 3392-3817"}}},
         {"eng", {"Fax/Tel: 020 1234 5678 / 020 1234 5679"},
@@ -1246,6 +1255,69 @@ TEST(CardClassifier, AreaCodesSetRightByTheirSiblings) {
         ASSERT_FALSE(fields.empty());
         EXPECT_EQ(kCardTelephone, fields[0].kind);
         EXPECT_EQ(c.phoneTyped, fields[0].Text()) << c.phone;
+    }
+}
+
+// An area code read unsure that the state the address names does not have,
+// a blurred digit off one code it has, is that code; a sure reading, a code
+// of the state, one a blur gives no code of it, and a card naming no state
+// or two stay as read.
+TEST(CardClassifier, AreaCodesSetRightByTheAddressesState) {
+    constexpr int kSure = 96, kUnsure = 50;
+    const struct {
+        std::vector<std::string> address;
+        const char* phone;
+        int areaConfidence;
+        const char* phoneTyped;
+    } cases[] = {
+        {{"Rua Pinhal, 283 - CEP 03564-040 São Paulo - SP"}, "Pabx: (41) 2134-3400", kUnsure, "(11) 2134-3400"},
+        {{"Rua Pinhal, 283 - CEP 03564-040 São Paulo ~SP."}, "Tel: 71 2134-3400", kUnsure, "11 2134-3400"},
+        {{"Rua Pinhal, 283 - CEP 03564-040 São Paulo - SP"}, "Pabx: (41) 2134-3400", kSure, "(41) 2134-3400"},
+        {{"Rua XV de Novembro, 100 - Curitiba - PR"}, "Tel: (41) 3222-1234", kUnsure, "(41) 3222-1234"},
+        {{"Rua Pinhal, 283 - CEP 03564-040 São Paulo - SP"}, "Tel: (21) 2134-3400", kUnsure, "(21) 2134-3400"},
+        {{}, "Pabx: (41) 2134-3400", kUnsure, "(41) 2134-3400"},
+        {{"Rua Pinhal, 283 - São Paulo - SP", "Rua XV de Novembro, 100 - Curitiba - PR"}, "Tel: (41) 3222-1234", kUnsure,
+         "(41) 3222-1234"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> texts = c.address;
+        texts.push_back(c.phone);
+        std::vector<Line> lines = Lines(texts, {}, kSure);
+        lines.back().words[1].confidence = c.areaConfidence;
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("por"));
+        const auto phone = std::find_if(fields.begin(), fields.end(), [](const CardField& f) { return f.kind == kCardTelephone; });
+        ASSERT_NE(fields.end(), phone) << c.phone;
+        EXPECT_EQ(c.phoneTyped, phone->Text()) << c.phone;
+    }
+}
+
+// The lines of one block differ in their last two digits: a digit before
+// them read as one blur confuses with a sibling's is the sibling's where
+// another reading of the card reads it so and none reads the sibling so.
+// No such reading, readings both ways, two digits off, digits not so
+// confused and area codes (theirs is the rule above) stay as read.
+TEST(CardClassifier, NumbersOfASiblingsBlock) {
+    const struct {
+        const char* phone;
+        const char* fax;
+        std::vector<std::string> readings;
+        const char* phoneTyped;
+        const char* faxTyped;
+    } cases[] = {
+        {"Pabx: (11) 2134-3400", "Fax: 2131-3418", {"Pabx:(11) 2131-3400» Fax: 2131-3418"}, "(11) 2131-3400", "2131-3418"},
+        {"Pabx: (11) 2131-3400", "Fax: 2134-3418", {"Fax: 2131-3418"}, "(11) 2131-3400", "2131-3418"},
+        {"Pabx: (11) 2134-3400", "Fax: 2131-3418", {}, "(11) 2134-3400", "2131-3418"},
+        {"Pabx: (11) 2134-3400", "Fax: 2131-3418", {"Pabx: (11) 2131-3400", "Fax: 2134-3418"}, "(11) 2134-3400", "2131-3418"},
+        {"Pabx: (11) 2134-8400", "Fax: 2131-3418", {"Pabx: (11) 2131-8400"}, "(11) 2134-8400", "2131-3418"},
+        {"Pabx: (11) 2135-3400", "Fax: 2131-3418", {"Pabx: (11) 2131-3400"}, "(11) 2135-3400", "2131-3418"},
+        {"Pabx: (41) 2131-3400", "Fax: (11) 2131-3418", {"Pabx: (11) 2131-3400"}, "(41) 2131-3400", "(11) 2131-3418"},
+        {"Tel: 11 2785-4545", "Fax: 11 2783-6958", {"Tel: 11 2783-4545"}, "11 2785-4545", "11 2783-6958"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CardField> fields = ClassifyCard(Lines({c.phone, c.fax}), BuiltinKeywords("por"), Lines(c.readings));
+        ASSERT_EQ(2u, fields.size()) << c.phone;
+        EXPECT_EQ(c.phoneTyped, fields[0].Text()) << c.phone << " / " << c.fax;
+        EXPECT_EQ(c.faxTyped, fields[1].Text()) << c.phone << " / " << c.fax;
     }
 }
 

@@ -25,6 +25,7 @@ CardKeywords EnglishWords() {
             "Park", "P.O.", "PO Box"},
         .postcodeWords = {"Postcode", "ZIP"},
         .stateCodes = {},
+        .stateAreas = {},
         .address = {"Address", "Addr."},
         .departmentEndings = {},
         .placeEndings = {},

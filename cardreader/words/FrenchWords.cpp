@@ -19,6 +19,7 @@ CardKeywords FrenchWords() {
             "BP"},
         .postcodeWords = {"CP"},
         .stateCodes = {},
+        .stateAreas = {},
         .address = {"Adresse"},
         .departmentEndings = {},
         .placeEndings = {},

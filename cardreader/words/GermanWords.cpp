@@ -18,6 +18,7 @@ CardKeywords GermanWords() {
         .streetWords = {"Straße", "Strasse", "Str.", "Weg", "Platz", "Allee", "Gasse", "Ring", "Damm", "Postfach"},
         .postcodeWords = {"PLZ"},
         .stateCodes = {},
+        .stateAreas = {},
         .address = {"Adresse", "Anschrift"},
         .departmentEndings = {},
         .placeEndings = {},

@@ -18,6 +18,7 @@ CardKeywords ItalianWords() {
         .streetWords = {"Via", "Viale", "Piazza", "Corso", "Largo", "Vicolo"},
         .postcodeWords = {"CAP", "C.A.P."},
         .stateCodes = {},
+        .stateAreas = {},
         .address = {"Indirizzo"},
         .departmentEndings = {},
         .placeEndings = {},

@@ -18,6 +18,7 @@ CardKeywords KoreanWords() {
         .streetWords = {"번지"},
         .postcodeWords = {},
         .stateCodes = {},
+        .stateAreas = {},
         .address = {"주소", "Addr", "Address"},
         .departmentEndings = {"팀", "본부", "연구소", "센터", "사업부", "부서"},
         .placeEndings = {"시", "도", "구", "군", "동", "로", "길", "읍", "면", "리", "층", "번지"},

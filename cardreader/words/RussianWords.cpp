@@ -19,6 +19,7 @@ CardKeywords RussianWords() {
             "наб."},
         .postcodeWords = {},
         .stateCodes = {},
+        .stateAreas = {},
         .address = {"Адрес"},
         .departmentEndings = {},
         .placeEndings = {},

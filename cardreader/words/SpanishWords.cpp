@@ -18,6 +18,7 @@ CardKeywords SpanishWords() {
         .streetWords = {"Calle", "C/", "Avenida", "Avda", "Avda.", "Plaza", "Paseo", "Carretera", "Apartado"},
         .postcodeWords = {"C.P.", "CP"},
         .stateCodes = {},
+        .stateAreas = {},
         .address = {"Dirección", "Domicilio"},
         .departmentEndings = {},
         .placeEndings = {},

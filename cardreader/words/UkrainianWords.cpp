@@ -18,6 +18,7 @@ CardKeywords UkrainianWords() {
         .streetWords = {"вул.", "вул", "вулиця", "просп.", "проспект", "пров.", "буд.", "м.", "бульв.", "пл."},
         .postcodeWords = {},
         .stateCodes = {},
+        .stateAreas = {},
         .address = {"Адреса"},
         .departmentEndings = {},
         .placeEndings = {},
