@@ -271,6 +271,7 @@ std::vector<std::size_t> ToReadInColour(std::vector<FoundLine>& found, const std
         if (reading[i].score >= 0 || found[i].source != 0 || found[i].letters.size() < kMinMarksOfShortLine) continue;
         const int channel = ClearerChannel(sources, found[i].letters);
         if (channel == 0) continue;
+        found[i].foundIn = found[i].source;
         found[i].source = channel;
         again.push_back(i);
     }
@@ -659,22 +660,49 @@ std::vector<Box> ReadBoxes(const std::vector<CardLineReading>& reading, const st
     return read;
 }
 
-// Dark lines of `source` added to the found lines, with room for their
-// readings: their indices.
-std::vector<std::size_t> AddLines(std::vector<std::vector<Component>>&& letters, int source,
-                                  std::vector<FoundLine>& found, std::vector<Box>& boxes,
+// Lines added to the found lines, with room for their readings: their indices.
+std::vector<std::size_t> AddLines(std::vector<FoundLine>&& lines, std::vector<FoundLine>& found, std::vector<Box>& boxes,
                                   std::vector<CardLineReading>& reading, std::vector<std::vector<PlacedLine>>& unkept,
                                   std::vector<double>& lean) {
     std::vector<std::size_t> added;
-    for (auto& line : letters) {
+    for (FoundLine& line : lines) {
         added.push_back(found.size());
-        boxes.push_back(LettersBox(line));
-        found.push_back({std::move(line), false, source});
+        boxes.push_back(LettersBox(line.letters));
+        found.push_back(std::move(line));
     }
     reading.resize(found.size());
     unkept.resize(found.size());
     lean.resize(found.size(), 0.0);
     return added;
+}
+
+// Dark lines of `source` added to the found lines: their indices.
+std::vector<std::size_t> AddLines(std::vector<std::vector<Component>>&& letters, int source,
+                                  std::vector<FoundLine>& found, std::vector<Box>& boxes,
+                                  std::vector<CardLineReading>& reading, std::vector<std::vector<PlacedLine>>& unkept,
+                                  std::vector<double>& lean) {
+    std::vector<FoundLine> lines;
+    for (auto& line : letters) lines.push_back({std::move(line), false, source});
+    return AddLines(std::move(lines), found, boxes, reading, unkept, lean);
+}
+
+// The lines of `read` no reading was kept of that a mark joined with the
+// line beside them into one chain, parted: each to be read on its own,
+// from the picture its chain was last read from. Stacked characters are
+// left as they are.
+std::vector<FoundLine> PartedUnread(const std::vector<FoundLine>& found, const std::vector<const Grey*>& sources,
+                                    const std::vector<std::size_t>& read, const std::vector<CardLineReading>& reading,
+                                    double radians, bool stacked) {
+    std::vector<FoundLine> parted;
+    for (const std::size_t i : stacked ? std::vector<std::size_t>{} : read) {
+        if (reading[i].score >= 0) continue;
+        const FoundLine& line = found[i];
+        std::vector<std::vector<Component>> lines{line.letters};
+        PartJoinedLines(*sources[line.foundIn >= 0 ? line.foundIn : line.source], line.inverted, lines, radians);
+        if (lines.size() < 2) continue;
+        for (auto& letters : lines) parted.push_back({std::move(letters), line.inverted, line.source});
+    }
+    return parted;
 }
 
 }  // namespace
@@ -853,6 +881,9 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
         const int source = static_cast<int>(sources.size()) - 1;
         if (!readLines(AddLines(std::move(apart.lines), source, found, boxes, reading, unkeptOf, lean), 95, 0)) return false;
     }
+    // Lines no reading was kept of, two lines a mark joined: each read alone.
+    if (!readLines(AddLines(PartedUnread(found, sources, toRead, reading, radians, request.stackedMarks), found, boxes,
+                            reading, unkeptOf, lean), 95, 0)) return false;
     // Edge lines last: a recogniser's earlier lines may sway its readings;
     // their readings are kept apart.
     if (!edges.empty() && !readLines(edges, 95, 0)) return false;

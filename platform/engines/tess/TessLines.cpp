@@ -3,8 +3,10 @@
 #include "TessPicture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 
 namespace plat::ocr::tess {
@@ -304,6 +306,203 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
     TakeBackEndLetters(out, radians);
     TrimPatchEnds(g, out, radians);
     return out;
+}
+
+namespace {
+
+// A chain this many times as tall across as its median mark may hold two
+// lines of print.
+constexpr double kTwoLinesTall = 2.0;
+// Two lines are parted by a path along them between their letters that
+// crosses ink in at most this share of its columns (where a letter of one
+// touches one of the other) ...
+constexpr double kPartingInk = 0.02;
+// ... with at least this share of the chain's ink on either side, in at
+// least two marks half as high as the chain's median mark (a line's
+// descenders or accents are no line). The path parts the marks that joined
+// the two lines, far taller than a letter, and no letter: a letter parted
+// would lose its foot or its head.
+constexpr double kLineInk = 0.1;
+constexpr double kLineMark = 0.5;
+constexpr double kJoiningHeight = 1.5;
+
+// The chain's marks' own pixels around them: each pixel of the picture's
+// marks (of the chain's polarity) in `area` labelled with the index + 1 of
+// the chain's mark it belongs to, 0 when none.
+std::vector<int> OwnPixels(const Grey& g, bool inverted, const std::vector<Component>& chain, const Box& area) {
+    // The marks as the whole picture's were found: `area` holds a window
+    // around every pixel looked at.
+    const Grey crop = Copy(GreyView{g.px.data(), g.width, g.height, g.width}, area);
+    std::vector<std::uint8_t> ink;
+    MarksBothWays(crop, kMarkWindow, inverted ? nullptr : &ink, inverted ? &ink : nullptr);
+    std::vector<int> label(ink.size(), 0);
+    std::vector<std::size_t> stack, pixels;
+    for (std::size_t m = 0; m < chain.size(); ++m) {
+        const Component& k = chain[m];
+        for (int y = k.top; y <= k.bottom; ++y) {
+            for (int x = k.left; x <= k.right; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y - area.top) * crop.width + (x - area.left);
+                if (!ink[i] || label[i] != 0) continue;
+                // The connected ink from here: a mark's own when its box is the mark's.
+                pixels.clear();
+                Component seen{INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0};
+                label[i] = -1;
+                stack.push_back(i);
+                while (!stack.empty()) {
+                    const std::size_t p = stack.back();
+                    stack.pop_back();
+                    pixels.push_back(p);
+                    const int px = static_cast<int>(p % crop.width), py = static_cast<int>(p / crop.width);
+                    seen.left = std::min(seen.left, px);
+                    seen.right = std::max(seen.right, px);
+                    seen.top = std::min(seen.top, py);
+                    seen.bottom = std::max(seen.bottom, py);
+                    for (int ny = std::max(0, py - 1); ny <= std::min(crop.height - 1, py + 1); ++ny) {
+                        for (int nx = std::max(0, px - 1); nx <= std::min(crop.width - 1, px + 1); ++nx) {
+                            const std::size_t q = static_cast<std::size_t>(ny) * crop.width + nx;
+                            if (ink[q] && label[q] == 0) {
+                                label[q] = -1;
+                                stack.push_back(q);
+                            }
+                        }
+                    }
+                }
+                const auto own = std::find_if(chain.begin(), chain.end(), [&](const Component& c) {
+                    return seen.left + area.left == c.left && seen.right + area.left == c.right &&
+                           seen.top + area.top == c.top && seen.bottom + area.top == c.bottom;
+                });
+                const int mark = own == chain.end() ? -1 : static_cast<int>(own - chain.begin()) + 1;
+                for (const std::size_t p : pixels) label[p] = mark;
+            }
+        }
+    }
+    for (int& l : label) l = std::max(l, 0);
+    return label;
+}
+
+// The path of least ink along a chain, from its box's one end to the other,
+// a row up or down a column at the most, between the rows across `from`
+// and `to`: its row in each column of `box`, and the ink pixels it crosses.
+// Empty when no path stays between.
+std::vector<int> LeastInkPath(const Box& box, double from, double to, const LineAxes& axes,
+                              const std::function<bool(int, int)>& inked, int& crossed) {
+    const int w = box.Width(), h = box.Height();
+    constexpr int kNone = INT_MAX / 2;
+    std::vector<int> cost(static_cast<std::size_t>(w) * h, kNone);
+    std::vector<std::int8_t> step(cost.size(), 0);
+    auto at = [&](int i, int j) { return static_cast<std::size_t>(i) * h + j; };
+    for (int i = 0; i < w; ++i) {
+        for (int j = 0; j < h; ++j) {
+            const double x = box.left + i + 0.5, y = box.top + j + 0.5;
+            const double n = -x * axes.s + y * axes.c;
+            if (n < from || n > to) continue;
+            int before = i == 0 ? 0 : kNone;
+            for (const int d : {0, -1, 1}) {
+                if (i == 0 || j + d < 0 || j + d >= h || cost[at(i - 1, j + d)] >= before) continue;
+                before = cost[at(i - 1, j + d)];
+                step[at(i, j)] = static_cast<std::int8_t>(d);
+            }
+            if (before < kNone) cost[at(i, j)] = before + inked(box.left + i, box.top + j);
+        }
+    }
+    int end = -1;
+    for (int j = 0; j < h; ++j) {
+        if (cost[at(w - 1, j)] < kNone && (end < 0 || cost[at(w - 1, j)] < cost[at(w - 1, end)])) end = j;
+    }
+    if (end < 0) return {};
+    crossed = cost[at(w - 1, end)];
+    std::vector<int> path(static_cast<std::size_t>(w));
+    for (int i = w - 1, j = end; i >= 0; --i) {
+        path[static_cast<std::size_t>(i)] = box.top + j;
+        j += step[at(i, j)];
+    }
+    return path;
+}
+
+// The two lines of a chain that a mark joined, upper first; none when the
+// chain is one line.
+std::vector<std::vector<Component>> JoinedLines(const Grey& g, bool inverted, const std::vector<Component>& chain,
+                                                const LineAxes& axes) {
+    if (chain.size() < kMinMarksOfShortLine) return {};
+    const int median = MedianHeightOf(chain.begin(), chain.end());
+    double lo = 1e18, hi = -1e18;
+    Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const Component& k : chain) {
+        for (const double x : {double(k.left), double(k.right + 1)}) {
+            for (const double y : {double(k.top), double(k.bottom + 1)}) {
+                lo = std::min(lo, -x * axes.s + y * axes.c);
+                hi = std::max(hi, -x * axes.s + y * axes.c);
+            }
+        }
+        box = Union(box, Box{k.left, k.top, k.right + 1, k.bottom + 1});
+    }
+    if (hi - lo < kTwoLinesTall * median) return {};
+    const int r = kMarkWindow / 2;
+    const Box area = Within(Box{box.left - r, box.top - r, box.right + r, box.bottom + r}, g);
+    const std::vector<int> label = OwnPixels(g, inverted, chain, area);
+    auto mark = [&](int x, int y) { return label[static_cast<std::size_t>(y - area.top) * area.Width() + (x - area.left)]; };
+    // Between the lines: most of a letter from the chain's edges.
+    int crossed = 0;
+    const std::vector<int> path = LeastInkPath(box, lo + 0.8 * median, hi - 0.5 * median, axes,
+                                               [&](int x, int y) { return mark(x, y) > 0; }, crossed);
+    if (path.empty() || crossed > kPartingInk * box.Width()) return {};
+    // Each mark's own pixels above and below the path.
+    std::vector<Component> part[2];
+    for (auto& p : part) p.assign(chain.size(), Component{INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0});
+    long ink[2] = {0, 0};
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
+            const int m = mark(x, y);
+            if (m <= 0) continue;
+            const int side = y >= path[static_cast<std::size_t>(x - box.left)];
+            Component& k = part[side][static_cast<std::size_t>(m - 1)];
+            k = {std::min(k.left, x), std::min(k.top, y), std::max(k.right, x), std::max(k.bottom, y), k.area + 1};
+            ++ink[side];
+        }
+    }
+    if (ink[0] < kLineInk * (ink[0] + ink[1]) || ink[1] < kLineInk * (ink[0] + ink[1])) return {};
+    bool joined = false;
+    std::vector<std::vector<Component>> lines(2);
+    for (std::size_t m = 0; m < chain.size(); ++m) {
+        const Component& k = chain[m];
+        if (part[0][m].area == 0 && part[1][m].area == 0) {
+            // Its pixels not told apart: it goes by its middle.
+            const int x = std::clamp((k.left + k.right) / 2, box.left, box.right - 1);
+            lines[(k.top + k.bottom) / 2 >= path[static_cast<std::size_t>(x - box.left)]].push_back(k);
+            continue;
+        }
+        if (part[0][m].area > 0 && part[1][m].area > 0) {
+            const int height = k.bottom - k.top + 1;
+            if (height >= kLineMark * median && height < kJoiningHeight * median) return {};  // a letter
+            joined = joined || height >= kJoiningHeight * median;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (part[side][m].area > 0) lines[side].push_back(part[side][m].area == k.area ? k : part[side][m]);
+        }
+    }
+    auto line = [&](const std::vector<Component>& side) {
+        return std::count_if(side.begin(), side.end(), [&](const Component& k) {
+                   return k.bottom - k.top + 1 >= kLineMark * median;
+               }) >= 2;
+    };
+    if (!joined || !line(lines[0]) || !line(lines[1])) return {};
+    return lines;
+}
+
+}  // namespace
+
+void PartJoinedLines(const Grey& g, bool inverted, std::vector<std::vector<Component>>& chains, double radians) {
+    const LineAxes axes(radians);
+    // Each line parted off is looked at again for a third.
+    for (std::size_t c = 0; c < chains.size();) {
+        std::vector<std::vector<Component>> lines = JoinedLines(g, inverted, chains[c], axes);
+        if (lines.empty()) {
+            ++c;
+            continue;
+        }
+        chains[c] = std::move(lines[0]);
+        chains.push_back(std::move(lines[1]));
+    }
 }
 
 LineFit FitLine(const std::vector<Component>& letters, double radians) {

@@ -108,7 +108,8 @@ struct Strip {
 struct FoundLine {
     std::vector<Component> letters;
     bool inverted;
-    int source = 0;  // 0: the grey picture; 1 to 3: the colour's red, green, blue
+    int source = 0;    // 0: the grey picture; 1 to 3: the colour's red, green, blue
+    int foundIn = -1;  // the source its letters were found in, when read from another
 };
 
 Grey Copy(const GreyView& view, const Box& area);
@@ -267,6 +268,12 @@ std::vector<int> InkDepths(const Grey& g, const std::vector<Component>& marks);
 // taller than a line's letters (a picture beside it) chained apart.
 std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::vector<Component>& comps,
                                                      double radians);
+
+// Two lines of print that a mark joins (an outlined line's letters touching
+// the line under it) chain as one, too tall to read: such a chain, its ink
+// in two bands a path along the lines parts, becomes the two lines, the
+// joining mark parted along the path. `inverted`: the marks are light.
+void PartJoinedLines(const Grey& g, bool inverted, std::vector<std::vector<Component>>& chains, double radians);
 
 // A line's own course across the skew `radians`, fitted through its letters'
 // centres: the slope across per step along (within the few degrees a card's

@@ -355,6 +355,60 @@ TEST(CardLines, ALogosSquaresAreNoPartOfTheLineBeside) {
     EXPECT_EQ(print, lines[0]);
 }
 
+// Two lines of print, the lower one's words run together, each word joined
+// to a letter of the line above by a stroke (outlined print touching the
+// line under it): chained as one line, they are parted into the two lines
+// they are. One line whose capital and descenders reach far above and
+// below its small letters is no two lines.
+TEST(CardLines, TwoLinesJoinedByAStrokeArePartedIntoTwo) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Box, int>> ink;
+        std::vector<int> bands;  // the lines' middles; one: nothing is parted
+    };
+    std::vector<std::pair<Box, int>> joined;
+    for (int i = 0; i < 12; ++i) {
+        for (const auto& stroke : Stroked({30 + 26 * i, 30, 46 + 26 * i, 54}, 40)) joined.push_back(stroke);
+    }
+    for (const Box& word : {Box{100, 68, 220, 84}, Box{240, 68, 330, 84}}) {
+        for (const auto& stroke : Stroked(word, 40)) joined.push_back(stroke);
+    }
+    joined.push_back({{142, 54, 144, 68}, 40});
+    joined.push_back({{272, 54, 274, 68}, 40});
+    std::vector<std::pair<Box, int>> oneLine;
+    for (const auto& stroke : Stroked({30, 24, 52, 60}, 40)) oneLine.push_back(stroke);  // a capital
+    for (int i = 0; i < 14; ++i) {
+        const int descender = i % 3 == 1 ? 10 : 0;
+        for (const auto& stroke : Stroked({58 + 18 * i, 44, 70 + 18 * i, 60 + descender}, 40)) oneLine.push_back(stroke);
+    }
+    const Case cases[] = {
+        {"two lines joined", joined, {42, 76}},
+        {"one line, its capital and descenders", oneLine, {52}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Grey g = Painted(380, 110, 235, c.ink);
+        std::vector<std::vector<Component>> lines = ChainPrintLines(g, MarksOf(g, false), 0.0);
+        ASSERT_EQ(1u, lines.size());  // chained as one
+        const std::vector<Component> chained = lines[0];
+        PartJoinedLines(g, false, lines, 0.0);
+        if (c.bands.size() == 1) {
+            ASSERT_EQ(1u, lines.size());
+            EXPECT_EQ(chained, lines[0]);
+            continue;
+        }
+        ASSERT_EQ(c.bands.size(), lines.size());
+        std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a[0].top < b[0].top; });
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            for (const Component& m : lines[k]) {
+                EXPECT_LT(std::abs((m.top + m.bottom) / 2 - c.bands[k]), 10) << "line " << k << ": mark at " << m.left << "," << m.top;
+            }
+        }
+        EXPECT_EQ(12u, lines[0].size());  // the upper letters, two of them cut from the words below
+        EXPECT_EQ(2u, lines[1].size());
+    }
+}
+
 // A stroke too thin to pass for a letter (an l or i of small print) stays in
 // its line; a letter of the line above is masked out.
 TEST(CardLines, MaskKeepsThinStrokesOfTheLineAndDropsItsNeighbours) {
