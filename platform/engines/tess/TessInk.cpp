@@ -49,23 +49,10 @@ Levels TwoLevels(const std::array<int, 256>& ink, int count, int paper) {
     Levels out;
     out.paper = paper;
     if (count < 2) return out;
+    const int split = OtsuSplit(ink, count);
+    if (split < 0) return out;
     double sum = 0;
     for (int level = 0; level < 256; ++level) sum += static_cast<double>(level) * ink[static_cast<std::size_t>(level)];
-    double below = 0, belowSum = 0, best = -1;
-    int split = -1;
-    for (int level = 0; level < 255; ++level) {
-        below += ink[static_cast<std::size_t>(level)];
-        belowSum += static_cast<double>(level) * ink[static_cast<std::size_t>(level)];
-        const double above = count - below;
-        if (below == 0 || above == 0) continue;
-        const double m0 = belowSum / below, m1 = (sum - belowSum) / above;
-        const double between = below * above * (m1 - m0) * (m1 - m0);
-        if (between > best) {
-            best = between;
-            split = level;
-        }
-    }
-    if (split < 0) return out;
     double n0 = 0, s0 = 0;
     for (int level = 0; level <= split; ++level) {
         n0 += ink[static_cast<std::size_t>(level)];
@@ -130,6 +117,26 @@ void MarkedIn(const Grey& g, const Box& box, std::vector<std::uint8_t>& levels, 
 }
 
 }  // namespace
+
+int OtsuSplit(const std::array<int, 256>& histogram, int count) {
+    double sum = 0;
+    for (int level = 0; level < 256; ++level) sum += static_cast<double>(level) * histogram[static_cast<std::size_t>(level)];
+    double below = 0, belowSum = 0, best = -1;
+    int split = -1;
+    for (int level = 0; level < 255; ++level) {
+        below += histogram[static_cast<std::size_t>(level)];
+        belowSum += static_cast<double>(level) * histogram[static_cast<std::size_t>(level)];
+        const double above = count - below;
+        if (below == 0 || above == 0) continue;
+        const double m0 = belowSum / below, m1 = (sum - belowSum) / above;
+        const double between = below * above * (m1 - m0) * (m1 - m0);
+        if (between > best) {
+            best = between;
+            split = level;
+        }
+    }
+    return split;
+}
 
 Grey InkApart(const Grey& g, const std::vector<Component>& dark, const std::vector<Box>& read, PartedStrokes& parted) {
     parted = {};

@@ -12,26 +12,9 @@ namespace {
 
 // The level splitting a strip's ink from its paper, by Otsu's rule.
 int InkSplit(const Grey& g) {
-    std::array<double, 256> histogram{};
+    std::array<int, 256> histogram{};
     for (const std::uint8_t p : g.px) ++histogram[p];
-    const double count = static_cast<double>(g.px.size());
-    double sum = 0;
-    for (int level = 0; level < 256; ++level) sum += level * histogram[static_cast<std::size_t>(level)];
-    double below = 0, belowSum = 0, best = -1;
-    int split = -1;
-    for (int level = 0; level < 255; ++level) {
-        below += histogram[static_cast<std::size_t>(level)];
-        belowSum += level * histogram[static_cast<std::size_t>(level)];
-        const double above = count - below;
-        if (below == 0 || above == 0) continue;
-        const double m0 = belowSum / below, m1 = (sum - belowSum) / above;
-        const double between = below * above * (m1 - m0) * (m1 - m0);
-        if (between > best) {
-            best = between;
-            split = level;
-        }
-    }
-    return split;
+    return OtsuSplit(histogram, static_cast<int>(g.px.size()));
 }
 
 constexpr double kMinOutlinedLetter = 0.5;  // of the line's letter height: a mark that may be a letter

@@ -6,6 +6,7 @@
 #include "OcrLine.h"
 #include "TessAdapter.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -149,6 +150,10 @@ inline constexpr int kGrainyPaper = 180;
 // lightest quarter reaches are set to that level; ink and the soft edges of
 // the print stay as they are. A strip of clean paper is left as it is.
 void EvenGrainyPaper(Grey& strip);
+
+// The level splitting a histogram of `count` pixels in two by Otsu's rule
+// (the last level of the darker part), or -1 when all lie on one level.
+int OtsuSplit(const std::array<int, 256>& histogram, int count);
 
 // Letters printed as outlines (a thin line round each letter, its body the
 // paper's colour, or a halo round letters of another colour) set solid: in
