@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace plat::ocr::tess {
@@ -37,7 +38,13 @@ struct Region {
 std::vector<Region> Regions(const std::vector<std::uint8_t>& ink, int w, int h, std::vector<int>& label) {
     std::vector<Region> regions;
     label.assign(ink.size(), -1);
-    std::vector<int> stack;
+    std::vector<std::pair<int, int>> seeds;  // (x, y) of a pixel whose run is still to fill
+    auto free = [&](int x, int y, bool isInk) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        return label[i] < 0 && (ink[i] != 0) == isInk;
+    };
+    // Filled a run at a time: a row's run, then the runs touching it above
+    // and below (at corners too for ink).
     for (int start = 0; start < w * h; ++start) {
         if (label[static_cast<std::size_t>(start)] >= 0) continue;
         const int id = static_cast<int>(regions.size());
@@ -46,26 +53,30 @@ std::vector<Region> Regions(const std::vector<std::uint8_t>& ink, int w, int h, 
         r.ink = isInk;
         r.left = r.right = start % w;
         r.top = r.bottom = start / w;
-        label[static_cast<std::size_t>(start)] = id;
-        stack.assign(1, start);
-        while (!stack.empty()) {
-            const int p = stack.back();
-            stack.pop_back();
-            const int x = p % w, y = p / w;
-            r.left = std::min(r.left, x);
-            r.right = std::max(r.right, x);
+        seeds.assign(1, {start % w, start / w});
+        while (!seeds.empty()) {
+            const auto [x, y] = seeds.back();
+            seeds.pop_back();
+            if (!free(x, y, isInk)) continue;
+            int left = x, right = x;
+            while (left > 0 && free(left - 1, y, isInk)) --left;
+            while (right < w - 1 && free(right + 1, y, isInk)) ++right;
+            std::fill(label.begin() + static_cast<std::ptrdiff_t>(y) * w + left,
+                      label.begin() + static_cast<std::ptrdiff_t>(y) * w + right + 1, id);
+            r.left = std::min(r.left, left);
+            r.right = std::max(r.right, right);
             r.top = std::min(r.top, y);
             r.bottom = std::max(r.bottom, y);
-            r.edge = r.edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if ((dx == 0 && dy == 0) || (!isInk && dx != 0 && dy != 0)) continue;
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    const int q = ny * w + nx;
-                    if (label[static_cast<std::size_t>(q)] >= 0 || (ink[static_cast<std::size_t>(q)] != 0) != isInk) continue;
-                    label[static_cast<std::size_t>(q)] = id;
-                    stack.push_back(q);
+            r.edge = r.edge || left == 0 || right == w - 1 || y == 0 || y == h - 1;
+            const int from = isInk ? std::max(0, left - 1) : left;
+            const int to = isInk ? std::min(w - 1, right + 1) : right;
+            for (const int ny : {y - 1, y + 1}) {
+                if (ny < 0 || ny >= h) continue;
+                bool inRun = false;
+                for (int nx = from; nx <= to; ++nx) {
+                    const bool f = free(nx, ny, isInk);
+                    if (f && !inRun) seeds.emplace_back(nx, ny);
+                    inRun = f;
                 }
             }
         }
@@ -161,6 +172,23 @@ std::vector<int> PaperDepths(const std::vector<std::uint8_t>& ink, int w, int h)
 // Plain print has tall holes only in a few letters (O, D, 0), and those are
 // as wide as a letter's inside, not as thin as a stroke.
 bool MostlyOutlines(const Nesting& n, const std::vector<std::uint8_t>& ink, double letterHeight, int w, int h) {
+    auto letter = [&](const Region& r) {
+        return r.ink && r.depth == 1 && !r.edge && r.Height() >= kMinOutlinedLetter * letterHeight;
+    };
+    auto tallBody = [&](const Region& r) {
+        return !r.ink && r.depth == 2 && r.Height() >= kMinBodyHeight * n.regions[static_cast<std::size_t>(r.parent)].Height();
+    };
+    // Plain print fails on heights alone: the paper's depths, the costly
+    // part, are measured only where enough letters hold a tall body.
+    int letters = 0, withTallBody = 0;
+    std::vector<char> counted(n.regions.size(), 0);
+    for (const Region& r : n.regions) letters += letter(r);
+    for (const Region& r : n.regions) {
+        if (!tallBody(r) || counted[static_cast<std::size_t>(r.parent)]) continue;
+        counted[static_cast<std::size_t>(r.parent)] = 1;
+        withTallBody += letter(n.regions[static_cast<std::size_t>(r.parent)]);
+    }
+    if (letters < kMinOutlinedLetters || withTallBody < kOutlinedShare * letters) return false;
     const std::vector<int> depth = PaperDepths(ink, w, h);
     std::vector<int> deepest(n.regions.size(), 0);
     for (std::size_t i = 0; i < depth.size(); ++i) {
@@ -170,22 +198,16 @@ bool MostlyOutlines(const Nesting& n, const std::vector<std::uint8_t>& ink, doub
     std::vector<char> bodied(n.regions.size(), 0);
     for (std::size_t k = 0; k < n.regions.size(); ++k) {
         const Region& r = n.regions[k];
-        if (r.ink || r.depth != 2) continue;
-        const Region& mark = n.regions[static_cast<std::size_t>(r.parent)];
+        if (!tallBody(r)) continue;
         // The deepest point's distance, in steps, is half the body's width.
         const double width = 2.0 * deepest[k] / 3.0;
-        if (r.Height() >= kMinBodyHeight * mark.Height() && width <= kMaxBodyWidth * r.Height()) {
+        if (width <= kMaxBodyWidth * r.Height()) {
             bodied[static_cast<std::size_t>(r.parent)] = 1;
         }
     }
-    int letters = 0, outlined = 0;
-    for (std::size_t i = 0; i < n.regions.size(); ++i) {
-        const Region& r = n.regions[i];
-        if (!r.ink || r.depth != 1 || r.edge || r.Height() < kMinOutlinedLetter * letterHeight) continue;
-        ++letters;
-        outlined += bodied[i];
-    }
-    return letters >= kMinOutlinedLetters && outlined >= kOutlinedShare * letters;
+    int outlined = 0;
+    for (std::size_t i = 0; i < n.regions.size(); ++i) outlined += letter(n.regions[i]) && bodied[i];
+    return outlined >= kOutlinedShare * letters;
 }
 
 // The ink grown by a pixel each way.
