@@ -335,48 +335,19 @@ std::vector<int> OwnPixels(const Grey& g, bool inverted, const std::vector<Compo
     const Grey crop = Copy(GreyView{g.px.data(), g.width, g.height, g.width}, area);
     std::vector<std::uint8_t> ink;
     MarksBothWays(crop, kMarkWindow, inverted ? nullptr : &ink, inverted ? &ink : nullptr);
-    std::vector<int> label(ink.size(), 0);
-    std::vector<std::size_t> stack, pixels;
-    for (std::size_t m = 0; m < chain.size(); ++m) {
-        const Component& k = chain[m];
-        for (int y = k.top; y <= k.bottom; ++y) {
-            for (int x = k.left; x <= k.right; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y - area.top) * crop.width + (x - area.left);
-                if (!ink[i] || label[i] != 0) continue;
-                // The connected ink from here: a mark's own when its box is the mark's.
-                pixels.clear();
-                Component seen{INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0};
-                label[i] = -1;
-                stack.push_back(i);
-                while (!stack.empty()) {
-                    const std::size_t p = stack.back();
-                    stack.pop_back();
-                    pixels.push_back(p);
-                    const int px = static_cast<int>(p % crop.width), py = static_cast<int>(p / crop.width);
-                    seen.left = std::min(seen.left, px);
-                    seen.right = std::max(seen.right, px);
-                    seen.top = std::min(seen.top, py);
-                    seen.bottom = std::max(seen.bottom, py);
-                    for (int ny = std::max(0, py - 1); ny <= std::min(crop.height - 1, py + 1); ++ny) {
-                        for (int nx = std::max(0, px - 1); nx <= std::min(crop.width - 1, px + 1); ++nx) {
-                            const std::size_t q = static_cast<std::size_t>(ny) * crop.width + nx;
-                            if (ink[q] && label[q] == 0) {
-                                label[q] = -1;
-                                stack.push_back(q);
-                            }
-                        }
-                    }
-                }
-                const auto own = std::find_if(chain.begin(), chain.end(), [&](const Component& c) {
-                    return seen.left + area.left == c.left && seen.right + area.left == c.right &&
-                           seen.top + area.top == c.top && seen.bottom + area.top == c.bottom;
-                });
-                const int mark = own == chain.end() ? -1 : static_cast<int>(own - chain.begin()) + 1;
-                for (const std::size_t p : pixels) label[p] = mark;
-            }
-        }
+    std::vector<int> label;
+    const std::vector<Component> found = Components(ink, crop.width, crop.height, &label);
+    // A found mark is the chain's own when its box is that mark's.
+    std::vector<int> own(found.size(), 0);
+    for (std::size_t f = 0; f < found.size(); ++f) {
+        const Component& seen = found[f];
+        const auto k = std::find_if(chain.begin(), chain.end(), [&](const Component& c) {
+            return seen.left + area.left == c.left && seen.right + area.left == c.right &&
+                   seen.top + area.top == c.top && seen.bottom + area.top == c.bottom;
+        });
+        if (k != chain.end()) own[f] = static_cast<int>(k - chain.begin()) + 1;
     }
-    for (int& l : label) l = std::max(l, 0);
+    for (int& l : label) l = l < 0 ? 0 : own[static_cast<std::size_t>(l)];
     return label;
 }
 

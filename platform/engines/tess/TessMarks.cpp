@@ -103,12 +103,13 @@ int NextMarked(const std::uint8_t* row, int x, int w) {
 
 }  // namespace
 
-std::vector<Component> Components(const std::vector<std::uint8_t>& marks, int w, int h) {
+std::vector<Component> Components(const std::vector<std::uint8_t>& marks, int w, int h, std::vector<int>* label) {
     // Runs of marked pixels row by row, joined with the runs they touch in
     // the row above (corners too); each set's first run stands for it.
     struct Run {
         int y, x0, x1;  // [x0, x1)
     };
+    if (label) label->assign(static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0), -1);
     if (w <= 0 || h <= 0) return {};
     std::vector<Run> runs;
     std::vector<int> parent;
@@ -152,6 +153,7 @@ std::vector<Component> Components(const std::vector<std::uint8_t>& marks, int w,
         c.right = std::max(c.right, run.x1 - 1);
         c.bottom = std::max(c.bottom, run.y);
         c.area += run.x1 - run.x0;
+        if (label) std::fill_n(&(*label)[static_cast<std::size_t>(run.y) * w + run.x0], run.x1 - run.x0, slot[r]);
     }
     return out;
 }

@@ -181,8 +181,10 @@ void MarksBothWays(const Grey& g, int window, std::vector<std::uint8_t>* dark, s
 std::vector<std::uint8_t> DarkMarks(const Grey& g, int window);
 
 // Connected marks (corners touching too), in the order a row-by-row scan
-// meets their first pixel.
-std::vector<Component> Components(const std::vector<std::uint8_t>& marks, int w, int h);
+// meets their first pixel; with `label`, each pixel's mark (its index, -1
+// for none).
+std::vector<Component> Components(const std::vector<std::uint8_t>& marks, int w, int h,
+                                  std::vector<int>* label = nullptr);
 
 bool LetterLike(const Component& c);
 
