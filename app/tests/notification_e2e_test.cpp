@@ -54,10 +54,12 @@ TEST(NotificationE2E, StateChangesThatEndTheProgram)
         {"video call",
          "reg \"HKLM\\Software\\Velmora\\VT\\KeyValue\" IS_VMODE dword 1\n"
          "reg \"HKLM\\System\\State\\Phone\" Status dword 0x10000\n"},
-        // The low-battery popup ends the program when it expires.
+        // The low-battery popup ends the program when it expires, not when
+        // it shows: checked as it shows, since a fixed wait can outlast it
+        // on a loaded machine.
         {"battery 0",
          "reg \"HKLM\\System\\State\\OrvaMan\" Orva_Battery dword 0\n"
-         "wait 2500\n"
+         "wait-log \"[PreviewCameraGUI] popup 4 on the screen\" 30000\n"
          "expect-reg HKLM\\System\\State\\Velmora\\Keypad CameraWorking 1\n"},
         {"camera module", "reg \"HKLM\\Drivers\\BuiltIn\\Camera\" Status dword 2\n"},
         {"power key", "reg \"HKLM\\System\\State\\Velmora\\Keypad\" KeyValue dword 129\n"},
