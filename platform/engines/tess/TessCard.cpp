@@ -69,7 +69,7 @@ constexpr std::size_t kEvenMarksOfPrint = 16;
 bool ReadLongestLines(tesseract::TessBaseAPI& api, const Grey& picture, const PictureMarks& marks,
                       ProgressState& progress, LongestLinesRead& read) {
     read = {};
-    const double radians = SkewOf(marks.dark, nullptr) * kPi / 180.0;
+    const double radians = SkewOf(marks.dark, picture) * kPi / 180.0;
     // The longest lines of print either way: a card may carry its numbers
     // light on a band and little dark print but a logo and pictures.
     struct Chain {
@@ -752,7 +752,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     // The dark marks serve the skew, the lines and the masks alike.
     const PictureMarks own = marks ? PictureMarks{} : PictureMarksOf(picture);
     if (!marks) marks = &own;
-    const double skew = SkewOf(marks->dark, nullptr);
+    const double skew = SkewOf(marks->dark, picture);
     result.skewDegrees = skew;
     const double radians = skew * kPi / 180.0;
     // The pictures lines are read from: the grey one, then the colour's channels.

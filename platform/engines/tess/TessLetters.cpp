@@ -76,15 +76,19 @@ bool InkPatch(const Grey& g, const Component& c) {
 
 namespace {
 
-double ProjectionScore(const std::vector<std::pair<double, double>>& points, double degrees) {
+double ProjectionScore(const std::vector<std::pair<double, double>>& points, double degrees, double rowRepeat) {
     if (points.empty()) return 0;
     const double a = degrees * kPi / 180.0, s = std::sin(a), c = std::cos(a);
-    // Each point's bin, two rows of the turned picture each; the bins
-    // counted in an array over their span (a picture's height or so).
+    // Each point's bin, two rows of the turned picture each, or of the
+    // photograph it was enlarged from: in an enlarged picture the letters'
+    // feet lie only on the photograph's rows, and so stand in fewer bins
+    // lying level than at their true slope. The bins counted in an array
+    // over their span (a picture's height or so).
+    const double bin = 2.0 * rowRepeat;
     std::vector<int> bins(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         const auto& [x, y] = points[i];
-        bins[i] = static_cast<int>(std::floor((-x * s + y * c) / 2.0));
+        bins[i] = static_cast<int>(std::floor((-x * s + y * c) / bin));
     }
     const auto [low, high] = std::minmax_element(bins.begin(), bins.end());
     std::vector<int> counts(static_cast<std::size_t>(*high - *low) + 1, 0);
@@ -107,16 +111,14 @@ int MedianLetterHeight(const std::vector<Component>& marks) {
     return heights[heights.size() / 2];
 }
 
-double SkewOf(const std::vector<Component>& marks, int* medianHeight) {
-    std::vector<std::pair<double, double>> points;
-    for (const Component& c : marks) {
-        if (LetterLike(c)) points.emplace_back((c.left + c.right) / 2.0, c.bottom);
-    }
-    if (medianHeight) *medianHeight = MedianLetterHeight(marks);
-    if (points.size() < 8) return 0;
+namespace {
+
+// The slope the letters' feet line up along best, counted in bins of
+// `rowRepeat` times two rows.
+double SkewOfFeet(const std::vector<std::pair<double, double>>& points, double rowRepeat) {
     double best = 0, bestScore = -1, wide = 0, wideScore = -1;
     for (double a = -kMaxWideSkew; a <= kMaxWideSkew + 1e-9; a += 0.5) {
-        const double s = ProjectionScore(points, a);
+        const double s = ProjectionScore(points, a, rowRepeat);
         if (std::fabs(a) <= kMaxSkew + 1e-9 && s > bestScore) { bestScore = s; best = a; }
         if (s > wideScore) { wideScore = s; wide = a; }
     }
@@ -129,10 +131,37 @@ double SkewOf(const std::vector<Component>& marks, int* medianHeight) {
     }
     const double coarse = best;
     for (double a = coarse - 0.5; a <= coarse + 0.5 + 1e-9; a += 0.1) {
-        const double s = ProjectionScore(points, a);
+        const double s = ProjectionScore(points, a, rowRepeat);
         if (s > bestScore) { bestScore = s; best = a; }
     }
     return best;
+}
+
+bool LevelSkew(double degrees) { return std::fabs(degrees) < 0.05; }
+
+}  // namespace
+
+double SkewOf(const std::vector<Component>& marks, int* medianHeight, double rowRepeat) {
+    std::vector<std::pair<double, double>> points;
+    for (const Component& c : marks) {
+        if (LetterLike(c)) points.emplace_back((c.left + c.right) / 2.0, c.bottom);
+    }
+    if (medianHeight) *medianHeight = MedianLetterHeight(marks);
+    if (points.size() < 8) return 0;
+    const double skew = SkewOfFeet(points, 1.0);
+    // In a picture enlarged by repeating rows the letters' feet lie only on
+    // the photograph's rows: lying level they crowd into fewer bins than at
+    // their true slope, and level wins. Counted in the photograph's rows, a
+    // level skew stands only where the print is level.
+    if (rowRepeat > 1.0 && LevelSkew(skew)) return SkewOfFeet(points, rowRepeat);
+    return skew;
+}
+
+double SkewOf(const std::vector<Component>& marks, const Grey& picture, bool turned) {
+    const double skew = SkewOf(marks, nullptr);
+    if (!LevelSkew(skew)) return skew;
+    const double repeat = PixelRepeat(picture, !turned);
+    return repeat > 1.0 ? SkewOf(marks, nullptr, repeat) : skew;
 }
 
 

@@ -211,9 +211,19 @@ struct PictureMarks {
 };
 PictureMarks PictureMarksOf(const Grey& g);
 
+// How many of a picture's rows (`rows`) or columns stand for one of a smaller
+// photograph it was enlarged from by repeating them; 1 for a picture of a
+// photograph's own pixels.
+double PixelRepeat(const Grey& g, bool rows);
+
 // Skew of the text lines in degrees (positive: lines fall to the right), within
-// +-20, from the picture's dark marks.
-double SkewOf(const std::vector<Component>& marks, int* medianHeight);
+// +-20, from the picture's dark marks; in a picture enlarged by repeating
+// each of a photograph's rows `rowRepeat` times (PixelRepeat).
+double SkewOf(const std::vector<Component>& marks, int* medianHeight, double rowRepeat = 1.0);
+// The same of a picture's marks, turned a quarter from it when `turned`:
+// how many of its rows stand for one of the photograph's is asked of the
+// picture only when that could change the skew.
+double SkewOf(const std::vector<Component>& marks, const Grey& picture, bool turned = false);
 
 // The median height of the marks that may be letters; 0 when there is none.
 int MedianLetterHeight(const std::vector<Component>& marks);

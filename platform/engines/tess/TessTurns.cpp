@@ -137,7 +137,7 @@ int QuarterTurnsOfCard(const Grey& g, const PictureMarks& found, bool& halfTurnS
     }
 
     // Rising against hanging letters, line by line along the skew.
-    const double radians = SkewOf(marks, nullptr) * kPi / 180.0;
+    const double radians = SkewOf(marks, g, quarters == 1) * kPi / 180.0;
     const double cs = std::cos(radians), sn = std::sin(radians);
     int rising = 0, hanging = 0;
     for (const auto& line : ChainLines(marks, radians)) {

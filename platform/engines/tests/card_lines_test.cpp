@@ -70,6 +70,66 @@ TEST(CardLines, SkewIsTheAngleOfTheLinesOfLetters) {
     }
 }
 
+// A photograph smaller than the frame, enlarged by repeating its pixels:
+// how many of the picture's rows and columns stand for one of the
+// photograph's, found from the repeats; a photograph of its own pixels
+// (grain everywhere) repeats nothing.
+TEST(CardLines, PixelRepeatIsTheEnlargementOfAPhotographByRepeatedPixels) {
+    Grey photo{300, 200, {}};
+    unsigned seed = 12345;
+    for (int i = 0; i < photo.width * photo.height; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        photo.px.push_back(static_cast<std::uint8_t>(40 + (seed >> 16) % 180));
+    }
+    const struct {
+        double across, down;  // the enlargement along the rows and down them
+    } cases[] = {{1.0, 1.0}, {3.25, 3.25}, {1.0, 1.6}, {2.0, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.across << " x " << c.down);
+        Grey enlarged{static_cast<int>(photo.width * c.across), static_cast<int>(photo.height * c.down), {}};
+        for (int y = 0; y < enlarged.height; ++y) {
+            for (int x = 0; x < enlarged.width; ++x) {
+                enlarged.px.push_back(photo.At(static_cast<int>(x / c.across), static_cast<int>(y / c.down)));
+            }
+        }
+        EXPECT_NEAR(c.down, PixelRepeat(enlarged, true), 0.1);
+        EXPECT_NEAR(c.across, PixelRepeat(enlarged, false), 0.1);
+    }
+}
+
+// Lines of print among specks, in a photograph enlarged 3.25 times by
+// repeating its pixels: every mark's foot lies on one of the photograph's
+// rows, so lying level the specks' feet crowd into few rows and outweigh
+// the print's slope. Counted in the photograph's rows the skew is the
+// print's, as it is in a picture of the same print at the larger size
+// whose feet lie on every row.
+TEST(CardLines, SkewOfAnEnlargedPictureIsThePrintsNotLevel) {
+    constexpr double kEnlarged = 3.25, kDegrees = -16.0;
+    const double slope = std::tan(kDegrees * kPi / 180.0);
+    unsigned seed = 1;
+    auto next = [&](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(below));
+    };
+    // Feet in the photograph's tenths of a pixel.
+    std::vector<std::pair<int, int>> feet;
+    for (int line = 0; line < 4; ++line) {
+        for (int i = 0; i < 20; ++i) {
+            feet.push_back({600 + 90 * i, 1500 + 250 * line + static_cast<int>(std::lround(slope * 90 * i)) + 10 * (next(4) - 1)});
+        }
+    }
+    for (int i = 0; i < 500; ++i) feet.push_back({next(3800), next(2800)});
+    std::vector<Component> enlarged, larger;
+    auto letterAt = [](int x, int foot) { return Component{x, foot - 28, x + 19, foot, 300}; };
+    for (const auto& [x, y] : feet) {
+        const int left = static_cast<int>(x * kEnlarged / 10);
+        enlarged.push_back(letterAt(left, static_cast<int>((y / 10 + 1) * kEnlarged) - 1));
+        larger.push_back(letterAt(left, static_cast<int>(y * kEnlarged / 10)));
+    }
+    EXPECT_NEAR(kDegrees, SkewOf(enlarged, nullptr, kEnlarged), 1.0);
+    EXPECT_NEAR(kDegrees, SkewOf(larger, nullptr), 1.0);
+}
+
 TEST(CardLines, ALineStartingBelowZeroEndsWhereItsMarksEnd) {
     const double a = -18 * kPi / 180, c = std::cos(a), s = std::sin(a);
     auto at = [&](double t, double n, int w, int h) {
