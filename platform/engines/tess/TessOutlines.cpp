@@ -33,54 +33,100 @@ struct Region {
     int Height() const { return bottom - top + 1; }
 };
 
-// Regions of ink (corners touching) and of paper (sides touching) labelled,
-// each pixel's region in `label`.
-std::vector<Region> Regions(const std::vector<std::uint8_t>& ink, int w, int h, std::vector<int>& label) {
-    std::vector<Region> regions;
-    label.assign(ink.size(), -1);
-    std::vector<std::pair<int, int>> seeds;  // (x, y) of a pixel whose run is still to fill
-    auto free = [&](int x, int y, bool isInk) {
-        const std::size_t i = static_cast<std::size_t>(y) * w + x;
-        return label[i] < 0 && (ink[i] != 0) == isInk;
-    };
-    // Filled a run at a time: a row's run, then the runs touching it above
-    // and below (at corners too for ink).
-    for (int start = 0; start < w * h; ++start) {
-        if (label[static_cast<std::size_t>(start)] >= 0) continue;
-        const int id = static_cast<int>(regions.size());
-        const bool isInk = ink[static_cast<std::size_t>(start)] != 0;
-        Region r;
-        r.ink = isInk;
-        r.left = r.right = start % w;
-        r.top = r.bottom = start / w;
-        seeds.assign(1, {start % w, start / w});
-        while (!seeds.empty()) {
-            const auto [x, y] = seeds.back();
-            seeds.pop_back();
-            if (!free(x, y, isInk)) continue;
-            int left = x, right = x;
-            while (left > 0 && free(left - 1, y, isInk)) --left;
-            while (right < w - 1 && free(right + 1, y, isInk)) ++right;
-            std::fill(label.begin() + static_cast<std::ptrdiff_t>(y) * w + left,
-                      label.begin() + static_cast<std::ptrdiff_t>(y) * w + right + 1, id);
-            r.left = std::min(r.left, left);
-            r.right = std::max(r.right, right);
-            r.top = std::min(r.top, y);
-            r.bottom = std::max(r.bottom, y);
-            r.edge = r.edge || left == 0 || right == w - 1 || y == 0 || y == h - 1;
-            const int from = isInk ? std::max(0, left - 1) : left;
-            const int to = isInk ? std::min(w - 1, right + 1) : right;
-            for (const int ny : {y - 1, y + 1}) {
-                if (ny < 0 || ny >= h) continue;
-                bool inRun = false;
-                for (int nx = from; nx <= to; ++nx) {
-                    const bool f = free(nx, ny, isInk);
-                    if (f && !inRun) seeds.emplace_back(nx, ny);
-                    inRun = f;
-                }
-            }
+// A row's stretch of pixels all ink or all paper, and the region it is of.
+struct Run {
+    int left = 0, right = 0, y = 0;  // inclusive
+    bool ink = false;
+    int region = -1;
+};
+
+// The picture's rows cut into runs, row after row, each row's from left to
+// right; `rowStart` holds each row's first run and, last, their count.
+std::vector<Run> RunsOf(const std::vector<std::uint8_t>& ink, int w, int h, std::vector<int>& rowStart) {
+    std::vector<Run> runs;
+    rowStart.assign(static_cast<std::size_t>(h) + 1, 0);
+    for (int y = 0; y < h; ++y) {
+        rowStart[static_cast<std::size_t>(y)] = static_cast<int>(runs.size());
+        const std::uint8_t* row = ink.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w;) {
+            const bool isInk = row[x] != 0;
+            int right = x;
+            while (right + 1 < w && (row[right + 1] != 0) == isInk) ++right;
+            runs.push_back({x, right, y, isInk, -1});
+            x = right + 1;
         }
-        regions.push_back(r);
+    }
+    rowStart[static_cast<std::size_t>(h)] = static_cast<int>(runs.size());
+    return runs;
+}
+
+// Calls `touch(a, b)` for each run `a` of a row and `b` of the row below
+// that share a column, or, with `corners`, meet at a corner.
+template <typename Touch>
+void EachTouchingBelow(const std::vector<Run>& runs, int above, int aboveEnd, int below, int belowEnd, bool corners, Touch touch) {
+    const int reach = corners ? 1 : 0;
+    int first = above;
+    for (int b = below; b < belowEnd; ++b) {
+        const Run& r = runs[static_cast<std::size_t>(b)];
+        while (first < aboveEnd && runs[static_cast<std::size_t>(first)].right < r.left - reach) ++first;
+        for (int a = first; a < aboveEnd && runs[static_cast<std::size_t>(a)].left <= r.right + reach; ++a) touch(a, b);
+    }
+}
+
+// Regions of ink (corners touching) and of paper (sides touching) labelled,
+// each pixel's region in `label`, each run's in the run; regions are
+// numbered in the order their first pixels come row by row.
+std::vector<Region> Regions(const std::vector<std::uint8_t>& ink, int w, int h, std::vector<int>& label, std::vector<Run>& runs,
+                            std::vector<int>& rowStart) {
+    runs = RunsOf(ink, w, h, rowStart);
+    // Runs joined a row at a time, each set's root its first run: ink to ink
+    // at corners too, paper to paper at sides only.
+    std::vector<int> root(runs.size());
+    for (std::size_t i = 0; i < root.size(); ++i) root[i] = static_cast<int>(i);
+    auto find = [&](int i) {
+        while (root[static_cast<std::size_t>(i)] != i) {
+            int& up = root[static_cast<std::size_t>(i)];
+            up = root[static_cast<std::size_t>(up)];  // halved on the way: the next find is shorter
+            i = up;
+        }
+        return i;
+    };
+    auto unite = [&](int a, int b) {
+        a = find(a);
+        b = find(b);
+        if (a != b) root[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+    };
+    for (int y = 1; y < h; ++y) {
+        const int above = rowStart[static_cast<std::size_t>(y) - 1], below = rowStart[static_cast<std::size_t>(y)];
+        const int end = rowStart[static_cast<std::size_t>(y) + 1];
+        EachTouchingBelow(runs, above, below, below, end, true, [&](int a, int b) {
+            const Run& ra = runs[static_cast<std::size_t>(a)];
+            const Run& rb = runs[static_cast<std::size_t>(b)];
+            if (ra.ink != rb.ink) return;
+            if (ra.ink || (ra.left <= rb.right && ra.right >= rb.left)) unite(a, b);
+        });
+    }
+    std::vector<Region> regions;
+    label.resize(ink.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        Run& run = runs[i];
+        const int first = find(static_cast<int>(i));
+        if (runs[static_cast<std::size_t>(first)].region < 0) {
+            runs[static_cast<std::size_t>(first)].region = static_cast<int>(regions.size());
+            Region r;
+            r.ink = run.ink;
+            r.left = run.left;
+            r.right = run.right;
+            r.top = r.bottom = run.y;
+            regions.push_back(r);
+        }
+        run.region = runs[static_cast<std::size_t>(first)].region;
+        Region& r = regions[static_cast<std::size_t>(run.region)];
+        r.left = std::min(r.left, run.left);
+        r.right = std::max(r.right, run.right);
+        r.bottom = run.y;
+        r.edge = r.edge || run.left == 0 || run.right == w - 1 || run.y == 0 || run.y == h - 1;
+        std::fill_n(label.begin() + static_cast<std::ptrdiff_t>(run.y) * w + run.left, run.right - run.left + 1, run.region);
     }
     return regions;
 }
@@ -88,9 +134,9 @@ std::vector<Region> Regions(const std::vector<std::uint8_t>& ink, int w, int h, 
 // Each region's depth from the ground (the paper touching the border) and
 // the region it lies in: with ink joined at corners and paper only at sides,
 // regions nest as a tree.
-void Nest(std::vector<Region>& regions, const std::vector<int>& label, int w, int h) {
+void Nest(std::vector<Region>& regions, const std::vector<Run>& runs, const std::vector<int>& rowStart, int h) {
     std::vector<std::vector<int>> next(regions.size());
-    // Along a border the same pair meets pixel after pixel: kept once a run.
+    // Along a border the same pair meets run after run: kept once in a row.
     auto join = [&](int a, int b) {
         if (a == b) return;
         auto& fromA = next[static_cast<std::size_t>(a)];
@@ -98,11 +144,14 @@ void Nest(std::vector<Region>& regions, const std::vector<int>& label, int w, in
         if (fromA.empty() || fromA.back() != b) fromA.push_back(b);
         if (fromB.empty() || fromB.back() != a) fromB.push_back(a);
     };
+    // Regions meet where their pixels touch at a side: side by side in a
+    // row, or one above the other.
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int a = label[static_cast<std::size_t>(y) * w + x];
-            if (x + 1 < w) join(a, label[static_cast<std::size_t>(y) * w + x + 1]);
-            if (y + 1 < h) join(a, label[static_cast<std::size_t>(y + 1) * w + x]);
+        const int start = rowStart[static_cast<std::size_t>(y)], end = rowStart[static_cast<std::size_t>(y) + 1];
+        for (int i = start; i + 1 < end; ++i) join(runs[static_cast<std::size_t>(i)].region, runs[static_cast<std::size_t>(i) + 1].region);
+        if (y + 1 < h) {
+            EachTouchingBelow(runs, start, end, end, rowStart[static_cast<std::size_t>(y) + 2], false,
+                              [&](int a, int b) { join(runs[static_cast<std::size_t>(a)].region, runs[static_cast<std::size_t>(b)].region); });
         }
     }
     std::vector<int> queue;
@@ -132,8 +181,10 @@ struct Nesting {
     std::vector<char> outline;
 
     Nesting(const std::vector<std::uint8_t>& ink, int w, int h) {
-        regions = Regions(ink, w, h, label);
-        Nest(regions, label, w, h);
+        std::vector<Run> runs;
+        std::vector<int> rowStart;
+        regions = Regions(ink, w, h, label, runs, rowStart);
+        Nest(regions, runs, rowStart, h);
         outline.assign(regions.size(), 0);
         for (const Region& r : regions) {
             if (!r.ink && r.parent >= 0) outline[static_cast<std::size_t>(r.parent)] = 1;

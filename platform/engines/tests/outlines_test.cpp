@@ -126,4 +126,38 @@ TEST(OutlinedLetters, OutlinedPrintIsSetSolid) {
     }
 }
 
+// Slanted letters outlined by a line one pixel thick: where the slant
+// steps, the outline's pixels touch only at a corner. The outline is still
+// one mark and its body still closed: the paper outside, meeting the body
+// only across those corners, does not reach in.
+TEST(OutlinedLetters, AnOutlineClosedAtItsPixelsCornersHoldsItsBody) {
+    constexpr int kLetters = 5, kBody = 10, kTall = 40, kMargin = 12, kAdvance = 30;
+    const int width = 2 * kMargin + kLetters * kAdvance + kTall / 4, height = 2 * kMargin + kTall + 2;
+    Grey strip{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 235)};
+    std::vector<std::uint8_t> body(strip.px.size(), 0);
+    auto at = [&](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
+    for (int k = 0; k < kLetters; ++k) {
+        // Row by row from the top: the left edge moves a pixel left every four rows.
+        for (int y = 0; y <= kTall + 1; ++y) {
+            const int left = kMargin + k * kAdvance + (kTall + 1 - y) / 4, row = kMargin + y;
+            if (y == 0 || y == kTall + 1) {
+                for (int x = left; x <= left + kBody + 1; ++x) strip.px[at(x, row)] = 30;
+                continue;
+            }
+            strip.px[at(left, row)] = strip.px[at(left + kBody + 1, row)] = 30;
+            for (int x = left + 1; x <= left + kBody; ++x) body[at(x, row)] = 1;
+        }
+    }
+    ASSERT_TRUE(FillOutlinedLetters(strip, kTall + 2));
+    int bodies = 0, bodiesInked = 0, paperInked = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const bool ink = strip.px[i] < 128;
+        bodies += body[i];
+        bodiesInked += body[i] && ink;
+        paperInked += !body[i] && ink;
+    }
+    EXPECT_EQ(bodiesInked, bodies);
+    EXPECT_EQ(paperInked, 0);
+}
+
 }  // namespace
