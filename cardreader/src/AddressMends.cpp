@@ -279,11 +279,17 @@ struct AddressShape {
     std::size_t host = 0;   // where the host starts, past a scheme
 };
 
+// `ownEndings`: those the card's own addresses are read with ("com.br").
 std::vector<AddressShape> AddressShapes(const std::vector<std::string>& nameForms,
-                                        const std::vector<std::string>& companyWords) {
+                                        const std::vector<std::string>& companyWords,
+                                        const std::vector<std::string>& ownEndings) {
+    std::vector<std::string> endings(std::begin(kEndings), std::end(kEndings));
+    for (const std::string& e : ownEndings) {
+        if (std::find(endings.begin(), endings.end(), e) == endings.end()) endings.push_back(e);
+    }
     std::vector<AddressShape> shapes;
     for (const std::string& word : companyWords) {
-        for (const char* ending : kEndings) {
+        for (const std::string& ending : endings) {
             const std::string host = word + "." + ending;
             for (const std::string& form : nameForms) shapes.push_back({form + "@" + host, true, form.size()});
             shapes.push_back({"www." + host, false});
@@ -431,9 +437,10 @@ std::vector<std::string> OthersOf(std::string_view joined, const std::vector<Wor
 // The field already made of that line is the address, unless it is of a
 // kind the line's kept reading proved (a phone, the name).
 void AddressesFromUnkept(std::vector<CardField>& fields, const std::vector<Line>& unkept,
-                         const std::vector<std::string>& nameForms, const std::vector<std::string>& companyWords) {
+                         const std::vector<std::string>& nameForms, const std::vector<std::string>& companyWords,
+                         const std::vector<std::string>& ownEndings) {
     if (unkept.empty() || nameForms.empty() || companyWords.empty()) return;
-    const std::vector<AddressShape> shapes = AddressShapes(nameForms, companyWords);
+    const std::vector<AddressShape> shapes = AddressShapes(nameForms, companyWords, ownEndings);
     // An address read but not well-formed yields to one of the shapes.
     auto wellFormed = [](const CardField& f) { return WellFormedAddress(f.Text(), f.kind == kCardEmail); };
     bool have[2] = {false, false};  // web, e-mail
@@ -561,8 +568,20 @@ void MendAddressesByFields(std::vector<CardField>& fields, const std::vector<Lin
         }
     }
     const std::vector<std::string> forms = NameForms(nameWords);
-    const std::vector<AddressShape> shapes =
-        forms.empty() || companyWords.empty() ? std::vector<AddressShape>() : AddressShapes(forms, companyWords);
+    std::vector<std::string> ownEndings;
+    for (const CardField& f : fields) {
+        const std::string text = f.Text();
+        if ((f.kind != kCardEmail && f.kind != kCardWeb) || !WellFormedAddress(text, f.kind == kCardEmail)) continue;
+        const auto [hostStart, hostEnd] = HostSpan(text, f.kind == kCardEmail);
+        const Host host = SplitHost(text.substr(hostStart, hostEnd - hostStart));
+        // A country's ending ("com.br"): a speck's "@Ge.tinta" names none.
+        const std::string ending = card::LowerAscii(host.suffix.substr(std::min<std::size_t>(1, host.suffix.size())));
+        const std::size_t last = ending.rfind('.');
+        if (ending.size() - (last == std::string::npos ? 0 : last + 1) == 2) ownEndings.push_back(ending);
+    }
+    const std::vector<AddressShape> shapes = forms.empty() || companyWords.empty()
+                                                 ? std::vector<AddressShape>()
+                                                 : AddressShapes(forms, companyWords, ownEndings);
     for (CardField& f : fields) {
         if (f.kind != kCardEmail && f.kind != kCardWeb) continue;
         for (Word& w : f.words) {
@@ -610,7 +629,7 @@ void MendAddressesByFields(std::vector<CardField>& fields, const std::vector<Lin
             }
         }
     }
-    AddressesFromUnkept(fields, unkept, forms, companyWords);
+    AddressesFromUnkept(fields, unkept, forms, companyWords, ownEndings);
     MendHostsBySibling(fields, companyWords);
 }
 

@@ -32,7 +32,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     TrimTrailingStops(card.fields);
     MendMailHosts(card.fields);
     MendMailboxesByCardWords(card.fields);
-    const bool byDomain = CompanyByDomain(card, k);
+    const bool byDomain = LogoMendedByHost(card, k, unkept) || CompanyByDomain(card, k);
     MendTitleWords(card.fields, k.titleWords);
     const int name = NameByHeight(card, k);
     LogoAsCompany(card, k, name, byDomain);

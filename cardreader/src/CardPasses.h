@@ -112,6 +112,27 @@ void TrimAfterLegalForm(CardReading& card, const CardKeywords& k);
 // names it.
 bool CompanyByDomain(CardReading& card, const CardKeywords& k);
 
+// A host of the card's own e-mail and web addresses (not a mail or page
+// host anyone may use): its letters, and how surely it was read, as its
+// address's least sure word, or kSureHost where two addresses agree.
+struct OwnHost {
+    std::u32string letters;
+    int surety = 0;
+};
+inline constexpr int kSureHost = 100;
+std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields);
+
+// 6a. A logo read a few letters off the card's own host word is the
+// company, spelt as the host and cased as read ("a icrovid" of microvida:
+// "Microvida"), unless a line spells a host as it is (6 names the company
+// then). Its reading holds most of the word in a run, with a speck's
+// letters at most beside it, or spells it with a quarter of its letters off
+// at most; it may be read in two pieces one over the other (a big "nog"
+// over "design"), or only by readings not kept (`unkept`, which must
+// outlive `card`). Lines typed company by their words alone become titles.
+// True when a logo was so mended.
+bool LogoMendedByHost(CardReading& card, const CardKeywords& k, const std::vector<Line>& unkept);
+
 // 7. Title words read a letter off set right; a line no word typed, so
 // mended, is a title. Again after 9, for the lines the logo made titles.
 void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::string>& titleWords);

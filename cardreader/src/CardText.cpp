@@ -122,8 +122,17 @@ std::u32string DomainName(const std::string& text) {
         const std::size_t p = lower.find(prefix);
         if (p != std::u32string::npos) lower = lower.substr(p + prefix.size());
     }
-    const std::size_t dot = lower.find('.');
+    // A host holds no comma: one is its stop read blurred ("microvida,com.br").
+    const std::size_t dot = lower.find_first_of(U".,");
     return dot == std::u32string::npos ? std::u32string() : lower.substr(0, dot);
+}
+
+std::u32string PlainLetters(std::u32string_view text) {
+    std::u32string letters;
+    for (const char32_t c : text) {
+        if (IsLetter(c) || IsDigit(c)) letters.push_back(Plain(Lower(c)));
+    }
+    return letters;
 }
 
 std::u32string LettersOnly(const std::string& text) {

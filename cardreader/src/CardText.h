@@ -56,5 +56,7 @@ inline constexpr std::pair<char, char> kConfusedDigits[] = {{'1', '4'}, {'1', '7
 std::u32string DomainName(const std::string& text);
 // The letters and digits of a text, small.
 std::u32string LettersOnly(const std::string& text);
+// The same without their accents: a domain is written without them.
+std::u32string PlainLetters(std::u32string_view text);
 
 }  // namespace plat::ocr::card

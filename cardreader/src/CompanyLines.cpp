@@ -43,15 +43,6 @@ constexpr double kMaxCompletingApart = 2.5;
 constexpr std::size_t kMaxSpeckLetters = 2;
 constexpr int kSureSpeck = 60;
 
-// Latin letters without their accents: a domain is written without them.
-std::u32string PlainLetters(std::u32string_view text) {
-    std::u32string letters;
-    for (const char32_t c : text) {
-        if (IsLetter(c) || IsDigit(c)) letters.push_back(Plain(Lower(c)));
-    }
-    return letters;
-}
-
 // Hosts of mail boxes and of pages anyone may open: there the box's name
 // or the page's path names the card's holder, not the host.
 constexpr std::u32string_view kMailHosts[] = {
@@ -387,6 +378,21 @@ bool CompanyByDomain(CardReading& card, const CardKeywords& k) {
     return companyByDomain(kExactly) || companyByDomain(kALetterOff) || companyByDomain(kBeginning);
 }
 
+std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields) {
+    std::vector<OwnHost> hosts;
+    for (const CardField& f : fields) {
+        if (f.kind != kCardEmail && f.kind != kCardWeb) continue;
+        const Spelling s = SpellingOf(f);
+        if (s.personal || s.letters.size() < kMinDomainLetters) continue;
+        int surety = kSureHost;
+        for (const Word& w : f.words) surety = std::min(surety, w.confidence);
+        const auto same = std::find_if(hosts.begin(), hosts.end(), [&](const OwnHost& h) { return h.letters == s.letters; });
+        if (same != hosts.end()) same->surety = kSureHost;
+        else hosts.push_back({s.letters, surety});
+    }
+    return hosts;
+}
+
 int MedianTextHeight(const CardReading& card) {
     std::vector<int> heights;
     for (const Line* line : card.lineOf) heights.push_back(line->textHeight);
@@ -469,9 +475,7 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     // host: a line spelling part of it is its logo read, however unsurely
     // ("RIO"); a plate's line spelling none of it names no company.
     std::vector<std::u32string> hosts;
-    for (const Spelling& s : SpellingsOf(fields)) {
-        if (!s.personal) hosts.push_back(s.letters);
-    }
+    for (OwnHost& h : OwnHosts(fields)) hosts.push_back(std::move(h.letters));
     auto inHost = [&](std::size_t i) {
         const std::u32string letters = PlainLetters(Decode(fields[i].Text()));
         auto holds = [&](const std::u32string& h) { return h.find(letters) != std::u32string::npos; };

@@ -976,6 +976,50 @@ TEST(CardClassifier, CompanyCompletedByItsHost) {
     }
 }
 
+// A logo read a few letters off the card's own host word is that word,
+// cased as read: a letter lost at a word's start a capital, one at its end
+// as the letter before; read in two pieces one over the other, or only in a
+// reading not kept. Not by a mail host's box, nor in ordinary type, nor
+// pieces far apart, nor by a host read less surely than the logo.
+TEST(CardClassifier, LogoMendedByTheHost) {
+    const struct {
+        std::vector<Printed> logo;
+        std::vector<Printed> unkept;
+        const char* host;
+        const char* company;
+        int logoSurety = 40;
+    } cases[] = {
+        {{{"a icrovid", 0, 10, 35}}, {}, "microvida@microvida.com.br", "Microvida"},
+        {{{"Microvid:", 0, 10, 35}}, {}, "www.microvida.com.br", "Microvida"},
+        {{{"ICROVID", 0, 10, 35}}, {}, "microvida@microvida,com.br", "MICROVIDA"},
+        {{{"nos", 0, 10, 120}, {"desigh =A", 3, 10, 42}}, {}, "www.nogdesign.blogspot.com.br", "nog design"},
+        {{}, {{"Exicrovidal", 0, 10, 35}}, "microvida@microvida.com.br", "Microvida"},
+        {{{"a icrovid", 0, 10, 35}}, {}, "microvida@gmail.com", ""},
+        {{{"a icrovid", 0, 10, 12}}, {}, "microvida@microvida.com.br", ""},
+        {{{"nos", 0, 10, 120}, {"desigh =A", 7, 10, 42}}, {}, "www.nogdesign.blogspot.com.br", ""},
+        {{}, {{"Exicrovidal", 0, 10, 35}}, "microvida@gmail.com", ""},
+        {{{"CHEVROLESTE", 0, 10, 90}}, {}, "www.cevroleste.com.br", "CHEVROLESTE", 95},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> logo = PrintedLines(c.logo), unkept = PrintedLines(c.unkept);
+        for (std::vector<Line>* lines : {&logo, &unkept}) {
+            for (Line& line : *lines) {
+                for (Word& w : line.words) w.confidence = c.logoSurety;
+            }
+        }
+        std::vector<Line> lines = PrintedLines({{"Altair D'Auria Miranda", 10, 10, 16},
+                                                {"Rua Cruzeiro, 406 - Barra Funda", 12, 10, 12},
+                                                {"(11) 3392-3817", 13, 10, 12},
+                                                {c.host, 14, 10, 12}});
+        lines.insert(lines.begin(), logo.begin(), logo.end());
+        std::string company;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"), unkept)) {
+            if (f.kind == kCardCompany) company = f.Text();
+        }
+        EXPECT_EQ(c.company, company) << (c.logo.empty() ? c.unkept : c.logo).front().text << ", " << c.host;
+    }
+}
+
 // Two persons' names in the card's largest type name their firm when no
 // other line names a company; in ordinary type, or beside a company, they
 // are the persons'.
@@ -1623,6 +1667,31 @@ TEST(CardClassifier, AddressesFromUnsureReadings) {
         if (!given) continue;
         EXPECT_EQ(c.kind, fields[2].kind) << c.unsure;
         EXPECT_EQ(c.address, fields[2].Text()) << c.unsure;
+    }
+}
+
+// A card's missing address may end as its other address is read, with a
+// country's ending ("com.br"), beside the usual ones: a reading that ends so
+// is far from those; a speck's ending ("tinta") is no country's.
+TEST(CardClassifier, AddressFromUnsureReadingsWithTheCardsOwnEnding) {
+    const struct {
+        const char* email;
+        const char* web;
+    } cases[] = {
+        {"anna.moreau@bluestone.com.br", "www.bluestone.com.br"},
+        {"anna.moreau@bluestone.com", ""},
+        {"anna.moreau@bluestone.tinta", ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Line> kept = Lines({"Dr. Anna Moreau", "Bluestone Systems Inc.", c.email}, {30, 20, 20});
+        std::vector<Line> unsure = Lines({"wvw biuestone corn br"}, {}, 30);
+        unsure[0].box.top += 200;
+        unsure[0].box.bottom += 200;
+        std::string web;
+        for (const CardField& f : ClassifyCard(kept, BuiltinKeywords("eng"), unsure)) {
+            if (f.kind == kCardWeb) web = f.Text();
+        }
+        EXPECT_EQ(c.web, web) << c.email;
     }
 }
 
