@@ -620,7 +620,20 @@ void NamesAsFirm(CardReading& card, int name) {
     if (name < 0 || card.Has(kCardCompany)) return;
     CardField& f = card.fields[static_cast<std::size_t>(name)];
     const int height = card.lineOf[static_cast<std::size_t>(name)]->textHeight;
-    if (JoinsTwoNames(f.words) && height >= kLogoOverMedian * MedianTextHeight(card)) {
+    // The card's type is that of its lines of words: numbers in far larger
+    // type and specks of a picture behind the print would raise it.
+    std::vector<int> heights;
+    for (std::size_t i = 0; i < card.fields.size(); ++i) {
+        const CardKind kind = card.fields[i].kind;
+        if (kind != kCardTelephone && kind != kCardFax && kind != kCardMobile && !NoPrint(card, i)) {
+            heights.push_back(card.lineOf[i]->textHeight);
+        }
+    }
+    // Of as many lines in the logo's type as in the body's, the body's.
+    if (heights.empty()) return;
+    const auto body = heights.begin() + static_cast<std::ptrdiff_t>((heights.size() - 1) / 2);
+    std::nth_element(heights.begin(), body, heights.end());
+    if (JoinsTwoNames(f.words) && height >= kLogoOverMedian * *body) {
         f.kind = kCardCompany;
     }
 }

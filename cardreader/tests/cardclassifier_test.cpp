@@ -1022,7 +1022,8 @@ TEST(CardClassifier, LogoMendedByTheHost) {
 
 // Two persons' names in the card's largest type name their firm when no
 // other line names a company; in ordinary type, or beside a company, they
-// are the persons'.
+// are the persons'. The card's type is that of its lines of words, the
+// body's where as many lines are in the logo's.
 TEST(CardClassifier, JoinedNamesAsTheFirm) {
     const struct {
         std::vector<std::string> texts;
@@ -1037,6 +1038,11 @@ TEST(CardClassifier, JoinedNamesAsTheFirm) {
           "Rua Antonio Carneiro Leão, 36", "2681-7485"},
          {22, 24, 23, 22, 20},
          kCardName},
+        // A number in far larger type and specks of a picture are no lines of the card's type.
+        {{"MECÂNICA, FUNILARIA E PINTURA", "FLÁVIO E VALDEQUE", "Pequenos Consertos em Parachoque",
+          "Rua Antonio Carneiro Leão, 36", "2681-7485", "ES a"},
+         {47, 47, 23, 22, 60, 62},
+         kCardCompany},
         {{"Oficina Silva Ltda", "FLÁVIO E VALDEQUE", "Pequenos Consertos em Parachoque",
           "Rua Antonio Carneiro Leão, 36", "2681-7485"},
          {20, 47, 23, 22, 20},
