@@ -803,9 +803,9 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     std::vector<std::vector<PlacedLine>> unkeptOf(found.size());
     std::vector<double> lean(found.size(), 0.0);
     std::atomic<bool> cancelled{false};
-    // Reads the listed lines; progress goes from `from` by `span` percent.
+    // Reads the listed lines (an unevenly enlarged photograph's smoothed); progress from `from` by `span` %.
     // The longest lines go first: the last to start should be short ones.
-    auto readLines = [&](std::vector<std::size_t> list, int from, int span) {
+    auto readLines = [&, smooth = SmoothedUnevenRepeats(picture)](std::vector<std::size_t> list, int from, int span) {
         std::vector<double> length(found.size(), 0.0);
         for (const std::size_t i : list) {
             length[i] = static_cast<double>(boxes[i].Width()) / MedianHeight(found[i].letters);
@@ -832,7 +832,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
                 own.base = from + static_cast<int>(span * finished.load() / list.size());
                 own.span = 0;
                 const PictureMarks& lineMarks = marksOf(found[i].source);
-                const CardLineInput input{*sources[found[i].source], found[i],
+                const CardLineInput input{smooth && found[i].source == 0 ? *smooth : *sources[found[i].source], found[i],
                                           found[i].inverted ? lineMarks.light : lineMarks.dark, radians, lean[i]};
                 CardLineReading& out = reading[i];
                 const bool read = CardLineReader(*recogniser, input, own).Read(out);

@@ -1,10 +1,13 @@
 // A picture enlarged by repeating its pixels: a photograph smaller than the
 // frame it was fitted to. Its marks' edges lie on the photograph's own
 // pixels, a few of the picture's apart, which measures must not take for a
-// pattern of the print.
+// pattern of the print; and enlarged by a fraction, its strokes come out of
+// uneven widths, which the recogniser reads as other letters.
 #include "TessPicture.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat::ocr::tess {
@@ -21,9 +24,92 @@ constexpr int kMinLineSpread = 16;
 // more. Neighbouring lines of a photograph's own are never alike.
 constexpr int kRepeatedShare = 6;
 
+// A run of like lines longer than this is ground, not one pixel enlarged.
+constexpr int kMaxRepeat = 3;
+// A photograph enlarged by a whole number of times repeats each of its
+// lines alike, its strokes as even as they were; by a fraction, some lines
+// once more than others, and a stroke's width varies with where it falls.
+// Uneven: at least this share (one in so many) of the runs is not of the
+// commonest length.
+constexpr int kUnevenShare = 5;
+
 double RepeatOf(int showing, int repeated) {
     if (showing == 0 || kRepeatedShare * repeated < showing) return 1.0;
     return static_cast<double>(showing) / std::max(1, showing - repeated);
+}
+
+// A line of pixels (a row or a column) as a picture's axis sees it.
+struct Axis {
+    int count;   // lines along the axis
+    int length;  // pixels in each line
+    int step;    // from one pixel of a line to the next
+    int stride;  // from one line to the next
+};
+
+bool SameLine(const Grey& g, const Axis& axis, int a, int b) {
+    const std::uint8_t* pa = g.px.data() + static_cast<std::size_t>(a) * axis.stride;
+    const std::uint8_t* pb = g.px.data() + static_cast<std::size_t>(b) * axis.stride;
+    for (int i = 0; i < axis.length; ++i) {
+        if (pa[static_cast<std::size_t>(i) * axis.step] != pb[static_cast<std::size_t>(i) * axis.step]) return false;
+    }
+    return true;
+}
+
+// Where each line of an axis is taken from: between the middles of the runs
+// of repeated lines about it, `weight` (in 256ths) of the way from `from`
+// to `to`. Empty when the axis was not enlarged unevenly.
+struct Blend {
+    int from, to, weight;
+};
+
+std::vector<Blend> BlendsAlong(const Grey& g, const Axis& axis) {
+    std::vector<int> runStart{0};
+    for (int line = 1; line < axis.count; ++line) {
+        if (!SameLine(g, axis, line - 1, line)) runStart.push_back(line);
+    }
+    runStart.push_back(axis.count);
+    const std::size_t runs = runStart.size() - 1;
+    auto length = [&](std::size_t r) { return runStart[r + 1] - runStart[r]; };
+    std::array<int, kMaxRepeat + 1> lengths{};
+    for (std::size_t r = 0; r < runs; ++r) {
+        if (length(r) <= kMaxRepeat) ++lengths[static_cast<std::size_t>(length(r))];
+    }
+    int all = 0;
+    for (const int n : lengths) all += n;
+    if (all == 0 || kUnevenShare * (all - *std::max_element(lengths.begin(), lengths.end())) < all) return {};
+    // Each run's middle, twice over (to stay in whole numbers); a long run
+    // stays as it is.
+    std::vector<Blend> blends(static_cast<std::size_t>(axis.count));
+    auto middle2 = [&](std::size_t r) { return runStart[r] + runStart[r + 1] - 1; };
+    auto enlarged = [&](std::size_t r) { return length(r) <= kMaxRepeat; };
+    for (std::size_t r = 0; r < runs; ++r) {
+        for (int line = runStart[r]; line < runStart[r + 1]; ++line) {
+            Blend& b = blends[static_cast<std::size_t>(line)];
+            b = {runStart[r], runStart[r], 0};
+            if (!enlarged(r)) continue;
+            std::size_t other = r;
+            if (2 * line < middle2(r) && r > 0 && enlarged(r - 1)) other = r - 1;
+            if (2 * line > middle2(r) && r + 1 < runs && enlarged(r + 1)) other = r + 1;
+            if (other == r) continue;
+            b.to = runStart[other];
+            b.weight = 256 * std::abs(2 * line - middle2(r)) / std::abs(middle2(other) - middle2(r));
+        }
+    }
+    return blends;
+}
+
+void BlendAlong(Grey& g, const Axis& axis, const std::vector<Blend>& blends) {
+    const Grey in = g;
+    for (int line = 0; line < axis.count; ++line) {
+        const Blend& b = blends[static_cast<std::size_t>(line)];
+        std::uint8_t* out = g.px.data() + static_cast<std::size_t>(line) * axis.stride;
+        const std::uint8_t* from = in.px.data() + static_cast<std::size_t>(b.from) * axis.stride;
+        const std::uint8_t* to = in.px.data() + static_cast<std::size_t>(b.to) * axis.stride;
+        for (int i = 0; i < axis.length; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i) * axis.step;
+            out[k] = static_cast<std::uint8_t>(((256 - b.weight) * from[k] + b.weight * to[k] + 128) >> 8);
+        }
+    }
 }
 
 }  // namespace
@@ -57,6 +143,20 @@ double PixelRepeat(const Grey& g, bool rows) {
         repeated += same[x];
     }
     return RepeatOf(showing, repeated);
+}
+
+std::optional<Grey> SmoothedUnevenRepeats(const Grey& picture) {
+    std::optional<Grey> smooth;
+    for (const bool rows : {false, true}) {
+        const Grey& g = smooth ? *smooth : picture;
+        if (PixelRepeat(g, rows) == 1.0) continue;
+        const Axis axis = rows ? Axis{g.height, g.width, 1, g.width} : Axis{g.width, g.height, g.width, 1};
+        const std::vector<Blend> blends = BlendsAlong(g, axis);
+        if (blends.empty()) continue;
+        if (!smooth) smooth = picture;
+        BlendAlong(*smooth, axis, blends);
+    }
+    return smooth;
 }
 
 }  // namespace plat::ocr::tess

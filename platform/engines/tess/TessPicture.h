@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -215,6 +216,12 @@ PictureMarks PictureMarksOf(const Grey& g);
 // photograph it was enlarged from by repeating them; 1 for a picture of a
 // photograph's own pixels.
 double PixelRepeat(const Grey& g, bool rows);
+
+// A picture enlarged unevenly by repeating a photograph's rows or columns
+// (some once more than others: by a fraction, not a whole number of times)
+// laid again smoothly between the photograph's own pixels, where a stroke's
+// width no longer varies with where it falls; none when it was not.
+std::optional<Grey> SmoothedUnevenRepeats(const Grey& picture);
 
 // Skew of the text lines in degrees (positive: lines fall to the right), within
 // +-20, from the picture's dark marks; in a picture enlarged by repeating

@@ -130,6 +130,51 @@ TEST(CardLines, SkewOfAnEnlargedPictureIsThePrintsNotLevel) {
     EXPECT_NEAR(kDegrees, SkewOf(larger, nullptr), 1.0);
 }
 
+// Strokes a photograph's pixel wide at places all along it: enlarged 5/3
+// times by repeating pixels, some come out one pixel wide and some two, by
+// where they fall; laid again smoothly, each carries about as much ink. A
+// whole-number enlargement keeps every stroke alike, and is left as it is.
+TEST(CardLines, AnUnevenEnlargementIsSmoothedSoStrokesCarryLikeInk) {
+    constexpr int kPaper = 220, kInk = 40, kRow = 20;
+    const std::vector<int> strokes = {10, 17, 24, 31, 38, 45, 52, 59, 66};
+    Grey photo{80, 40, {}};
+    unsigned seed = 7;
+    for (int y = 0; y < photo.height; ++y) {
+        for (int x = 0; x < photo.width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const bool ink = y >= 8 && y < 32 && std::count(strokes.begin(), strokes.end(), x) > 0;
+            photo.px.push_back(static_cast<std::uint8_t>((ink ? kInk : kPaper) + static_cast<int>((seed >> 16) % 7) - 3));
+        }
+    }
+    auto enlarged = [&](int times, int by) {
+        Grey g{photo.width * times / by, photo.height * times / by, {}};
+        for (int y = 0; y < g.height; ++y) {
+            for (int x = 0; x < g.width; ++x) g.px.push_back(photo.At(x * by / times, y * by / times));
+        }
+        return g;
+    };
+    // The ink of each stroke along one row, its paper taken away.
+    auto inkOfStrokes = [&](const Grey& g, int times, int by) {
+        std::vector<int> ink;
+        for (const int stroke : strokes) {
+            const int middle = (2 * stroke + 1) * times / (2 * by), y = kRow * times / by;
+            int sum = 0;
+            for (int x = middle - 3; x <= middle + 3; ++x) sum += std::max(0, kPaper - g.At(x, y));
+            ink.push_back(sum);
+        }
+        return std::pair{*std::min_element(ink.begin(), ink.end()), *std::max_element(ink.begin(), ink.end())};
+    };
+    EXPECT_FALSE(SmoothedUnevenRepeats(photo));
+    EXPECT_FALSE(SmoothedUnevenRepeats(enlarged(2, 1)));
+    const Grey uneven = enlarged(5, 3);
+    const auto [leastBefore, mostBefore] = inkOfStrokes(uneven, 5, 3);
+    EXPECT_GE(mostBefore, 2 * leastBefore - 20);
+    const std::optional<Grey> smooth = SmoothedUnevenRepeats(uneven);
+    ASSERT_TRUE(smooth);
+    const auto [least, most] = inkOfStrokes(*smooth, 5, 3);
+    EXPECT_LE(4 * most, 5 * least) << least << " " << most;
+}
+
 TEST(CardLines, ALineStartingBelowZeroEndsWhereItsMarksEnd) {
     const double a = -18 * kPi / 180, c = std::cos(a), s = std::sin(a);
     auto at = [&](double t, double n, int w, int h) {
