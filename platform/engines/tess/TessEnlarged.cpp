@@ -120,8 +120,13 @@ double PixelRepeat(const Grey& g, bool rows) {
     if (rows) {
         for (int y = 1; y < g.height; ++y) {
             const std::uint8_t* row = g.px.data() + static_cast<std::size_t>(y) * width;
-            const auto [low, high] = std::minmax_element(row, row + width);
-            if (*high - *low < kMinLineSpread) continue;
+            // Plain minimum and maximum, which run many pixels at a time.
+            std::uint8_t low = 255, high = 0;
+            for (std::size_t x = 0; x < width; ++x) {
+                low = std::min(low, row[x]);
+                high = std::max(high, row[x]);
+            }
+            if (high - low < kMinLineSpread) continue;
             ++showing;
             repeated += std::memcmp(row, row - width, width) == 0;
         }
