@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -40,8 +43,25 @@ struct Run {
     int region = -1;
 };
 
-// The picture's rows cut into runs, row after row, each row's from left to
-// right; `rowStart` holds each row's first run and, last, their count.
+// The first pixel of a row from x on that is not `value` (0 or 1), w when
+// none: eight pixels are looked at in one word.
+int NextOther(const std::uint8_t* row, int x, int w, std::uint8_t value) {
+    const std::uint64_t same = value ? 0x0101010101010101u : 0u;
+    for (; x + 8 <= w; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, row + x, sizeof eight);
+        if (eight == same) continue;
+        const std::uint64_t differ = eight ^ same;
+        const int first = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+        return x + first / 8;
+    }
+    while (x < w && row[x] == value) ++x;
+    return x;
+}
+
+// The picture's rows (1 ink, 0 paper) cut into runs, row after row, each
+// row's from left to right; `rowStart` holds each row's first run and,
+// last, their count.
 std::vector<Run> RunsOf(const std::vector<std::uint8_t>& ink, int w, int h, std::vector<int>& rowStart) {
     std::vector<Run> runs;
     rowStart.assign(static_cast<std::size_t>(h) + 1, 0);
@@ -49,11 +69,10 @@ std::vector<Run> RunsOf(const std::vector<std::uint8_t>& ink, int w, int h, std:
         rowStart[static_cast<std::size_t>(y)] = static_cast<int>(runs.size());
         const std::uint8_t* row = ink.data() + static_cast<std::size_t>(y) * w;
         for (int x = 0; x < w;) {
-            const bool isInk = row[x] != 0;
-            int right = x;
-            while (right + 1 < w && (row[right + 1] != 0) == isInk) ++right;
-            runs.push_back({x, right, y, isInk, -1});
-            x = right + 1;
+            const std::uint8_t value = row[x];
+            const int end = NextOther(row, x + 1, w, value);
+            runs.push_back({x, end - 1, y, value != 0, -1});
+            x = end;
         }
     }
     rowStart[static_cast<std::size_t>(h)] = static_cast<int>(runs.size());
