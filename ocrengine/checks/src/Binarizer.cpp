@@ -137,10 +137,11 @@ public:
 private:
     // A column's levels in slots, a row's slot its number modulo the band's
     // height, unordered: the counts below a limit take every slot at once,
-    // 16 bits each (21 rows' sums of three pixels stay below 2^14). An empty
-    // slot is white, counted below no limit up to it; past it, every level
-    // of the column is.
-    static constexpr int kSlots = 32;
+    // 16 bits each (21 rows' sums of three pixels stay below 2^14), eight
+    // to a step: as many slots as a band has rows, rounded up to eight. An
+    // empty slot is white, counted below no limit up to it; past it, every
+    // level of the column is.
+    static constexpr int kSlots = (kWindowSide + 7) / 8 * 8;
     static_assert(kWindowSide <= kSlots && kWindowSide * 3 * 255 < 65536);
     static constexpr std::uint16_t kEmpty = 255;
     std::uint16_t* Levels(int x) const { return levels_.get() + static_cast<std::ptrdiff_t>(x) * kSlots; }
