@@ -53,6 +53,7 @@ constexpr double kSameType = 1.15;
 // A label's word of this many letters at least in a line of this many words.
 constexpr std::size_t kMinLabelLetters = 3;
 constexpr std::size_t kMinPartsBesideLabel = 3;
+constexpr std::size_t kMinLabelLettersOff = 6;  // a label this long is still told a letter off
 constexpr double kMinRowBelow = 0.5;
 constexpr double kMaxRowBelow = 2.0;
 
@@ -133,16 +134,39 @@ std::vector<Word> NameParts(const std::vector<Word>& words, int& joins) {
     return parts;
 }
 
+const CardKeywords& EveryLanguage() {
+    static const CardKeywords all = [] {
+        CardKeywords merged;
+        for (const CardKeywords& language : EveryLanguagesWords()) merged.Merge(language);
+        return merged;
+    }();
+    return all;
+}
+
 // "Celular e Aparelho Telefônico", "PILHAS E BATERIAS P/ TEL": a line of
 // three words or more, one of them a number's label with no number, speaks
 // of telephones; two words may be a person's whose name a label spells.
+// The label may be of any language the reader knows (a card is read in one
+// and may be printed in another), and a long one read a letter off ("Gelular").
 bool SpeaksOfLabels(const std::vector<Word>& words, const CardKeywords& k) {
     int joins = 0;
     if (HasDigit(words) || NameParts(words, joins).size() < kMinPartsBesideLabel) return false;
+    const CardKeywords& every = EveryLanguage();
+    auto folded = [](std::u32string u) {
+        for (char32_t& c : u) c = Lower(c);
+        return EncodeUtf8(u);
+    };
+    const std::vector<std::string>* labels[] = {&k.telephone, &k.fax, &k.mobile, &every.telephone, &every.fax, &every.mobile};
     return std::any_of(words.begin(), words.end(), [&](const Word& w) {
         const std::u32string bare = Bare(w.text);
-        return bare.size() >= kMinLabelLetters &&
-               (MatchesAny(bare, k.telephone) || MatchesAny(bare, k.fax) || MatchesAny(bare, k.mobile));
+        if (bare.size() < kMinLabelLetters) return false;
+        const std::string read = folded(bare);
+        return std::any_of(std::begin(labels), std::end(labels), [&](const std::vector<std::string>* list) {
+            return MatchesAny(bare, *list) ||
+                   (bare.size() >= kMinLabelLettersOff && std::any_of(list->begin(), list->end(), [&](const std::string& l) {
+                        return EditDistance(read, folded(Bare(l))) == 1;
+                    }));
+        });
     });
 }
 
@@ -184,14 +208,6 @@ std::size_t WordsOfAnyLanguage(const std::vector<Word>& words, const std::vector
     }));
 }
 
-const CardKeywords& EveryLanguage() {
-    static const CardKeywords all = [] {
-        CardKeywords merged;
-        for (const CardKeywords& language : EveryLanguagesWords()) merged.Merge(language);
-        return merged;
-    }();
-    return all;
-}
 
 // Opening hours ("Segunda a Sábado", "Monday to Friday"): two days of the
 // week in a line; one may be a person's surname.

@@ -784,6 +784,11 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
         {"por", {"Celular e Aparelho Telefônico", "Ana Souza"}, {30, 20}, {kCardTitle, kCardName}},
         {"por", {"PILHAS E BATERIAS PI TEL", "Eliete / Ana Paula"}, {30, 20}, {kCardTitle, kCardName}},
         {"por", {"Tim Maia", "Rua Boa Vista, 254"}, {30, 20}, {kCardName, kCardAddress}},
+        // ... the label of another language than the card is read in, or a
+        // long one read a letter off; a name a letter off a short one stays.
+        {"eng", {"Celular e Aparelho Telefônico", "Eliete / Ana Paula"}, {30, 20}, {kCardTitle, kCardName}},
+        {"por", {"Gelular e Aparelho Telefonico", "Eliete / Ana Paula"}, {30, 20}, {kCardTitle, kCardName}},
+        {"por", {"Tom Maia Souza", "Rua Boa Vista, 254"}, {30, 20}, {kCardName, kCardAddress}},
         // A name whose capital was lost, before a place in smaller type.
         {"por", {"Capital de São Paulo", "quinaldo M. Righetti Jr.", "Escrevente"}, {11, 13, 11},
          {kCardUnknown, kCardName, kCardUnknown}},

@@ -293,6 +293,18 @@ bool CardLineReader::ReadFaint(Strip strip, bool smallPrint, int& chosen) {
     return true;
 }
 
+double UnreadScale(double bounded, double wanted, double sharpen, const std::vector<ReadSize>& read) {
+    const auto withSharpen = [&](const ReadSize& r) { return r.sharpen == sharpen; };
+    if (std::none_of(read.begin(), read.end(), [&](const ReadSize& r) { return withSharpen(r) && r.scale == bounded; })) {
+        return bounded;
+    }
+    double least = bounded;
+    for (const ReadSize& r : read) {
+        if (withSharpen(r)) least = std::min(least, r.scale);
+    }
+    return std::min(wanted, kUnreadSizeStep * least);
+}
+
 bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measured) {
     std::vector<Reading> plan(std::begin(kReadings), std::end(kReadings));
     const std::size_t usual = plan.size();
@@ -307,17 +319,13 @@ bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measur
         const bool lastTry = r >= usual;
         Strip strip = StripOf(in_.found.letters, in_.radians, reading.letterHeight * enlarge);
         if (!Readable(strip)) break;
-        const auto same = std::find_if(done_.begin(), done_.end(), [&](const Done& d) {
-            return d.scale == strip.scale && d.sharpen == reading.sharpen;
-        });
+        const double wanted = reading.letterHeight * enlarge / strip.median;
+        const double scale = lastTry ? strip.scale : UnreadScale(strip.scale, wanted, reading.sharpen, done_);
+        if (scale != strip.scale) strip = StripOf(in_.found.letters, in_.radians, scale * strip.median, scale);
         int chosen = -1;
         if (lastTry) {
             if (!ReadFaint(strip, smallPrint, chosen)) return false;
             if (chosen < 0) break;
-        } else if (same != done_.end()) {
-            if (same->candidate < 0) continue;
-            chosen = same->candidate;
-            tally_.Again(chosen);
         } else {
             Grey image;
             if (done_.empty() && in_.lean == 0) {
@@ -329,7 +337,7 @@ bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measur
             std::vector<RawWord> words;
             if (!ReadWords(api_, image, tesseract::PSM_SINGLE_LINE, progress_, words, smallPrint)) return false;
             chosen = Vote(words, strip);
-            done_.push_back({strip.scale, reading.sharpen, chosen});
+            done_.push_back({strip.scale, reading.sharpen});
             if (chosen < 0) {
                 // A long chain of marks is seldom texture: it gets every reading.
                 if (tally_.Candidates().empty() && done_.size() >= kReadingsWithoutTextToGiveUp &&

@@ -30,6 +30,19 @@ struct CardLineReading {
     std::vector<PlacedLine> tried;    // every reading, however unsure
 };
 
+// A line's picture read: its enlargement and sharpening.
+struct ReadSize {
+    double scale;
+    double sharpen;
+};
+
+// The enlargement a line's reading is read at: `bounded`, the size it wants
+// (`wanted`) within the enlargement's bounds; or, where those bounds make it
+// a picture `read` before (big or tiny type), a smaller one than any read
+// with that sharpening: the same picture read again would only repeat its
+// words, and an unsure reading would be kept for agreeing with itself.
+double UnreadScale(double bounded, double wanted, double sharpen, const std::vector<ReadSize>& read);
+
 // One reading of a line, as the tally takes it.
 struct TalliedReading {
     std::string text;     // the words read surely enough to keep, each with a space after it
@@ -60,8 +73,6 @@ public:
     };
     // The candidate the reading votes for; -1 when it is not text.
     int Add(TalliedReading reading);
-    // One more vote for a candidate, from a picture read before.
-    void Again(int candidate) { ++candidates_[static_cast<std::size_t>(candidate)].votes; }
     // Whether some candidate is kept.
     bool Kept() const;
     // The candidate read surely, or agreed with above the floor: the line needs no more.
@@ -88,14 +99,6 @@ public:
     bool Read(CardLineReading& out);
 
 private:
-    // A reading whose picture equals an earlier one's (the enlargement is
-    // clamped) gives the same words: its outcome is taken over, not read again.
-    struct Done {
-        double scale;
-        double sharpen;
-        int candidate;  // -1: not text
-    };
-
     Grey Draw(const Strip& strip, double sharpen, double blur = 0) const;
     int Vote(std::vector<RawWord>& words, const Strip& strip);
     double Enlargement(const Strip& plain) const;
@@ -109,7 +112,7 @@ private:
     const CardLineInput& in_;
     ProgressState& progress_;
     LineTally tally_;
-    std::vector<Done> done_;
+    std::vector<ReadSize> done_;
     std::vector<PlacedLine> tried_;
     double slant_;  // measured on the first reading unless given, kept for the others
 };

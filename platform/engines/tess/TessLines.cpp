@@ -491,7 +491,7 @@ LineFit FitLine(const std::vector<Component>& letters, double radians) {
     return {std::clamp(slope, -0.1, 0.1), st / count, sn / count};
 }
 
-Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget) {
+Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget, double leastScale) {
     // The line's own slope, fitted through the letters' centres.
     double c = std::cos(radians), s = std::sin(radians);
     const LineFit fit = FitLine(letters, radians);
@@ -520,7 +520,7 @@ Strip StripOf(const std::vector<Component>& letters, double radians, double lett
     std::sort(heights.begin(), heights.end());
     const int median = heights[heights.size() / 2];
     const int tall = heights[heights.size() * 3 / 4];
-    const double scale = std::clamp(letterTarget / median, 1.0, kMaxLineEnlargement);
+    const double scale = std::clamp(letterTarget / median, leastScale, std::max(leastScale, kMaxLineEnlargement));
     const double mx = 0.8 * median + 2, my = 0.45 * median + 2;
     const double t0 = tMin - mx, n0 = nMin - my;
     Strip strip;

@@ -55,6 +55,9 @@ struct Reading {
     double sharpen;
 };
 inline constexpr Reading kReadings[] = {{22.0, 0.0}, {30.0, 1.0}, {40.0, 1.0}, {40.0, 0.0}, {30.0, 0.0}};
+// A size the enlargement's bounds make one read before is read at most this
+// much of the smallest read with its sharpening: a picture of its own.
+inline constexpr double kUnreadSizeStep = 0.85;
 inline constexpr int kSourceDpi = 300;
 // Small print (marks this high at the most) none of whose readings was kept
 // is read again with a blur of these widths (in the picture's pixels) undone.
@@ -307,7 +310,9 @@ struct LineFit {
 };
 LineFit FitLine(const std::vector<Component>& letters, double radians);
 
-Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget);
+// A line's strip, scaled to bring its median letter to `letterTarget`:
+// enlarged up to kMaxLineEnlargement, shrunk no further than `leastScale`.
+Strip StripOf(const std::vector<Component>& letters, double radians, double letterTarget, double leastScale = 1.0);
 
 // The slant of a strip's upright strokes, as the horizontal shift per row
 // (positive: tops lean right), from the columns its dark ink piles up in;

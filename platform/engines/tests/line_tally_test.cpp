@@ -2,6 +2,7 @@
 // line needs no more readings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -10,7 +11,12 @@
 
 namespace {
 
+using plat::ocr::tess::kMaxLineEnlargement;
+using plat::ocr::tess::kReadings;
 using plat::ocr::tess::LineTally;
+using plat::ocr::tess::ReadSize;
+using plat::ocr::tess::Reading;
+using plat::ocr::tess::UnreadScale;
 using plat::ocr::tess::TalliedReading;
 
 struct Read {
@@ -77,6 +83,31 @@ TEST(LineTally, NumbersAgreedBelowTheFloorLeaveTheLineToBeReadOn) {
 
     LineTally sure;
     EXPECT_TRUE(sure.Settled(sure.Add(Tallied({"2294-9484", 92}))));
+}
+
+// Each reading of a line is a vote only when it reads a picture of its own:
+// type so big or so small that the enlargement's bounds give several sizes
+// one picture still gets as many pictures as readings, none larger than its
+// size wants, none far smaller than the plan's smallest where no bound acts.
+TEST(LineTally, EveryReadingOfALineReadsAPictureOfItsOwn) {
+    for (const int median : {3, 5, 8, 16, 25, 30, 31, 45, 62, 120}) {
+        std::vector<ReadSize> read;
+        for (const Reading& r : kReadings) {
+            const double wanted = r.letterHeight / median;
+            const double bounded = std::clamp(wanted, 1.0, kMaxLineEnlargement);
+            const double scale = UnreadScale(bounded, wanted, r.sharpen, read);
+            EXPECT_LE(scale, bounded) << "median " << median;
+            if (bounded > 1.0 && bounded < kMaxLineEnlargement) {
+                EXPECT_EQ(scale, bounded) << "median " << median;
+            }
+            for (const ReadSize& before : read) {
+                if (before.sharpen != r.sharpen) continue;
+                EXPECT_GT(std::max(scale, before.scale), 1.1 * std::min(scale, before.scale))
+                    << "median " << median << ": " << scale << " and " << before.scale;
+            }
+            read.push_back({scale, r.sharpen});
+        }
+    }
 }
 
 }  // namespace
