@@ -24,6 +24,7 @@ int InkSplit(const Grey& g) {
 constexpr double kMinOutlinedLetter = 0.5;  // of the line's letter height: a mark that may be a letter
 constexpr double kMinBodyHeight = 0.6;      // of the mark's own height: an outline's body, not a counter
 constexpr double kMaxBodyWidth = 0.45;      // of its height: a stroke, not a letter's inside
+constexpr double kMaxOutlineStroke = 0.25;  // of a wider body's width: an outline round a bold stroke
 constexpr int kMinOutlinedLetters = 3;
 constexpr double kOutlinedShare = 0.75;     // of the letters
 
@@ -237,10 +238,39 @@ std::vector<int> PaperDepths(const std::vector<std::uint8_t>& ink, int w, int h)
     return d;
 }
 
+// Each ink region's mean stroke width: twice its area over the sides it
+// shows the paper (a ring of width t and length L has area t L and 2 L sides).
+std::vector<double> MeanStrokes(const Nesting& n, const std::vector<std::uint8_t>& ink, int w, int h) {
+    std::vector<long> area(n.regions.size(), 0), sides(n.regions.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            if (!ink[i]) continue;
+            const std::size_t k = static_cast<std::size_t>(n.label[i]);
+            ++area[k];
+            sides[k] += (x > 0 && !ink[i - 1]) + (x + 1 < w && !ink[i + 1]) + (y > 0 && !ink[i - w]) + (y + 1 < h && !ink[i + w]);
+        }
+    }
+    std::vector<double> stroke(n.regions.size(), 0.0);
+    for (std::size_t k = 0; k < stroke.size(); ++k) {
+        if (sides[k] > 0) stroke[k] = 2.0 * static_cast<double>(area[k]) / static_cast<double>(sides[k]);
+    }
+    return stroke;
+}
+
+// Whether some letter's body holds an outline closed round paper in turn:
+// the outlined counter of an outlined O, A or R.
+bool OutlinedCounter(const Nesting& n) {
+    return std::any_of(n.regions.begin(), n.regions.end(), [&](const Region& r) {
+        return !r.ink && r.depth == 4 && n.regions[static_cast<std::size_t>(r.parent)].ink;
+    });
+}
+
 // Most of a strip's marks as tall as letters (in the strip's pixels) closed
 // round a body: paper nearly as tall as the mark and as thin as a stroke.
 // Plain print has tall holes only in a few letters (O, D, 0), and those are
-// as wide as a letter's inside, not as thin as a stroke.
+// as wide as a letter's inside, not as thin as a stroke; or, in bold
+// outlined letters, as wide as a bold stroke ringed by a far thinner line.
 bool MostlyOutlines(const Nesting& n, const std::vector<std::uint8_t>& ink, double letterHeight, int w, int h) {
     auto letter = [&](const Region& r) {
         return r.ink && r.depth == 1 && !r.edge && r.Height() >= kMinOutlinedLetter * letterHeight;
@@ -249,14 +279,17 @@ bool MostlyOutlines(const Nesting& n, const std::vector<std::uint8_t>& ink, doub
         return !r.ink && r.depth == 2 && r.Height() >= kMinBodyHeight * n.regions[static_cast<std::size_t>(r.parent)].Height();
     };
     // Plain print fails on heights alone: the paper's depths, the costly
-    // part, are measured only where enough letters hold a tall body.
-    int letters = 0, withTallBody = 0;
-    std::vector<char> counted(n.regions.size(), 0);
-    for (const Region& r : n.regions) letters += letter(r);
+    // part, are measured only where enough letters hold a tall body. A
+    // letter holds one; outlines run together hold a body for each letter.
+    std::vector<int> bodies(n.regions.size(), 0);
     for (const Region& r : n.regions) {
-        if (!tallBody(r) || counted[static_cast<std::size_t>(r.parent)]) continue;
-        counted[static_cast<std::size_t>(r.parent)] = 1;
-        withTallBody += letter(n.regions[static_cast<std::size_t>(r.parent)]);
+        if (tallBody(r)) ++bodies[static_cast<std::size_t>(r.parent)];
+    }
+    int letters = 0, withTallBody = 0;
+    for (std::size_t k = 0; k < n.regions.size(); ++k) {
+        if (!letter(n.regions[k])) continue;
+        letters += std::max(1, bodies[k]);
+        withTallBody += bodies[k];
     }
     if (letters < kMinOutlinedLetters || withTallBody < kOutlinedShare * letters) return false;
     const std::vector<int> depth = PaperDepths(ink, w, h);
@@ -265,18 +298,24 @@ bool MostlyOutlines(const Nesting& n, const std::vector<std::uint8_t>& ink, doub
         int& d = deepest[static_cast<std::size_t>(n.label[i])];
         d = std::max(d, depth[i]);
     }
-    std::vector<char> bodied(n.regions.size(), 0);
+    const std::vector<double> stroke = MeanStrokes(n, ink, w, h);
+    const bool counterOutlined = OutlinedCounter(n);
+    std::vector<int> bodied(n.regions.size(), 0);
     for (std::size_t k = 0; k < n.regions.size(); ++k) {
         const Region& r = n.regions[k];
         if (!tallBody(r)) continue;
         // The deepest point's distance, in steps, is half the body's width.
         const double width = 2.0 * deepest[k] / 3.0;
-        if (width <= kMaxBodyWidth * r.Height()) {
-            bodied[static_cast<std::size_t>(r.parent)] = 1;
+        const double line = stroke[static_cast<std::size_t>(r.parent)];
+        // A bold letter's body is wider than a stroke, yet its outline is
+        // far thinner than the body, and the letters' counters are outlined
+        // in turn: a plain 0's inside holds nothing.
+        if (width <= kMaxBodyWidth * r.Height() || (counterOutlined && line <= kMaxOutlineStroke * width)) {
+            ++bodied[static_cast<std::size_t>(r.parent)];
         }
     }
     int outlined = 0;
-    for (std::size_t i = 0; i < n.regions.size(); ++i) outlined += letter(n.regions[i]) && bodied[i];
+    for (std::size_t k = 0; k < n.regions.size(); ++k) outlined += letter(n.regions[k]) ? bodied[k] : 0;
     return outlined >= kOutlinedShare * letters;
 }
 

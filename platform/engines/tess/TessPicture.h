@@ -163,8 +163,10 @@ int OtsuSplit(const std::array<int, 256>& histogram, int count);
 // paper's colour, or a halo round letters of another colour) set solid: in
 // a strip (dark ink on light paper) most of whose marks as tall as letters
 // (`letterHeight`, in the strip's pixels) close round paper nearly as tall
-// as themselves, the bodies become ink and the outlines paper; a counter
-// within a body stays paper. Plain print, whose holes are small or few (e,
+// as themselves (a body for each letter where outlines run together), the
+// bodies become ink and the outlines paper; a counter within a body stays
+// paper. A body is as thin as a stroke, or, in heavy letters, far wider
+// than the outline round it. Plain print, whose holes are small or few (e,
 // a, 8; O and 0 alone), is left as it is. True when the strip was set solid.
 bool FillOutlinedLetters(Grey& strip, double letterHeight);
 

@@ -86,6 +86,17 @@ Grey Outlined(const std::vector<std::uint8_t>& letters, int width, int height, i
     return g;
 }
 
+// The letters ink where they were drawn and nowhere else; a letter's
+// corners may differ by the pixel the outline was closed by.
+void ExpectSolidAsDrawn(const Grey& strip, const std::vector<std::uint8_t>& letters) {
+    int wrong = 0, inked = 0;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        inked += letters[i];
+        wrong += (strip.px[i] < 128) != (letters[i] != 0);
+    }
+    EXPECT_LT(wrong, inked / 50) << wrong << " of " << inked;
+}
+
 // Plain print, even print whose every letter holds a tall hole (0, O),
 // is left as it is: its holes are as wide as a letter's inside.
 TEST(OutlinedLetters, PlainPrintIsLeftAlone) {
@@ -115,14 +126,7 @@ TEST(OutlinedLetters, OutlinedPrintIsSetSolid) {
         // The gap above the first letter's first column.
         Grey strip = Outlined(letters, width, height, c.line, c.gap ? 2 * kUnit + kUnit / 2 : -1);
         ASSERT_TRUE(FillOutlinedLetters(strip, kLetterHeight + 2 * c.line));
-        int wrong = 0, inked = 0;
-        for (std::size_t i = 0; i < letters.size(); ++i) {
-            const bool ink = strip.px[i] < 128;
-            inked += letters[i];
-            wrong += ink != (letters[i] != 0);
-        }
-        // A letter's corners may differ by the pixel the outline was closed by.
-        EXPECT_LT(wrong, inked / 50) << wrong << " of " << inked;
+        ExpectSolidAsDrawn(strip, letters);
     }
 }
 
@@ -158,6 +162,47 @@ TEST(OutlinedLetters, AnOutlineClosedAtItsPixelsCornersHoldsItsBody) {
     }
     EXPECT_EQ(bodiesInked, bodies);
     EXPECT_EQ(paperInked, 0);
+}
+
+// Heavy letters, a row of five cells each, set close: outlined, their
+// outlines run together. A T's bar and stem meet in a body wider than a
+// stroke; an O's small counter is outlined in turn.
+std::vector<std::uint8_t> HeavyLetters(const std::string& text, int unit, int space, int& width, int& height) {
+    static const std::array<const char*, 5> kT{"#####", "#####", ".###.", ".###.", ".###."};
+    static const std::array<const char*, 5> kO{"#####", "#####", "##.##", "#####", "#####"};
+    const int margin = 2 * unit, advance = 5 * unit + space;
+    width = 2 * margin + advance * static_cast<int>(text.size());
+    height = 2 * margin + 5 * unit;
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(width) * height, 0);
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const auto& rows = text[k] == 'T' ? kT : kO;
+        for (int y = 0; y < 5 * unit; ++y) {
+            for (int x = 0; x < 5 * unit; ++x) {
+                if (rows[static_cast<std::size_t>(y / unit)][x / unit] != '#') continue;
+                ink[static_cast<std::size_t>(margin + y) * width + margin + static_cast<int>(k) * advance + x] = 1;
+            }
+        }
+    }
+    return ink;
+}
+
+// Heavy letters outlined by a line far thinner than their bodies are set
+// solid, though their bodies are wider than a stroke and their outlines
+// run into one; the same letters printed plain are left as they are.
+TEST(OutlinedLetters, HeavyLettersOutlinedThinlyAreSetSolid) {
+    constexpr int kHeavyUnit = 12, kSpace = 3;
+    const std::string text = "TOTO TTO";
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> letters = HeavyLetters(text, kHeavyUnit, kSpace, width, height);
+    const Grey plain = Drawn(letters, width, height);
+    Grey read = plain;
+    EXPECT_FALSE(FillOutlinedLetters(read, 5 * kHeavyUnit));
+    EXPECT_EQ(plain.px, read.px);
+
+    const int thin = 2;
+    Grey strip = Outlined(letters, width, height, thin);
+    ASSERT_TRUE(FillOutlinedLetters(strip, 5 * kHeavyUnit + 2 * thin));
+    ExpectSolidAsDrawn(strip, letters);
 }
 
 }  // namespace
