@@ -31,15 +31,20 @@ case "${1:-}" in
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   # Each test in a process of its own, from the build folder, as ctest runs them;
   # a failing test shows the output of the run that failed, since a race may not come again.
+  # Every suite's tests in one queue, the scenarios and peers (the long ones)
+  # first, so that the last to finish are short; two processes a core, since a
+  # process that ends with threads still running sleeps a second before its
+  # exit checks and leaves its core to another.
   cd build-tsan
   for entry in "${runs[@]}"; do
     suite=${entry%%:*}
     filter='*'
     [ "$suite" = "$entry" ] || filter=${entry#*:}
     [ -x "bin/$suite" ] || continue
-    "bin/$suite" --gtest_list_tests --gtest_filter="$filter-*Slow.*" | awk '/^[^ ]/ { s = $1 } /^  / { print s $1 }' | grep -v DISABLED_ |
-      xargs -P "$jobs" -I{} sh -c 'log=$(mktemp); "$0" --gtest_filter="$1" > "$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 255; }; rm -f "$log"' "bin/$suite" {}
-  done
+    "bin/$suite" --gtest_list_tests --gtest_filter="$filter-*Slow.*" |
+      awk -v bin="bin/$suite" '/^[^ ]/ { s = $1 } /^  / { print bin, s $1 }' | grep -v DISABLED_
+  done | awk '{ print ($2 ~ /E2E\./ ? 0 : $2 ~ /Peer\./ ? 1 : 2), $0 }' | sort -s -k1,1n | cut -d' ' -f2- |
+    xargs -P "$((jobs * 2))" -L 1 sh -c 'log=$(mktemp); "$0" --gtest_filter="$1" > "$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 255; }; rm -f "$log"'
   ;;
 "")
   tools/scripts/build.sh build -DCMAKE_BUILD_TYPE=Release

@@ -20,14 +20,23 @@ function(lum_add_test_suite)
   endif()
   add_executable(${ARG_NAME} ${sources})
   lum_target_defaults(${ARG_NAME})
-  # A sanitized tree builds the tests' own code at -O0, in half the time of
-  # -O1 (most of its build is test files); the code under test keeps -O1.
-  if(LUM_SANITIZE OR LUM_TSAN)
-    target_compile_options(${ARG_NAME} PRIVATE -O0)
-  endif()
   # The sanitizer trees build the suites (target lum_test_suites), not everything.
   set_property(GLOBAL APPEND PROPERTY LUM_TEST_SUITES ${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} lumtestsupport GTest::gmock GTest::gtest_main)
+  # A sanitized tree builds the tests' own code at -O0, in half the time of
+  # -O1 (most of its build is test files); the code under test keeps -O1.
+  # GoogleTest's header is then most of what a small test file compiles:
+  # parsed once per suite, it takes about a second off each test file.
+  if(LUM_SANITIZE OR LUM_TSAN)
+    target_compile_options(${ARG_NAME} PRIVATE -O0)
+    target_precompile_headers(${ARG_NAME} PRIVATE
+      <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem> <fstream> <string> <thread> <vector>)
+    # ccache takes a precompiled header only when told its defines may differ.
+    if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+      set_property(TARGET ${ARG_NAME} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_CXX_COMPILER_LAUNCHER})
+    endif()
+  endif()
   target_compile_definitions(${ARG_NAME} PRIVATE
     LUM_TESTDATA="${LUM_TESTDATA}"
     LUM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
