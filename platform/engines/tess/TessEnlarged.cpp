@@ -132,9 +132,11 @@ double PixelRepeat(const Grey& g, bool rows) {
         }
         return RepeatOf(showing, repeated);
     }
-    // Columns row by row, as the pixels lie.
+    // Columns down every fourth row, as the pixels lie: a column told the
+    // same as the one before it there is the same all down.
+    constexpr int kEveryRow = 4;
     std::vector<std::uint8_t> same(width, 1), low(width, 255), high(width, 0);
-    for (int y = 0; y < g.height; ++y) {
+    for (int y = 0; y < g.height; y += kEveryRow) {
         const std::uint8_t* row = g.px.data() + static_cast<std::size_t>(y) * width;
         for (std::size_t x = 1; x < width; ++x) {
             same[x] &= row[x] == row[x - 1];
