@@ -95,28 +95,35 @@ Rgb ReadPng(const std::string& path, std::string& error) {
     return out;
 }
 
-Rgb ReadPnm(std::FILE* file, std::string& error) {
+// A binary 8-bit PGM's or PPM's levels as stored, grey or R, G, B per pixel.
+bool ReadPnmLevels(std::FILE* file, std::vector<std::uint8_t>& raw, int& width, int& height, bool& colour,
+                   std::string& error) {
     char magic[3] = {};
-    int width = 0, height = 0, max = 0;
+    int max = 0;
     if (std::fscanf(file, "%2s %d %d %d", magic, &width, &height, &max) != 4 || width <= 0 || height <= 0 ||
         max != 255 || width > 20000 || height > 20000) {
         error = "unsupported PGM/PPM file (8-bit binary P5/P6 only)";
-        return {};
+        return false;
     }
     std::fgetc(file);
-    const bool colour = std::string(magic) == "P6";
+    colour = std::string(magic) == "P6";
     if (!colour && std::string(magic) != "P5") {
         error = "unsupported PGM/PPM file (8-bit binary P5/P6 only)";
-        return {};
+        return false;
     }
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(width) * height * (colour ? 3 : 1));
+    raw.resize(static_cast<std::size_t>(width) * height * (colour ? 3 : 1));
     if (std::fread(raw.data(), 1, raw.size(), file) != raw.size()) {
         error = "short PGM/PPM file";
-        return {};
+        return false;
     }
+    return true;
+}
+
+Rgb ReadPnm(std::FILE* file, std::string& error) {
+    std::vector<std::uint8_t> raw;
     Rgb out;
-    out.width = width;
-    out.height = height;
+    bool colour = false;
+    if (!ReadPnmLevels(file, raw, out.width, out.height, colour, error)) return {};
     if (colour) {
         out.px = std::move(raw);
     } else {
@@ -175,12 +182,27 @@ Rgb ReadPicture(const std::string& path, std::string& error) {
     return {};
 }
 
-Rgb Scale(const Rgb& src, int width, int height) {
+Grey ReadGreyPgm(const std::string& path, std::string& error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    char magic[2] = {};
+    if (!file || std::fread(magic, 1, 2, file.get()) != 2 || magic[0] != 'P' || magic[1] != '5') return {};
+    std::rewind(file.get());
+    Grey out;
+    bool colour = false;
+    if (!ReadPnmLevels(file.get(), out.px, out.width, out.height, colour, error)) return {};
+    return out;
+}
+
+namespace {
+
+// Area-average scaling of a picture of `channels` bytes a pixel.
+template <int channels, typename Picture>
+Picture ScaleOf(const Picture& src, int width, int height) {
     if (src.width == width && src.height == height) return src;  // each pixel its own average
-    Rgb out;
+    Picture out;
     out.width = width;
     out.height = height;
-    out.px.resize(static_cast<std::size_t>(width) * height * 3);
+    out.px.resize(static_cast<std::size_t>(width) * height * channels);
     const double sx = static_cast<double>(src.width) / width, sy = static_cast<double>(src.height) / height;
     std::vector<int> x0s(static_cast<std::size_t>(width)), x1s(x0s.size());
     for (int x = 0; x < width; ++x) {
@@ -188,28 +210,33 @@ Rgb Scale(const Rgb& src, int width, int height) {
         x1s[x] = std::max(x0s[x] + 1, std::min(src.width, static_cast<int>((x + 1) * sx)));
     }
     // Each box's rows summed column by column first, then its columns.
-    std::vector<unsigned> columns(static_cast<std::size_t>(src.width) * 3);
+    const std::size_t row = static_cast<std::size_t>(src.width) * channels;
+    std::vector<unsigned> columns(row);
     for (int y = 0; y < height; ++y) {
         const int y0 = static_cast<int>(y * sy), y1 = std::max(y0 + 1, std::min(src.height, static_cast<int>((y + 1) * sy)));
         std::fill(columns.begin(), columns.end(), 0u);
         for (int yy = y0; yy < y1; ++yy) {
-            const std::uint8_t* p = &src.px[static_cast<std::size_t>(yy) * src.width * 3];
-            for (std::size_t i = 0; i < columns.size(); ++i) columns[i] += p[i];
+            const std::uint8_t* p = &src.px[static_cast<std::size_t>(yy) * row];
+            for (std::size_t i = 0; i < row; ++i) columns[i] += p[i];
         }
         for (int x = 0; x < width; ++x) {
-            unsigned sum[3] = {0, 0, 0};
+            unsigned sum[channels] = {};
             for (int xx = x0s[x]; xx < x1s[x]; ++xx) {
-                sum[0] += columns[3 * static_cast<std::size_t>(xx)];
-                sum[1] += columns[3 * static_cast<std::size_t>(xx) + 1];
-                sum[2] += columns[3 * static_cast<std::size_t>(xx) + 2];
+                for (int c = 0; c < channels; ++c) sum[c] += columns[static_cast<std::size_t>(xx) * channels + c];
             }
             const unsigned count = static_cast<unsigned>((y1 - y0) * (x1s[x] - x0s[x]));
-            std::uint8_t* o = &out.px[(static_cast<std::size_t>(y) * width + x) * 3];
-            for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+            std::uint8_t* o = &out.px[(static_cast<std::size_t>(y) * width + x) * channels];
+            for (int c = 0; c < channels; ++c) o[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
         }
     }
     return out;
 }
+
+}  // namespace
+
+Rgb Scale(const Rgb& src, int width, int height) { return ScaleOf<3>(src, width, height); }
+
+Grey Scale(const Grey& src, int width, int height) { return ScaleOf<1>(src, width, height); }
 
 namespace {
 
@@ -237,6 +264,22 @@ Grey ToProgramGrey(const Rgb& src) {
     const std::uint8_t* in = src.px.data();
     std::uint8_t* grey = out.px.data();
     for (std::size_t i = 0, n = out.px.size(); i < n; ++i) grey[i] = table[Rgb565Of(in + 3 * i)];
+    return out;
+}
+
+Grey ToProgramGrey(const Grey& src) {
+    // A grey level is its own red, green and blue: 256 of the table's words.
+    const auto& table = pixels::ProgramGreyTable();
+    std::uint8_t levels[256];
+    for (int v = 0; v < 256; ++v) {
+        const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)};
+        levels[v] = table[Rgb565Of(rgb)];
+    }
+    Grey out;
+    out.width = src.width;
+    out.height = src.height;
+    out.px.resize(src.px.size());
+    std::transform(src.px.begin(), src.px.end(), out.px.begin(), [&levels](std::uint8_t v) { return levels[v]; });
     return out;
 }
 

@@ -253,11 +253,18 @@ int Usage(FILE* out = stderr) {
 // The cold run: start, recognise one prepared grey card, finish.
 int One(const std::string& path) {
     std::string error;
-    const ocrtool::Rgb rgb = ocrtool::ReadPicture(path, error);
-    if (rgb.px.empty()) return 1;
     Prepared p;
-    p.card = ocrtool::ToProgramGrey(rgb);
-    p.small = ocrtool::ToProgramGrey(ocrtool::Scale(rgb, 320, 240));
+    // A grey card (the timed runs write one) is its grey levels, scaled before
+    // they take the program's grey as its colour would be.
+    if (const ocrtool::Grey grey = ocrtool::ReadGreyPgm(path, error); !grey.px.empty()) {
+        p.card = ocrtool::ToProgramGrey(grey);
+        p.small = ocrtool::ToProgramGrey(ocrtool::Scale(grey, 320, 240));
+    } else {
+        const ocrtool::Rgb rgb = ocrtool::ReadPicture(path, error);
+        if (rgb.px.empty()) return 1;
+        p.card = ocrtool::ToProgramGrey(rgb);
+        p.small = ocrtool::ToProgramGrey(ocrtool::Scale(rgb, 320, 240));
+    }
     std::vector<std::uint8_t> work(kWorkBytes, 0);
     const OcrLanguageCode codes[] = {7, 0};
     LumOCR_Initialize(work.data(), kWorkBytes, nullptr, codes, LUM_ENGINE_DATA_DIR);
