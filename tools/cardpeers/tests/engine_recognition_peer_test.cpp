@@ -793,6 +793,34 @@ TEST(RealCardPhotoPeer, FieldsAgainstTheirTruthFiles) {
     }
 }
 
+// A card's fields hang on its picture alone: read again after another card,
+// by the recognisers that card left and the answers it had kept, a card
+// reads field for field as it read first. Both are read as the program
+// reads them, the colour offered beside the grey: light print on a dark
+// picture and faint print on a photograph, whose lines take the most
+// readings (some thresholded tile by tile).
+TEST(RealCardPhotoPeer, ACardReadsTheSameAfterAnother) {
+    auto fieldsOf = [](const char* photo) {
+        std::string error;
+        const ocrtool::Rgb rgb = ocrtool::ReadPicture(lumtest::TestData(photo).string(), error);
+        EXPECT_FALSE(rgb.px.empty()) << error;
+        const ocrtool::Rgb card = ocrtool::Crop(ocrtool::FitInto(rgb, 1280, 960), 40, 140, 1240, 820);
+        ocrtool::Grey grey = ocrtool::ToProgramGrey(card);
+        const plat::PictureColourOffer offer(grey.px.data(), {card.width, card.height, ocrtool::ToRgb565(card)});
+        Engine engine({11, 7});
+        std::int32_t result = -1;
+        const std::string fields = Dump(Recognize(grey.px, grey.width, grey.height, &result));
+        EXPECT_EQ(FINE_OK, result);
+        return fields;
+    };
+    const char* first = "cards/photos-br/806022937_247862.jpg";
+    const std::string alone = fieldsOf(first);
+    const std::string other = fieldsOf("cards/photos-br/806623172_156100.jpg");
+    EXPECT_NE(std::string(), alone);
+    EXPECT_NE(alone, other);
+    EXPECT_EQ(alone, fieldsOf(first));
+}
+
 // A card photographed with its longest lines in outlined capitals over a
 // picture: they read as noise lying, standing and half turned alike, and
 // must not turn a card the marks set upright. Upright or upside down, the
