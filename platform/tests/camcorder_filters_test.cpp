@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +70,75 @@ ComPtr<T> Create(REFCLSID clsid)
     return object;
 }
 
+// A camera the test drives by hand: 320 x 240 YV12 frames, each at the
+// time it is given, delivered on the test's thread.
+class ScriptedCamera final : public CBaseFilter {
+public:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+    static constexpr long kFrameBytes = kWidth * kHeight * 3 / 2;
+
+    ScriptedCamera() : CBaseFilter(L"Scripted camera", nullptr, &lock_, GUID_NULL), pin_(this, &lock_) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? &pin_ : nullptr; }
+
+    // A bar moves across grey: the encoder has something to predict.
+    HRESULT Deliver(REFERENCE_TIME start, int frame)
+    {
+        IMediaSample* sample = nullptr;
+        HRESULT hr = pin_.GetDeliveryBuffer(&sample, kFrameBytes);
+        if (FAILED(hr))
+            return hr;
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        std::fill(data, data + kWidth * kHeight, BYTE{110});
+        std::fill(data + kWidth * kHeight, data + kFrameBytes, BYTE{128});
+        for (int y = 0; y < kHeight; ++y)
+            std::fill_n(data + y * kWidth + (frame * 4) % (kWidth - 16), 16, BYTE{230});
+        REFERENCE_TIME end = start + 1;
+        sample->SetTime(&start, &end);
+        sample->SetActualDataLength(kFrameBytes);
+        hr = pin_.Deliver(sample);
+        sample->Release();
+        return hr;
+    }
+    // Capture paused: the encoder sends what it holds and lets go.
+    HRESULT End() { return pin_.DeliverEndOfStream(); }
+
+private:
+    class Pin final : public CBaseOutputPin {
+    public:
+        Pin(CBaseFilter* filter, CCritSec* lock) : CBaseOutputPin(L"Preview", filter, lock, nullptr, L"Preview") {}
+        HRESULT CheckMediaType(const CMediaType* type) override
+        {
+            return type && type->subtype == MEDIASUBTYPE_YV12 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        }
+        HRESULT GetMediaType(int position, CMediaType* type) override
+        {
+            if (position != 0)
+                return VFW_S_NO_MORE_ITEMS;
+            type->Clear();
+            type->majortype = MEDIATYPE_Video;
+            type->subtype = MEDIASUBTYPE_YV12;
+            type->formattype = FORMAT_VideoInfo;
+            auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+            if (!vih)
+                return E_OUTOFMEMORY;
+            vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            vih->bmiHeader.biWidth = kWidth;
+            vih->bmiHeader.biHeight = kHeight;
+            vih->bmiHeader.biPlanes = 1;
+            vih->bmiHeader.biBitCount = 12;
+            vih->bmiHeader.biCompression = MAKEFOURCC('Y', 'V', '1', '2');
+            vih->bmiHeader.biSizeImage = kFrameBytes;
+            return S_OK;
+        }
+    };
+
+    CCritSec lock_;
+    Pin pin_;
+};
+
 class CamcorderRecordingPeer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -95,6 +167,8 @@ protected:
         control_ = nullptr;
         events_ = nullptr;
         builder_ = nullptr;
+        video_ = nullptr;
+        mux_ = nullptr;
         graph_ = nullptr;
         plat::FailMuxWritesAfter(-1);
         plat::UseRealClock();
@@ -118,10 +192,44 @@ protected:
         ASSERT_EQ(graph_->ConnectDirect(Pin(from, out).Get(), Pin(to, in).Get(), nullptr), S_OK);
     }
 
+    // A graph with the video encoder and the mux writing `file`; the
+    // caller's frames go in with ConnectVideo.
+    void AddVideoToFile(const std::wstring& file, ULONG videoBitRate = 0)
+    {
+        graph_ = Create<IGraphBuilder>(CLSID_FilterGraph);
+        video_ = Create<IBaseFilter>(CLSID_DMOWrapperFilter);
+        ComPtr<IDMOWrapperFilter> wrapper;
+        ASSERT_EQ(video_.As(&wrapper), S_OK);
+        ASSERT_EQ(wrapper->Init(CLSID_VideoEncoderDmo, DMOCATEGORY_VIDEO_ENCODER), S_OK);
+        if (videoBitRate) {
+            ComPtr<IPropertyBag> properties;
+            ASSERT_EQ(video_.As(&properties), S_OK);
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_UI4;
+            v.ulVal = videoBitRate;
+            ASSERT_EQ(properties->Write(L"BitRate", &v), S_OK);
+        }
+        mux_ = Create<IBaseFilter>(CLSID_CamcorderMux);
+        ComPtr<IFileSinkFilter> sink;
+        ASSERT_EQ(mux_.As(&sink), S_OK);
+        ASSERT_EQ(sink->SetFileName(file.c_str(), nullptr), S_OK);
+        ASSERT_EQ(graph_->AddFilter(video_.Get(), L"Video Encoder Filter"), S_OK);
+        ASSERT_EQ(graph_->AddFilter(mux_.Get(), L"Mux Filter"), S_OK);
+        ASSERT_EQ(graph_.As(&control_), S_OK);
+        ASSERT_EQ(graph_.As(&events_), S_OK);
+    }
+    // The encoder's output type follows its input's: the input comes first.
+    void ConnectVideo(IBaseFilter* from, const WCHAR* out)
+    {
+        Connect(from, out, video_.Get(), nullptr);
+        Connect(video_.Get(), L"out0", mux_.Get(), L"Video In");
+    }
+
     // Camera -> tee -> video encoder -> mux; microphone -> audio encoder -> mux.
     void Build(const std::wstring& file, ULONG videoBitRate = 0)
     {
-        graph_ = Create<IGraphBuilder>(CLSID_FilterGraph);
+        AddVideoToFile(file, videoBitRate);
         builder_ = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder);
         ASSERT_EQ(builder_->SetFiltergraph(graph_.Get()), S_OK);
         auto camera = Create<IBaseFilter>(CLSID_VideoCapture);
@@ -131,43 +239,33 @@ protected:
         bag.Attach(new NameBag);
         ASSERT_EQ(persist->Load(bag.Get(), nullptr), S_OK);
         auto tee = Create<IBaseFilter>(CLSID_SmartTee);
-        auto video = Create<IBaseFilter>(CLSID_DMOWrapperFilter);
-        ComPtr<IDMOWrapperFilter> wrapper;
-        ASSERT_EQ(video.As(&wrapper), S_OK);
-        ASSERT_EQ(wrapper->Init(CLSID_VideoEncoderDmo, DMOCATEGORY_VIDEO_ENCODER), S_OK);
-        if (videoBitRate) {
-            ComPtr<IPropertyBag> properties;
-            ASSERT_EQ(video.As(&properties), S_OK);
-            VARIANT v;
-            VariantInit(&v);
-            v.vt = VT_UI4;
-            v.ulVal = videoBitRate;
-            ASSERT_EQ(properties->Write(L"BitRate", &v), S_OK);
-        }
         auto mic = Create<IBaseFilter>(CLSID_AudioRecord);
         ComPtr<IPersistPropertyBag> micPersist;
         ASSERT_EQ(mic.As(&micPersist), S_OK);
         ASSERT_EQ(micPersist->Load(nullptr, nullptr), S_OK);
         auto audio = Create<IBaseFilter>(CLSID_DMOWrapperFilter);
+        ComPtr<IDMOWrapperFilter> wrapper;
         ASSERT_EQ(audio.As(&wrapper), S_OK);
         ASSERT_EQ(wrapper->Init(CLSID_AudioEncoderDmo, DMOCATEGORY_AUDIO_ENCODER), S_OK);
-        mux_ = Create<IBaseFilter>(CLSID_CamcorderMux);
-        ComPtr<IFileSinkFilter> sink;
-        ASSERT_EQ(mux_.As(&sink), S_OK);
-        ASSERT_EQ(sink->SetFileName(file.c_str(), nullptr), S_OK);
         ASSERT_EQ(graph_->AddFilter(camera.Get(), L"Video Capture Source"), S_OK);
         ASSERT_EQ(graph_->AddFilter(tee.Get(), L"Smart Tee"), S_OK);
-        ASSERT_EQ(graph_->AddFilter(video.Get(), L"Video Encoder Filter"), S_OK);
         ASSERT_EQ(graph_->AddFilter(mic.Get(), L"Audio Capture Source"), S_OK);
         ASSERT_EQ(graph_->AddFilter(audio.Get(), L"Audio Encoder Filter"), S_OK);
-        ASSERT_EQ(graph_->AddFilter(mux_.Get(), L"Mux Filter"), S_OK);
         Connect(camera.Get(), L"Preview", tee.Get(), L"Smart Tee Input pin");
-        Connect(tee.Get(), L"Smart Tee Capture pin", video.Get(), nullptr);
-        Connect(video.Get(), L"out0", mux_.Get(), L"Video In");
+        ConnectVideo(tee.Get(), L"Smart Tee Capture pin");
         Connect(mic.Get(), nullptr, audio.Get(), nullptr);
         Connect(audio.Get(), L"out0", mux_.Get(), L"Audio In");
-        ASSERT_EQ(graph_.As(&control_), S_OK);
-        ASSERT_EQ(graph_.As(&events_), S_OK);
+    }
+
+    // A scripted camera -> video encoder -> mux, without sound.
+    void BuildScripted(const std::wstring& file)
+    {
+        AddVideoToFile(file);
+        ComPtr<IBaseFilter> camera;
+        camera.Attach(new ScriptedCamera);
+        scripted_ = static_cast<ScriptedCamera*>(camera.Get());
+        ASSERT_EQ(graph_->AddFilter(camera.Get(), L"Video Capture Source"), S_OK);
+        ConnectVideo(camera.Get(), L"Preview");
     }
 
     // Moves the virtual clock on by `ms` from deadline to deadline; before
@@ -225,7 +323,9 @@ protected:
     ComPtr<ICaptureGraphBuilder2> builder_;
     ComPtr<IMediaControl> control_;
     ComPtr<IMediaEventEx> events_;
+    ComPtr<IBaseFilter> video_;
     ComPtr<IBaseFilter> mux_;
+    ScriptedCamera* scripted_ = nullptr;  // held by the graph
 };
 
 }  // namespace
@@ -291,6 +391,57 @@ TEST_F(CamcorderRecordingPeer, PausedTimeIsLeftOutAndTheFileIsWholeWhilePaused)
     Advance(1000);
     ASSERT_EQ(control_->Stop(), S_OK);
     EXPECT_NEAR(VideoSeconds(file), 2.0, 0.1);
+    EXPECT_EQ(lumtest::CommandOutput("ffmpeg -v error -i " + lumtest::ShellQuoted(file) + " -f null - 2>&1"), "");
+}
+
+// A busy sensor skips frames, so a frame can come several periods after the
+// one before it and the next one period after it. Each frame keeps the time
+// it was taken wherever the skips fall: before the last frame of a key
+// frame's group, before a key frame, before a pause.
+TEST_F(CamcorderRecordingPeer, EveryFrameKeepsItsTimeWhereverTheSensorSkips)
+{
+    BuildScripted(L"\\skips.3gp");
+    ASSERT_EQ(control_->Run(), S_OK);
+    // Periods since the frame before, at 15 a second. The encoder's groups
+    // are 15 frames (15, 30 and 45 are key frames) and start again after a
+    // pause, which is left out of the file: the frame before it lasts as long
+    // as the one before that took.
+    const std::map<int, int> late = {{14, 3}, {29, 2}, {45, 2}, {46, 2}, {47, 3}};
+    constexpr int kPausedBefore = 48;
+    constexpr int kPausePeriods = 30;
+    std::vector<std::int64_t> sentMs;
+    std::vector<std::int64_t> fileMs;
+    std::int64_t period = 0;
+    for (int frame = 0; frame < 56; ++frame) {
+        const auto it = late.find(frame);
+        const int step = frame == 0 ? 0 : it == late.end() ? 1 : it->second;
+        if (frame == kPausedBefore) {
+            ASSERT_EQ(scripted_->End(), S_OK);
+            period += kPausePeriods;
+        }
+        period += step;
+        const REFERENCE_TIME start = period * 10000000 / 15;
+        ASSERT_EQ(scripted_->Deliver(start, frame), S_OK) << frame;
+        sentMs.push_back(start / 10000);
+        fileMs.push_back(frame == 0 ? 0
+                         : frame == kPausedBefore
+                             ? 2 * fileMs.back() - fileMs[fileMs.size() - 2]
+                             : fileMs.back() + sentMs[frame] - sentMs[frame - 1]);
+    }
+    ASSERT_EQ(control_->Stop(), S_OK);
+    const fs::path file = root_.path() / "skips.3gp";
+    std::vector<double> times;
+    std::vector<int> keys;
+    std::istringstream lines(Probe(file, "packet=pts_time,flags", "-select_streams v"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(",K") != std::string::npos)
+            keys.push_back(static_cast<int>(times.size()));
+        times.push_back(std::atof(line.c_str()));
+    }
+    EXPECT_EQ(keys, (std::vector<int>{0, 15, 30, 45, kPausedBefore}));
+    ASSERT_EQ(times.size(), fileMs.size());
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i], static_cast<double>(fileMs[i]) / 1000, 0.0005) << "frame " << i;
     EXPECT_EQ(lumtest::CommandOutput("ffmpeg -v error -i " + lumtest::ShellQuoted(file) + " -f null - 2>&1"), "");
 }
 

@@ -2,12 +2,15 @@
 // 3GPP file written by libavformat through the platform's file calls (so a
 // full device volume fails the write as it would on the handset). Fragments
 // are cut before each key frame and whenever every input has ended, so the
-// file on disk is always whole up to its last fragment.
+// file on disk is always whole up to its last fragment. A fragment starts
+// where its track's last sample before it ends, so each video frame waits
+// for the next one to learn how long it lasts.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@ extern "C" {
 namespace {
 
 constexpr REFERENCE_TIME kUnits = 10000000;
+constexpr AVRational kUnitBase = {1, static_cast<int>(kUnits)};
 constexpr int kIoBuffer = 64 * 1024;
 // What a fragment adds beside its samples: box headers per track, and a
 // table entry per sample.
@@ -256,7 +260,7 @@ private:
         limitReached_ = false;
         pendingBytes_ = pendingSamples_ = 0;
         lastDts_[0] = lastDts_[1] = INT64_MIN;
-        lastStep_[0] = lastStep_[1] = 0;
+        videoStep_ = 0;
         return true;
     }
 
@@ -311,6 +315,7 @@ private:
     {
         if (!context_)
             return;
+        av_packet_free(&held_);
         if (context_->pb) {
             av_freep(&context_->pb->buffer);
             avio_context_free(&context_->pb);
@@ -350,7 +355,7 @@ private:
     {
         if (context_) {
             // A released file went whole to disk at its end of stream.
-            if (!failed_ && file_)
+            if (!failed_ && file_ && WriteHeld(std::nullopt))
                 av_write_trailer(context_);
             avio_flush(context_->pb);
             FreeContext();
@@ -410,48 +415,66 @@ private:
         const bool video = pin->Video();
         const int index = streamIndex_[video ? 0 : 1];
         const bool key = !video || IsIntraVop(data, size);
-        if (video && key && pendingSamples_ > 0 && !WriteFragment())
-            return Fail();
-        AVPacket* packet = av_packet_alloc();
-        if (!packet)
-            return Fail();
-        int r = av_new_packet(packet, size);
-        if (r == 0) {
-            std::memcpy(packet->data, data, static_cast<size_t>(size));
-            AVStream* stream = context_->streams[index];
-            int64_t ts = av_rescale_q(at, {1, static_cast<int>(kUnits)}, stream->time_base);
-            int64_t& last = lastDts_[video ? 0 : 1];
-            if (last != INT64_MIN && ts <= last)
-                ts = last + 1;
-            // A frame lasts as long as the one before it took: the rate the
-            // camera runs at, which the encoder's nominal rate may not be. A
-            // fragment's last frame sets where the next fragment starts.
-            int64_t& step = lastStep_[video ? 0 : 1];
-            if (video && last != INT64_MIN)
-                step = ts - last;
-            last = ts;
-            packet->pts = packet->dts = ts;
-            packet->duration = video && step > 0 ? step
-                                                 : av_rescale_q(std::max<REFERENCE_TIME>(end - start, 0),
-                                                                {1, static_cast<int>(kUnits)}, stream->time_base);
-            packet->stream_index = index;
-            if (key)
-                packet->flags |= AV_PKT_FLAG_KEY;
-            r = av_write_frame(context_, packet);
+        AVStream* stream = context_->streams[index];
+        int64_t ts = av_rescale_q(at, kUnitBase, stream->time_base);
+        int64_t& last = lastDts_[video ? 0 : 1];
+        if (last != INT64_MIN && ts <= last)
+            ts = last + 1;
+        if (video) {
+            // The frame before lasts until this one; a key frame starts a fragment.
+            if (!WriteHeld(ts) || (key && pendingSamples_ > 0 && !WriteFragment()))
+                return Fail();
+            if (last != INT64_MIN)
+                videoStep_ = ts - last;
         }
-        av_packet_free(&packet);
-        if (r < 0 || WriteFailed())
+        last = ts;
+        AVPacket* packet = av_packet_alloc();
+        if (!packet || av_new_packet(packet, size) < 0) {
+            av_packet_free(&packet);
             return Fail();
+        }
+        std::memcpy(packet->data, data, static_cast<size_t>(size));
+        packet->pts = packet->dts = ts;
+        packet->duration = av_rescale_q(std::max<REFERENCE_TIME>(end - start, 0), kUnitBase, stream->time_base);
+        packet->stream_index = index;
+        if (key)
+            packet->flags |= AV_PKT_FLAG_KEY;
         pendingBytes_ += size;
         ++pendingSamples_;
-        return 0;
+        if (video) {
+            held_ = packet;
+            heldStart_ = start;
+            return 0;
+        }
+        const int r = av_write_frame(context_, packet);
+        av_packet_free(&packet);
+        return r < 0 || WriteFailed() ? Fail() : 0;
+    }
+
+    // The held video frame goes to the muxer, lasting until `next`. With no
+    // next frame yet it lasts as long as the one before it took (the rate the
+    // camera runs at, which the encoder's nominal rate may not be), and a
+    // resume goes on from its end.
+    bool WriteHeld(std::optional<int64_t> next)
+    {
+        if (!held_)
+            return true;
+        AVStream* stream = context_->streams[streamIndex_[0]];
+        if (next)
+            held_->duration = *next - held_->dts;
+        else if (videoStep_ > 0)
+            held_->duration = videoStep_;
+        lastEnd_ = std::max(lastEnd_, heldStart_ + av_rescale_q(held_->duration, stream->time_base, kUnitBase));
+        const int r = av_write_frame(context_, held_);
+        av_packet_free(&held_);
+        return r >= 0 && !WriteFailed();
     }
 
     // The samples held so far go to disk as one fragment.
     bool WriteFragment()
     {
         pendingBytes_ = pendingSamples_ = 0;
-        if (av_write_frame(context_, nullptr) < 0)
+        if (!WriteHeld(std::nullopt) || av_write_frame(context_, nullptr) < 0)
             return false;
         avio_flush(context_->pb);
         return !WriteFailed();
@@ -478,7 +501,9 @@ private:
     AVFormatContext* context_ = nullptr;
     int streamIndex_[2] = {0, 0};
     int64_t lastDts_[2] = {INT64_MIN, INT64_MIN};
-    int64_t lastStep_[2] = {0, 0};
+    int64_t videoStep_ = 0;  // the last video frame's distance from the one before
+    AVPacket* held_ = nullptr;  // the last video frame, until the next one comes
+    REFERENCE_TIME heldStart_ = 0;
     REFERENCE_TIME origin_ = -1;
     REFERENCE_TIME gap_ = 0;
     REFERENCE_TIME lastEnd_ = 0;
