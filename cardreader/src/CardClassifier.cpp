@@ -37,7 +37,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     const int name = NameByHeight(card, k);
     LogoAsCompany(card, k, name, byDomain);
     NamesAsFirm(card, name);
-    LogoOverTwoLines(card);
+    LogoInPieces(card);
     CompanyCompletedByHost(card);
     TradeLinesAsTitles(card, k);
     MendNameWordsByCardWords(card.fields);

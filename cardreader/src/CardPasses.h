@@ -139,7 +139,11 @@ void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::strin
 
 // A logo's letters are at least this much taller than the card's median line's.
 inline constexpr double kLogoOverMedian = 1.6;
+// Of as many lines in the logo's type as in the body's, the body's.
 int MedianTextHeight(const CardReading& card);
+// The type of the card's lines of words, other than these: numbers in far
+// larger type and specks of a picture behind the print would raise it.
+int BodyTextHeight(const CardReading& card, const std::vector<std::size_t>& apart);
 
 // A person's name, Western or Korean and Chinese; two or three persons'
 // names joined ("Guilherme e Esteves", "Smith & Jones").
@@ -149,6 +153,9 @@ bool JoinsTwoNames(const std::vector<Word>& words);
 // person's name holds: one begun in a small letter, or one of two letters
 // or more without a vowel read unsurely ("tag", "TES uma", "WA SN").
 bool Specks(const std::vector<Word>& words);
+// A line holding a word of a sentence ("para", "of", "em"): no person's
+// name, and on a plate a tagline, not the firm's name.
+bool HasSentenceWord(const std::vector<Word>& words);
 // A line holding a word of goods or services ("Peças", "Restaurant") of the
 // card's languages or any other the reader knows, with its accents or
 // without: no person's name, nor a firm's on its own.
@@ -170,19 +177,20 @@ int NameByHeight(CardReading& card, const CardKeywords& k);
 // the logo's (a dealer's line), which become titles; read however unsurely
 // where it spells part of the card's own host ("RIO" of
 // liderfriorefrigeracao). With no company line at all, also the one such
-// line printed light on a dark plate, unless the card's own host spells
-// nothing of it.
+// line printed light on a dark plate and holding no sentence's word, unless
+// the card's own host spells nothing of it.
 void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain);
 
 // 10. With no company otherwise, two persons' names in the logo's type
 // name their firm ("Smith & Jones").
 void NamesAsFirm(CardReading& card, int name);
 
-// 10b. A logo printed over two lines is one company: the one short line of
-// letters in like type right above or under the company's logo goes with
-// it, in reading order ("Esteves" over "EsthetiCar"). Runs after the
-// passes that hold a field's index.
-void LogoOverTwoLines(CardReading& card);
+// 10b. A logo printed in pieces is one company: the pieces of its row in
+// like type a word's space apart ("AUTO" | "SOCORRO"), then the one short
+// line of letters in like type right above or under it, go with it in
+// reading order ("Esteves" over "EsthetiCar"). Runs after the passes that
+// hold a field's index.
+void LogoInPieces(CardReading& card);
 
 // 10c. The company completed by the card's own host: a word read beside or
 // under it, in like type, that spells the rest of the host after the

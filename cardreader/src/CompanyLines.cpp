@@ -9,6 +9,7 @@
 #include <optional>
 #include <ranges>
 #include <span>
+#include <utility>
 
 namespace plat::ocr::card {
 namespace {
@@ -30,6 +31,11 @@ constexpr double kLogoOverLegalForm = 2.0;
 constexpr double kLikeLogoType = 1.25;
 constexpr double kMinLogoRowApart = 0.5;
 constexpr double kMaxLogoRowApart = 1.8;
+// A piece of the logo's own row: this near across, and a word's space at
+// most from it along the row (or over it a little), in its letter heights.
+constexpr double kSameLogoRow = 0.5;
+constexpr double kMaxLogoWordSpace = 1.0;
+constexpr double kMaxLogoPiecesOver = 0.5;
 // A line and a domain of which one begins the other this far ("LIDER FRIO",
 // "liderfriorefrigeracao") spell one company.
 constexpr std::size_t kMinDomainPrefix = 5;
@@ -393,12 +399,33 @@ std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields) {
     return hosts;
 }
 
+namespace {
+
+int LowerMedian(std::vector<int> heights) {
+    if (heights.empty()) return 0;
+    const auto middle = heights.begin() + static_cast<std::ptrdiff_t>((heights.size() - 1) / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return *middle;
+}
+
+}  // namespace
+
 int MedianTextHeight(const CardReading& card) {
     std::vector<int> heights;
     for (const Line* line : card.lineOf) heights.push_back(line->textHeight);
-    if (heights.empty()) return 0;
-    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
-    return heights[heights.size() / 2];
+    return LowerMedian(std::move(heights));
+}
+
+int BodyTextHeight(const CardReading& card, const std::vector<std::size_t>& apart) {
+    std::vector<int> heights;
+    for (std::size_t i = 0; i < card.fields.size(); ++i) {
+        const CardKind kind = card.fields[i].kind;
+        if (kind != kCardTelephone && kind != kCardFax && kind != kCardMobile && !NoPrint(card, i) &&
+            std::find(apart.begin(), apart.end(), i) == apart.end()) {
+            heights.push_back(card.lineOf[i]->textHeight);
+        }
+    }
+    return LowerMedian(std::move(heights));
 }
 
 // "Eletrônica ADACHI Ltda. a": the legal form ends the company's name.
@@ -503,8 +530,8 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
         if (logo < 0 || heights[i] > heights[static_cast<std::size_t>(logo)]) logo = static_cast<int>(i);
     }
     // Or, with no company line at all, the one such line printed light on a
-    // dark plate and naming no trade, in type no smaller than most lines':
-    // smaller, it is a speck.
+    // dark plate and naming no trade nor speaking a sentence (a tagline), in
+    // type no smaller than most lines': smaller, it is a speck.
     // Specks read on the plate leave which line is its print untold.
     const int formHeight = byForm.empty() ? 0 : std::ranges::max(byForm | std::views::transform([&](std::size_t i) { return heights[i]; }));
     if (logo >= 0 && heights[static_cast<std::size_t>(logo)] < kLogoOverLegalForm * formHeight) return;
@@ -519,6 +546,7 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
         }
         const auto at = static_cast<std::size_t>(logo);
         if (logo >= 0 && (heights[at] < median || NoPrint(card, at) || HoldsTradeWord(fields[at].words, k) ||
+                          HasSentenceWord(fields[at].words) ||
                           (!hosts.empty() && !sharesHost(at)))) {
             logo = -1;
         }
@@ -535,15 +563,60 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     fields[static_cast<std::size_t>(logo)].kind = kCardCompany;
 }
 
-void LogoOverTwoLines(CardReading& card) {
+namespace {
+
+bool LogoWords(const std::vector<Word>& words) {
+    return words.size() <= kMaxLogoWords && std::all_of(words.begin(), words.end(), WordmarkWord);
+}
+
+// The pieces of the logo's row at `c` ("AUTO" | "SOCORRO"), of a wordmark's
+// letters in like type a word's space apart, join it in reading order; the
+// logo's index after.
+std::size_t JoinLogoRow(CardReading& card, std::size_t c) {
     std::vector<CardField>& fields = card.fields;
-    auto logoWords = [&](std::size_t i) {
-        return fields[i].words.size() <= kMaxLogoWords && std::all_of(fields[i].words.begin(), fields[i].words.end(), WordmarkWord);
-    };
+    const Line& logo = *card.lineOf[c];
+    double start = PlaceOf(logo).start, end = PlaceOf(logo).end;
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < fields.size() && !joined; ++i) {
+            const Line& line = *card.lineOf[i];
+            const Place p = PlaceOf(line);
+            const double high = std::max(line.textHeight, logo.textHeight);
+            const double low = std::max(1, std::min(line.textHeight, logo.textHeight));
+            const bool after = p.Middle() > (start + end) / 2;
+            const double gap = after ? p.start - end : start - p.end;
+            if (i == c || fields[i].kind != kCardUnknown || !LogoWords(fields[i].words) ||
+                fields[c].words.size() + fields[i].words.size() > kMaxLogoWords || high > kLikeLogoType * low ||
+                std::fabs(line.across - logo.across) >= kSameLogoRow * high || gap > kMaxLogoWordSpace * high ||
+                gap < -kMaxLogoPiecesOver * high) {
+                continue;
+            }
+            std::vector<Word>& mine = fields[c].words;
+            const std::vector<Word>& piece = fields[i].words;
+            mine.insert(after ? mine.end() : mine.begin(), piece.begin(), piece.end());
+            start = std::min(start, p.start);
+            end = std::max(end, p.end);
+            fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i));
+            card.lineOf.erase(card.lineOf.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < c) --c;
+            joined = true;
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+void LogoInPieces(CardReading& card) {
+    std::vector<CardField>& fields = card.fields;
+    auto logoWords = [&](std::size_t i) { return LogoWords(fields[i].words); };
     const int median = MedianTextHeight(card);
     for (std::size_t c = 0; c < fields.size(); ++c) {
+        if (fields[c].kind != kCardCompany || !logoWords(c) || card.lineOf[c]->textHeight < kLogoOverMedian * median) {
+            continue;
+        }
+        c = JoinLogoRow(card, c);
         const Line& logo = *card.lineOf[c];
-        if (fields[c].kind != kCardCompany || !logoWords(c) || logo.textHeight < kLogoOverMedian * median) continue;
         const Place at = PlaceOf(logo);
         auto rowApart = [&](const Line& line) {
             const double high = std::max(line.textHeight, logo.textHeight);
@@ -620,22 +693,8 @@ void NamesAsFirm(CardReading& card, int name) {
     if (name < 0 || card.Has(kCardCompany)) return;
     CardField& f = card.fields[static_cast<std::size_t>(name)];
     const int height = card.lineOf[static_cast<std::size_t>(name)]->textHeight;
-    // The card's type is that of its lines of words: numbers in far larger
-    // type and specks of a picture behind the print would raise it.
-    std::vector<int> heights;
-    for (std::size_t i = 0; i < card.fields.size(); ++i) {
-        const CardKind kind = card.fields[i].kind;
-        if (kind != kCardTelephone && kind != kCardFax && kind != kCardMobile && !NoPrint(card, i)) {
-            heights.push_back(card.lineOf[i]->textHeight);
-        }
-    }
-    // Of as many lines in the logo's type as in the body's, the body's.
-    if (heights.empty()) return;
-    const auto body = heights.begin() + static_cast<std::ptrdiff_t>((heights.size() - 1) / 2);
-    std::nth_element(heights.begin(), body, heights.end());
-    if (JoinsTwoNames(f.words) && height >= kLogoOverMedian * *body) {
-        f.kind = kCardCompany;
-    }
+    const int body = BodyTextHeight(card, {});
+    if (body > 0 && JoinsTwoNames(f.words) && height >= kLogoOverMedian * body) f.kind = kCardCompany;
 }
 
 }  // namespace plat::ocr::card

@@ -61,15 +61,17 @@ bool IsIn(const std::u32string& bare, std::span<const std::u32string_view> list)
     return std::find(list.begin(), list.end(), bare) != list.end();
 }
 
-bool HasSentenceWord(const std::vector<Word>& words) {
-    return std::any_of(words.begin(), words.end(), [](const Word& w) { return IsIn(Bare(w.text), kSentenceWords); });
-}
-
 bool SmallLatin(char32_t c) { return c >= 'a' && c <= 'z'; }
 bool LatinLetter(char32_t c) { return SmallLatin(Lower(c)); }
 bool Vowel(char32_t c) {
     const char32_t l = Lower(c);
     return l == 'a' || l == 'e' || l == 'i' || l == 'o' || l == 'u' || l == 'y';
+}
+
+// A capital and a stop: a person's initial ("R. OLIVEIRA", "John E. Smith").
+bool Initial(const Word& w) {
+    const std::u32string u = Decode(w.text);
+    return u.size() == 2 && IsUpperLetter(u[0]) && u[1] == '.';
 }
 
 // "quinaldo M. Righetti Jr.": a name whose first letters the recogniser
@@ -81,11 +83,7 @@ bool NameLostItsInitial(const std::vector<Word>& words) {
         return false;
     }
     const std::vector<Word> rest(words.begin() + 1, words.end());
-    const bool initial = std::any_of(rest.begin(), rest.end() - 1, [](const Word& w) {
-        const std::u32string u = Decode(w.text);
-        return u.size() == 2 && IsUpperLetter(u[0]) && u[1] == '.';
-    });
-    return initial && LooksLikeName(rest);
+    return std::any_of(rest.begin(), rest.end() - 1, Initial) && LooksLikeName(rest);
 }
 
 // A line right under one holding a sentence's words, in like type: the
@@ -215,18 +213,11 @@ bool NamesDays(const std::vector<Word>& words, const CardKeywords& k) {
     return WordsOfAnyLanguage(words, k.dayWords, EveryLanguage().dayWords) >= 2;
 }
 
-// The median height of the lines other than these.
-int BodyHeight(const CardReading& card, const std::vector<std::size_t>& apart) {
-    std::vector<int> heights;
-    for (std::size_t i = 0; i < card.lineOf.size(); ++i) {
-        if (std::find(apart.begin(), apart.end(), i) == apart.end()) heights.push_back(card.lineOf[i]->textHeight);
-    }
-    if (heights.empty()) return 0;
-    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
-    return heights[heights.size() / 2];
-}
-
 }  // namespace
+
+bool HasSentenceWord(const std::vector<Word>& words) {
+    return std::any_of(words.begin(), words.end(), [](const Word& w) { return IsIn(Bare(w.text), kSentenceWords); });
+}
 
 bool HoldsTradeWord(const std::vector<Word>& words, const CardKeywords& k) {
     return WordsOfAnyLanguage(words, k.tradeWords, EveryLanguage().tradeWords) > 0;
@@ -283,8 +274,9 @@ bool JoinsTwoNames(const std::vector<Word>& words) {
 
 // The tallest line shaped as a person's name and not as a trade, before
 // lines with a trade's word ("Manutenção de Impressoras"; a name may be
-// "Mônica Souza"); but not a wordmark in far the largest type over a name
-// in ordinary type.
+// "Mônica Souza"); but not a wordmark in the logo's type over a name set
+// larger than the body's, when that is in far smaller type or holds an
+// initial the wordmark lacks.
 int NameByHeight(CardReading& card, const CardKeywords& k) {
     std::vector<CardField>& fields = card.fields;
     std::vector<std::size_t> candidates;
@@ -304,10 +296,18 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
         return tradeWord(a) != tradeWord(b) ? tradeWord(b) : height(a) > height(b);
     });
     std::size_t best = candidates[0];
-    if (candidates.size() > 1 && height(best) >= kLogoOverMedian * MedianTextHeight(card) &&
-        height(best) >= kLogoOverOtherName * height(candidates[1]) &&
-        height(candidates[1]) >= kNameOverBody * BodyHeight(card, candidates)) {
-        best = candidates[1];
+    auto initialled = [&](std::size_t i) { return std::any_of(fields[i].words.begin(), fields[i].words.end(), Initial); };
+    if (height(best) >= kLogoOverMedian * MedianTextHeight(card)) {
+        const int body = BodyTextHeight(card, candidates);
+        for (std::size_t j = 1; j < candidates.size(); ++j) {
+            const std::size_t other = candidates[j];
+            const bool person = initialled(other) && !initialled(best);
+            if (height(other) >= kNameOverBody * body &&
+                (person || (j == 1 && height(best) >= kLogoOverOtherName * height(other)))) {
+                best = other;
+                break;
+            }
+        }
     }
     fields[best].kind = kCardName;
     return static_cast<int>(best);

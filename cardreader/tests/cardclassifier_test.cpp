@@ -668,7 +668,8 @@ TEST(CardClassifier, LogoEmblemReadAsSigns) {
 }
 
 // Without a company otherwise, the one short line of letters printed light on
-// a dark plate is the company's logo; two such lines tell nothing.
+// a dark plate is the company's logo, unless it names a trade or speaks a
+// sentence; two such lines tell nothing.
 TEST(CardClassifier, CompanyOnALogoPlate) {
     const struct {
         std::vector<std::string> texts;
@@ -686,6 +687,8 @@ TEST(CardClassifier, CompanyOnALogoPlate) {
         // A trade's line ("Hydraulic repairs") on the plate names no firm.
         {{"Diregao Hidraulica", "Dr. Karen Carter", "Software Developer", "T (561) 723-3642"}, {true}, kCardTitle},
         {{"Hydraulic Repairs", "Dr. Karen Carter", "Software Developer", "T (561) 723-3642"}, {true}, kCardTitle},
+        // Nor a sentence's, however short: a tagline.
+        {{"Quality for Less", "Dr. Karen Carter", "Software Developer", "T (561) 723-3642"}, {true}, kCardTitle},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines = Lines(c.texts, {24, 30});
@@ -802,6 +805,19 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
          {kCardCompany, kCardName, kCardUnknown, kCardUnknown, kCardUnknown, kCardUnknown, kCardMobile, kCardMobile}},
         {"por", {"AUTO SOCORRO", "Aceitamos os cartões", "Cel. 9.4000-4561", "11 9.8697-6934"}, {64, 15, 28, 26},
          {kCardName, kCardUnknown, kCardMobile, kCardMobile}},
+        // The body's type is its lines of words': numbers in larger type
+        // and an emblem read as a line do not raise it.
+        {"por", {"AUTO SOCORRO", "R. OLIVEIRA", "Aceitamos os cartões", "MasterCard", "CABAL", "Nextel 9.4000-4561",
+                 "11 9.8697-6934", "ID. 35*65*43262", "O © = | o TE E | eloa"},
+         {64, 31, 15, 11, 8, 28, 26, 28, 56},
+         {kCardCompany, kCardName, kCardUnknown, kCardUnknown, kCardUnknown, kCardMobile, kCardMobile, kCardUnknown,
+          kCardUnknown}},
+        // An initial tells the person's name under a wordmark in type less
+        // than twice as large; without one the wordmark stays the name.
+        {"por", {"AUTO SOCORRO", "R. OLIVEIRA", "Aceitamos os cartões", "Visa", "Cel. 9.4000-4561"}, {56, 34, 15, 14, 16},
+         {kCardCompany, kCardName, kCardUnknown, kCardUnknown, kCardMobile}},
+        {"por", {"AUTO SOCORRO", "Ana Souza", "Aceitamos os cartões", "Visa", "Cel. 9.4000-4561"}, {56, 34, 15, 14, 16},
+         {kCardName, kCardUnknown, kCardUnknown, kCardUnknown, kCardMobile}},
         // The other in the body's type: a title misread, not a name.
         {"eng", {"Oliver Mercer", "Financial Anatyst", "103 Mill Avenue", "T: (317) 247-3727"}, {32, 16, 16, 16},
          {kCardName, kCardUnknown, kCardAddress, kCardTelephone}},
@@ -939,17 +955,52 @@ TEST(CardClassifier, LogoOverTwoLines) {
         {{"Esteves", 0, 400, 42}, "EsthetiCar"},
     };
     for (const auto& c : cases) {
+        // A card of four lines, two of them the logo's, has the body's type
+        // too.
+        for (const bool number : {true, false}) {
+            std::vector<Printed> printed = {c.first,
+                                            {"EsthetiCar", 2, 10, 48},
+                                            {"ESTÉTICA AUTOMOTIVA", 4, 10, 19},
+                                            {"Guilherme e Esteves", 6, 10, 26}};
+            if (number) printed.push_back({"Cel. 11 99884-8929", 8, 10, 18});
+            std::string company;
+            for (const CardField& f : ClassifyCard(PrintedLines(printed), BuiltinKeywords("por"))) {
+                if (f.kind == kCardCompany) company = f.Text();
+            }
+            EXPECT_EQ(c.company, company) << c.first.text << " at " << c.first.row << ", " << c.first.start << ", "
+                                          << c.first.height << (number ? "" : ", no number");
+        }
+    }
+}
+
+// A logo the recogniser read in pieces along its row is one company, in
+// reading order: not a piece set far along the row, in other type, or one
+// of other marks than a wordmark's.
+TEST(CardClassifier, LogoInPiecesAlongItsRow) {
+    const struct {
+        Printed first, second;
+        const char* company;
+    } cases[] = {
+        {{"AUTO", 0, 10, 64}, {"SOCORRO", 0.3, 90, 62}, "AUTO SOCORRO"},
+        {{"AUTO", 0, 10, 62}, {"SOCORRO", 0.3, 70, 66}, "AUTO SOCORRO"},
+        {{"AUTO", 0, 10, 64}, {"SOCORRO", 0.3, 300, 62}, "AUTO"},
+        {{"AUTO", 0, 10, 64}, {"SOCORRO", 0.3, 90, 40}, "AUTO"},
+        {{"AUTO", 0, 10, 64}, {"SOCORRO)", 0.3, 90, 62}, "AUTO"},
+    };
+    for (const auto& c : cases) {
         const std::vector<Line> lines = PrintedLines({c.first,
-                                                      {"EsthetiCar", 2, 10, 48},
-                                                      {"ESTÉTICA AUTOMOTIVA", 4, 10, 19},
-                                                      {"Guilherme e Esteves", 6, 10, 26},
-                                                      {"Cel. 11 99884-8929", 8, 10, 18}});
-        std::string company;
+                                                      c.second,
+                                                      {"R. OLIVEIRA", 3, 10, 31},
+                                                      {"Aceitamos os cartões", 5, 10, 15},
+                                                      {"Cel. 9.4000-4561", 7, 10, 28},
+                                                      {"11 9.8697-6934", 8, 10, 26}});
+        std::string company, name;
         for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"))) {
             if (f.kind == kCardCompany) company = f.Text();
+            if (f.kind == kCardName) name = f.Text();
         }
-        EXPECT_EQ(c.company, company) << c.first.text << " at " << c.first.row << ", " << c.first.start << ", "
-                                      << c.first.height;
+        EXPECT_EQ(c.company, company) << c.second.text << " at " << c.second.start << ", " << c.second.height;
+        EXPECT_EQ("R. OLIVEIRA", name) << c.second.text << " at " << c.second.start << ", " << c.second.height;
     }
 }
 
