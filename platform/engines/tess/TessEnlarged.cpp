@@ -46,13 +46,25 @@ struct Axis {
     int stride;  // from one line to the next
 };
 
-bool SameLine(const Grey& g, const Axis& axis, int a, int b) {
-    const std::uint8_t* pa = g.px.data() + static_cast<std::size_t>(a) * axis.stride;
-    const std::uint8_t* pb = g.px.data() + static_cast<std::size_t>(b) * axis.stride;
-    for (int i = 0; i < axis.length; ++i) {
-        if (pa[static_cast<std::size_t>(i) * axis.step] != pb[static_cast<std::size_t>(i) * axis.step]) return false;
+// Per line of the axis, whether it is the same as the line before it (the
+// first is not). Rows are compared whole; columns (side by side, a row
+// holding a pixel of each) a row at a time across the picture, as the
+// pixels lie, not each column down the picture.
+std::vector<std::uint8_t> SameAsBefore(const Grey& g, const Axis& axis) {
+    std::vector<std::uint8_t> same(static_cast<std::size_t>(axis.count), 0);
+    if (axis.step == 1) {
+        for (int line = 1; line < axis.count; ++line) {
+            const std::uint8_t* p = g.px.data() + static_cast<std::size_t>(line) * axis.stride;
+            same[static_cast<std::size_t>(line)] = std::memcmp(p, p - axis.stride, static_cast<std::size_t>(axis.length)) == 0;
+        }
+        return same;
     }
-    return true;
+    std::fill(same.begin() + (axis.count > 0), same.end(), 1);
+    for (int i = 0; i < axis.length; ++i) {
+        const std::uint8_t* p = g.px.data() + static_cast<std::size_t>(i) * axis.step;
+        for (int line = 1; line < axis.count; ++line) same[static_cast<std::size_t>(line)] &= p[line] == p[line - 1];
+    }
+    return same;
 }
 
 // Where each line of an axis is taken from: between the middles of the runs
@@ -64,8 +76,9 @@ struct Blend {
 
 std::vector<Blend> BlendsAlong(const Grey& g, const Axis& axis) {
     std::vector<int> runStart{0};
+    const std::vector<std::uint8_t> same = SameAsBefore(g, axis);
     for (int line = 1; line < axis.count; ++line) {
-        if (!SameLine(g, axis, line - 1, line)) runStart.push_back(line);
+        if (!same[static_cast<std::size_t>(line)]) runStart.push_back(line);
     }
     runStart.push_back(axis.count);
     const std::size_t runs = runStart.size() - 1;

@@ -664,6 +664,7 @@ void Unslant(Strip& strip, double slant) {
     w.cy += w.ay * slant * middle;
 }
 
+LUM_ALSO_AVX2
 void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& letters,
                 const std::vector<Component>& marks) {
     const double c = std::cos(strip.angle), s = std::sin(strip.angle);

@@ -9,6 +9,7 @@
 
 namespace plat::ocr::tess {
 
+LUM_ALSO_AVX2
 void MarksBothWays(const Grey& g, int window, std::vector<std::uint8_t>* dark, std::vector<std::uint8_t>* light) {
     const int w = g.width, h = g.height, r = window / 2;
     if (dark) dark->assign(static_cast<std::size_t>(w) * h, 0);

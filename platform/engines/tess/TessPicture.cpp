@@ -95,6 +95,7 @@ Warp MakeStrip(double ox, double oy, double radians, double scale, int width, in
     return w;
 }
 
+LUM_ALSO_AVX2
 Grey Apply(const Grey& src, const Warp& w) {
     Grey dst;
     dst.width = w.dstWidth;

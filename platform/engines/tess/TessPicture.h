@@ -13,6 +13,15 @@
 #include <string_view>
 #include <vector>
 
+// A pixel loop built twice, for the base processor and for AVX2, the one to
+// run chosen as the library loads: the same pixels, twice as many a step.
+// Only for a loop that keeps its callees inlined in both.
+#if defined(__x86_64__)
+#define LUM_ALSO_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define LUM_ALSO_AVX2
+#endif
+
 namespace plat::ocr::tess {
 
 inline constexpr double kPi = 3.14159265358979323846;
