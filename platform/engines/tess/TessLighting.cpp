@@ -131,6 +131,7 @@ Grey Sharpened(const Grey& g, double amount, int radius) {
 namespace {
 
 // Separable Gaussian blur of a float plane, edges repeated.
+LUM_ALSO_AVX2
 void GaussianBlur(const std::vector<float>& in, std::vector<float>& out, int w, int h,
                   const std::vector<float>& kernel, std::vector<float>& row) {
     const int r = static_cast<int>(kernel.size()) / 2;
