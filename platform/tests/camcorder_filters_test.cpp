@@ -301,6 +301,18 @@ protected:
     {
         return std::atof(Probe(file, "stream=duration", "-select_streams v").c_str());
     }
+    // The video frames' times in seconds, and which are key frames.
+    static std::vector<double> VideoTimes(const fs::path& file, std::vector<int>* keys = nullptr)
+    {
+        std::vector<double> times;
+        std::istringstream lines(Probe(file, "packet=pts_time,flags", "-select_streams v"));
+        for (std::string line; std::getline(lines, line);) {
+            if (keys && line.find(",K") != std::string::npos)
+                keys->push_back(static_cast<int>(times.size()));
+            times.push_back(std::atof(line.c_str()));
+        }
+        return times;
+    }
     static size_t Count(const std::vector<long>& codes, long code)
     {
         return static_cast<size_t>(std::count(codes.begin(), codes.end(), code));
@@ -430,18 +442,37 @@ TEST_F(CamcorderRecordingPeer, EveryFrameKeepsItsTimeWhereverTheSensorSkips)
     }
     ASSERT_EQ(control_->Stop(), S_OK);
     const fs::path file = root_.path() / "skips.3gp";
-    std::vector<double> times;
     std::vector<int> keys;
-    std::istringstream lines(Probe(file, "packet=pts_time,flags", "-select_streams v"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(",K") != std::string::npos)
-            keys.push_back(static_cast<int>(times.size()));
-        times.push_back(std::atof(line.c_str()));
-    }
+    const std::vector<double> times = VideoTimes(file, &keys);
     EXPECT_EQ(keys, (std::vector<int>{0, 15, 30, 45, kPausedBefore}));
     ASSERT_EQ(times.size(), fileMs.size());
     for (size_t i = 0; i < times.size(); ++i)
         EXPECT_NEAR(times[i], static_cast<double>(fileMs[i]) / 1000, 0.0005) << "frame " << i;
+    EXPECT_EQ(lumtest::CommandOutput("ffmpeg -v error -i " + lumtest::ShellQuoted(file) + " -f null - 2>&1"), "");
+}
+
+// Sound that reaches the file before the first frame (a sensor late to start)
+// does not time the video: the video starts with its first frame, a key
+// frame, and every frame follows the one before by the sensor's period.
+TEST_F(CamcorderRecordingPeer, SoundBeforeTheFirstFrameLeavesTheVideoOnItsRhythm)
+{
+    Build(L"\\late.3gp");
+    REFERENCE_TIME never = MAXLONGLONG;
+    ASSERT_EQ(builder_->ControlStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, nullptr, nullptr, nullptr, 1, 2), S_OK);
+    ASSERT_EQ(control_->Run(), S_OK);
+    Advance(517);
+    ASSERT_EQ(builder_->ControlStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, nullptr, nullptr, &never, 3, 4), S_OK);
+    Advance(1500);
+    ASSERT_EQ(control_->Stop(), S_OK);
+    const fs::path file = root_.path() / "late.3gp";
+    std::vector<int> keys;
+    const std::vector<double> times = VideoTimes(file, &keys);
+    ASSERT_GT(times.size(), 15u);
+    EXPECT_EQ(keys.front(), 0);
+    EXPECT_EQ(times.front(), 0.0);
+    // The virtual clock lets the sensor skip nothing.
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times[i - 1], 1.0 / 15, 0.002) << "frame " << i << " at " << times[i];
     EXPECT_EQ(lumtest::CommandOutput("ffmpeg -v error -i " + lumtest::ShellQuoted(file) + " -f null - 2>&1"), "");
 }
 

@@ -251,7 +251,7 @@ private:
         av_dict_free(&options);
         if (r < 0)
             return AbandonOpen();
-        origin_ = -1;
+        origin_[0] = origin_[1] = -1;
         gap_ = 0;
         lastEnd_ = 0;
         paused_ = false;
@@ -396,9 +396,14 @@ private:
             gap_ += std::max<REFERENCE_TIME>(0, start - lastEnd_);
             paused_ = false;
         }
-        if (origin_ < 0)
-            origin_ = start;
-        const REFERENCE_TIME at = start - gap_ - origin_;
+        // Each track starts at its own first sample, as the file places it
+        // (no edit list in a fragmented file): a video track timed from a
+        // sound that came first would start on a frame moved to 0, off the
+        // rhythm of the rest, or on a key frame dropped as too early.
+        REFERENCE_TIME& origin = origin_[pin->Video() ? 0 : 1];
+        if (origin < 0)
+            origin = start - gap_;
+        const REFERENCE_TIME at = start - gap_ - origin;
         lastEnd_ = std::max(lastEnd_, end);
         BYTE* data = nullptr;
         sample->GetPointer(&data);
@@ -504,7 +509,7 @@ private:
     int64_t videoStep_ = 0;  // the last video frame's distance from the one before
     AVPacket* held_ = nullptr;  // the last video frame, until the next one comes
     REFERENCE_TIME heldStart_ = 0;
-    REFERENCE_TIME origin_ = -1;
+    REFERENCE_TIME origin_[2] = {-1, -1};  // video, sound
     REFERENCE_TIME gap_ = 0;
     REFERENCE_TIME lastEnd_ = 0;
     bool paused_ = false;
