@@ -47,8 +47,8 @@ constexpr int kUnsureLine = 50;
 constexpr std::size_t kMaxLoneSpeckLetters = 3;
 constexpr int kSureLoneWord = 75;
 constexpr int kBelowCard = 15;
-// A line right under a sentence in like type, this much taller or smaller
-// at most and this far below it, goes on with the sentence.
+// Like type: this much taller or smaller at most. A line right under a
+// sentence in like type, this far below it, goes on with the sentence.
 constexpr double kSameType = 1.15;
 // A label's word of this many letters at least in a line of this many words.
 constexpr std::size_t kMinLabelLetters = 3;
@@ -276,7 +276,8 @@ bool JoinsTwoNames(const std::vector<Word>& words) {
 // lines with a trade's word ("Manutenção de Impressoras"; a name may be
 // "Mônica Souza"); but not a wordmark in the logo's type over a name set
 // larger than the body's, when that is in far smaller type or holds an
-// initial the wordmark lacks.
+// initial the wordmark lacks, nor a line without an initial over one in
+// like type with one.
 int NameByHeight(CardReading& card, const CardKeywords& k) {
     std::vector<CardField>& fields = card.fields;
     std::vector<std::size_t> candidates;
@@ -308,6 +309,14 @@ int NameByHeight(CardReading& card, const CardKeywords& k) {
                 break;
             }
         }
+    }
+    // In like type an initial tells a person's name from two words of a
+    // firm's or a picture's.
+    if (!initialled(best)) {
+        const auto person = std::find_if(candidates.begin(), candidates.end(), [&](std::size_t i) {
+            return initialled(i) && !tradeWord(i) && kSameType * height(i) >= height(best);
+        });
+        if (person != candidates.end()) best = *person;
     }
     fields[best].kind = kCardName;
     return static_cast<int>(best);

@@ -798,6 +798,10 @@ TEST(CardClassifier, NamesAgainstTradeLines) {
         {"por", {"Capital de São Paulo", "quinaldo Righetti Jr.", "Escrevente"}, {11, 13, 11},
          {kCardName, kCardUnknown, kCardUnknown}},
         {"por", {"Manutenção de Impressoras", "Altair D'Auria Miranda"}, {24, 16}, {kCardUnknown, kCardName}},
+        // In like type the initial tells the person's name; not in far smaller.
+        {"por", {"Capital de São Paulo", "UE AS", "Aguinaldo M. Righetti Jr.", "Escrevente"}, {11, 13, 13, 11},
+         {kCardUnknown, kCardUnknown, kCardName, kCardUnknown}},
+        {"por", {"Anna Berg", "J. Berg", "Rua Boa Vista, 254"}, {30, 20, 14}, {kCardName, kCardUnknown, kCardAddress}},
         // The wordmark over the name; without another name, the tallest is it.
         {"por", {"AUTO SOCORRO", "R. OLIVEIRA", "Aceitamos os cartões", "Visa", "MasterCard", "Hipercard",
                  "Cel. 9.4000-4561", "11 9.8697-6934"},
