@@ -106,6 +106,22 @@ bool WordmarkWord(const Word& word) {
     });
 }
 
+// A logo's words without the marks an emblem or the print before it left
+// at the line's start ("-Contoso", ".Contoso", "_Contoso"); a bracket is
+// print ("(Guina)"), and so is a mark at its end, a list's comma or a
+// label's colon. A word of marks only is left empty, which no wordmark is.
+std::vector<Word> WithoutLeadingMarks(std::vector<Word> words) {
+    auto mark = [](char32_t c) {
+        return !IsLetter(c) && !IsDigit(c) && !IsHan(c) && !(c >= 0xAC00 && c <= 0xD7A3) &&
+               std::u32string_view(U"([{").find(c) == std::u32string_view::npos;
+    };
+    if (words.empty()) return words;
+    std::u32string first = Decode(words.front().text);
+    first.erase(first.begin(), std::find_if_not(first.begin(), first.end(), mark));
+    words.front().text = EncodeUtf8(first);
+    return words;
+}
+
 // A legal form read in a line no reading of which was kept: of this many
 // letters at least ("Ltda", "GmbH"), for a shorter one ("SA") is as often
 // a speck's reading; readings of one word this many letters apart read the
@@ -517,9 +533,11 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
             return false;
         });
     };
+    std::vector<std::vector<Word>> logoWords;
+    for (const CardField& f : fields) logoWords.push_back(WithoutLeadingMarks(f.words));
     auto shortLetters = [&](std::size_t i) {
-        return fields[i].kind == kCardUnknown && fields[i].words.size() <= kMaxLogoWords &&
-               std::all_of(fields[i].words.begin(), fields[i].words.end(), WordmarkWord);
+        return fields[i].kind == kCardUnknown && logoWords[i].size() <= kMaxLogoWords &&
+               std::all_of(logoWords[i].begin(), logoWords[i].end(), WordmarkWord);
     };
     int logo = -1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -561,6 +579,7 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
     }
     for (const std::size_t i : byWords) fields[i].kind = kCardTitle;
     fields[static_cast<std::size_t>(logo)].kind = kCardCompany;
+    fields[static_cast<std::size_t>(logo)].words = std::move(logoWords[static_cast<std::size_t>(logo)]);
 }
 
 namespace {

@@ -26,6 +26,8 @@ constexpr double kHostOffShare = 0.25;
 // most, in the taller one's letter heights.
 constexpr std::size_t kMaxPieceWords = 4;
 constexpr double kMaxPiecesApart = 1.5;
+// A letter's accent is the print's where its word was read this surely.
+constexpr int kSureAccent = 50;
 
 // A reading's letters and digits as read, small and plain, each with its word.
 struct Letters {
@@ -154,8 +156,12 @@ std::vector<Word> Spelt(const Found& f) {
         }
         lastWord = word;
         from.back().push_back(word);
+        // An accent only a sure reading gives; an unsure one's is a speck's
+        // ("Exicrovidã"), and the host's plain letter stands.
         const char32_t c = l.read[*at];
-        texts.back().push_back(Plain(Lower(c)) == host[j] ? c : IsUpperLetter(c) ? Upper(host[j]) : host[j]);
+        const bool asRead =
+            Plain(Lower(c)) == host[j] && (Lower(c) == host[j] || f.words[word].confidence >= kSureAccent);
+        texts.back().push_back(asRead ? c : IsUpperLetter(c) ? Upper(host[j]) : host[j]);
     }
     std::vector<Word> out;
     for (std::size_t i = 0; i < texts.size(); ++i) {

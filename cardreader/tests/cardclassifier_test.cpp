@@ -704,13 +704,15 @@ TEST(CardClassifier, CompanyOnALogoPlate) {
 // so by company words alone; not over a legal form, a line that spells the
 // logo's word out, or the domain's word, and not when it is no larger than
 // the name. A logo is written in letters: large print read with commas,
-// bars or brackets is an emblem or texture.
+// bars or brackets is an emblem or texture; a mark an emblem left before
+// it is none of the logo's.
 TEST(CardClassifier, LogoInLargestLetters) {
     const struct {
         std::vector<std::string> texts;  // logo or company line first, tagline second, name third
         std::vector<int> heights;
         CardKind logo, tagline;
         int logoConfidence = 90;
+        const char* company = nullptr;  // the logo as the company, where not as read
     } cases[] = {
         {{"NORTHGATE", "IT Solutions", "John Smith", "Sales Manager", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany,
          kCardTitle},
@@ -730,6 +732,14 @@ TEST(CardClassifier, LogoInLargestLetters) {
         {{"AT&T", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany, kCardTitle},
         {{"QUOT |", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown, kCardTitle},
         {{"Paulo, SP", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown, kCardTitle},
+        {{"-Contoso", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany, kCardTitle, 90,
+         "Contoso"},
+        {{"“Blue Heron", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany, kCardTitle,
+         90, "Blue Heron"},
+        {{"Blue Heron,", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown, kCardTitle},
+        {{"Acme Inc.", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardCompany, kCardTitle},
+        {{"(Guina)", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown, kCardTitle},
+        {{"_ |", "Sales Manager", "John Smith", "T (561) 723-3642"}, {44, 14, 20}, kCardUnknown, kCardTitle},
         // A short word read unsurely is a logo only where it spells part of
         // the card's own host (of "LIDER FRIO" only "RIO" read).
         {{"RIO", "Distributor of Acme Ltd", "John Smith", "www.liderfriorefrigeracao.com.br"}, {44, 14, 20},
@@ -745,6 +755,9 @@ TEST(CardClassifier, LogoInLargestLetters) {
         EXPECT_EQ(c.logo, fields[0].kind) << c.texts[0] << " over " << c.texts[1];
         EXPECT_EQ(c.tagline, fields[1].kind) << c.texts[0] << " over " << c.texts[1];
         EXPECT_EQ(kCardName, fields[2].kind) << c.texts[2];
+        if (c.logo == kCardCompany) {
+            EXPECT_EQ(c.company ? c.company : c.texts[0], fields[0].Text());
+        }
     }
 }
 
@@ -1059,6 +1072,10 @@ TEST(CardClassifier, LogoMendedByTheHost) {
         {{{"nos", 0, 10, 120}, {"desigh =A", 7, 10, 42}}, {}, "www.nogdesign.blogspot.com.br", ""},
         {{}, {{"Exicrovidal", 0, 10, 35}}, "microvida@gmail.com", ""},
         {{{"CHEVROLESTE", 0, 10, 90}}, {}, "www.cevroleste.com.br", "CHEVROLESTE", 95},
+        // An accent is the print's where the logo was read surely, a speck's where not.
+        {{}, {{"Exicrovidã", 0, 10, 35}}, "microvida@microvida.com.br", "Microvida"},
+        {{{"Eletrônic", 0, 10, 35}}, {}, "www.eletronica.com.br", "Eletrônica", 80},
+        {{{"Eletrônic", 0, 10, 35}}, {}, "www.eletronica.com.br", "Eletronica"},
     };
     for (const auto& c : cases) {
         std::vector<Line> logo = PrintedLines(c.logo), unkept = PrintedLines(c.unkept);
