@@ -133,13 +133,6 @@ bool HalfTurnReadsBetter(tesseract::TessBaseAPI& api, const Grey& picture, const
 
 namespace {
 
-int MedianHeight(const std::vector<Component>& letters) {
-    std::vector<int> heights;
-    for (const Component& c : letters) heights.push_back(c.bottom - c.top + 1);
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights[heights.size() / 2];
-}
-
 // Whether one line of `known` holds a found line whole, leaving less than a
 // letter of its length uncovered. A layout that split the line into pieces,
 // or dropped a piece (a syllable of a name in large type), has not read it.
@@ -164,112 +157,18 @@ bool TooShortForText(const Box& box, const std::vector<Component>& letters, bool
            box.Width() < kMinShortLineLength * MedianHeight(letters);
 }
 
-// The levels of a picture around a line's letters, half a letter's height
-// about each; their number.
-int LevelsAround(const Grey& picture, const std::vector<Component>& letters, std::vector<int>& histogram) {
-    histogram.assign(256, 0);
-    int total = 0;
-    for (const Component& k : letters) {
-        const int pad = (k.bottom - k.top + 1) / 2;
-        for (int y = std::max(0, k.top - pad); y <= std::min(picture.height - 1, k.bottom + pad); ++y) {
-            for (int x = std::max(0, k.left - pad); x <= std::min(picture.width - 1, k.right + pad); ++x) {
-                ++histogram[picture.At(x, y)];
-                ++total;
-            }
-        }
-    }
-    return total;
-}
-
-// The levels around a line's letters that its darkest twentieth stays
-// under (the ink) and its lightest 1/`groundParts` over (the ground).
-std::pair<int, int> InkAndGround(const Grey& picture, const std::vector<Component>& letters, int groundParts) {
-    std::vector<int> histogram;
-    const int total = LevelsAround(picture, letters, histogram);
-    int low = 0, seen = 0;
-    for (; low < 255 && (seen += histogram[low]) * 20 < total; ++low) {}
-    return {low, LightestPartLevel(histogram, total, groundParts)};
-}
-
-// How far a line's ink stands from its ground: the spread of the levels
-// around its letters, the darkest and lightest twentieth left out.
-int SpreadAround(const Grey& picture, const std::vector<Component>& letters) {
-    const auto [ink, ground] = InkAndGround(picture, letters, 20);
-    return std::max(0, ground - ink);
-}
-
-// A line grey gave no reading of is read again in a channel where its ink
-// stands this many times as far from its ground.
-constexpr double kMinRereadColourGain = 1.1;
-
-// Of the pixels around a line's letters (half a letter's height about
-// each) but outside their boxes, the share in thousandths darker than
-// halfway between the line's ink and its paper: a pattern or watermark
-// that shows as dark as the print.
-int StrayInkAround(const Grey& picture, const std::vector<Component>& letters) {
-    const auto [ink, paper] = InkAndGround(picture, letters, 4);
-    const int limit = (ink + paper) / 2;
-    Box area{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const Component& k : letters) {
-        const int pad = (k.bottom - k.top + 1) / 2;
-        area = Union(area, Box{k.left - pad, k.top - pad, k.right + pad + 1, k.bottom + pad + 1});
-    }
-    area = Within(area, picture);
-    if (area.Width() <= 0 || area.Height() <= 0) return 0;
-    // 1: around a letter; 2: within one.
-    std::vector<std::uint8_t> near(static_cast<std::size_t>(area.Width()) * area.Height(), 0);
-    auto paint = [&](int left, int top, int right, int bottom, std::uint8_t value) {
-        for (int y = std::max(top, area.top); y <= std::min(bottom, area.bottom - 1); ++y) {
-            for (int x = std::max(left, area.left); x <= std::min(right, area.right - 1); ++x) {
-                std::uint8_t& v = near[static_cast<std::size_t>(y - area.top) * area.Width() + (x - area.left)];
-                v = std::max(v, value);
-            }
-        }
-    };
-    for (const Component& k : letters) {
-        const int pad = (k.bottom - k.top + 1) / 2;
-        paint(k.left - pad, k.top - pad, k.right + pad, k.bottom + pad, 1);
-    }
-    for (const Component& k : letters) paint(k.left, k.top, k.right, k.bottom, 2);
-    long stray = 0, count = 0;
-    for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-            if (near[static_cast<std::size_t>(y - area.top) * area.Width() + (x - area.left)] != 1) continue;
-            ++count;
-            stray += picture.At(x, y) < limit;
-        }
-    }
-    return count > 0 ? static_cast<int>(1000 * stray / count) : 0;
-}
-
-// The colour channel a line grey gave no reading of is read again from:
-// of those its ink stands out from its ground in clearly more than in
-// grey, the one least of whose ground shows as dark as the ink. 0: none.
-int ClearerChannel(const std::vector<const Grey*>& sources, const std::vector<Component>& letters) {
-    const int inGrey = std::max(1, SpreadAround(*sources[0], letters));
-    int best = 0, bestStray = 0;
-    for (int source = 1; source < static_cast<int>(sources.size()); ++source) {
-        const double gain = SpreadAround(*sources[source], letters) / static_cast<double>(inGrey);
-        if (gain < kMinRereadColourGain) continue;
-        const int stray = StrayInkAround(*sources[source], letters);
-        if (best == 0 || stray < bestStray) {
-            best = source;
-            bestStray = stray;
-        }
-    }
-    return best;
-}
-
 // The lines grey gave no reading of that a colour channel shows clearer,
 // set to be read once more from it: red print over a pale blue watermark,
-// yellow print over a photograph.
+// yellow print over a photograph. The first `channels` sources after the
+// grey are the colour's channels.
 std::vector<std::size_t> ToReadInColour(std::vector<FoundLine>& found, const std::vector<const Grey*>& sources,
-                                        const std::vector<std::size_t>& read, const std::vector<CardLineReading>& reading) {
+                                        std::size_t channels, const std::vector<std::size_t>& read,
+                                        const std::vector<CardLineReading>& reading) {
     std::vector<std::size_t> again;
-    if (sources.size() < 2) return again;
+    if (channels == 0) return again;
     for (const std::size_t i : read) {
         if (reading[i].score >= 0 || found[i].source != 0 || found[i].letters.size() < kMinMarksOfShortLine) continue;
-        const int channel = ClearerChannel(sources, found[i].letters);
+        const int channel = ClearerChannel(sources, channels, found[i].letters);
         if (channel == 0) continue;
         found[i].foundIn = found[i].source;
         found[i].source = channel;
@@ -296,50 +195,6 @@ std::vector<int> PaperBehind(const std::vector<FoundLine>& found, const std::vec
         paper[i] = found[i].inverted ? 255 - level : level;
     }
     return paper;
-}
-
-// A line found in a colour channel whose ink stands apart from its ground
-// this many times as far as in grey, where grey found no line, is read there
-// (print whose grey is near its ground's: red on blue, green on red).
-constexpr double kMinColourGain = 1.5;
-
-// The lines found in grey, and those found only in a colour channel where
-// they are clearer than in grey: the clearest where channels overlap, dark
-// print before light at like clearness. Lines grey found are read in grey,
-// as before: a channel adds lines, it takes none away.
-std::vector<FoundLine> InColourWhereClearer(std::vector<FoundLine> found, const std::vector<const Grey*>& sources) {
-    auto boxOf = [](const FoundLine& line) {
-        Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-        for (const Component& c : line.letters) box = Union(box, Box{c.left, c.top, c.right + 1, c.bottom + 1});
-        return box;
-    };
-    std::vector<Box> kept;
-    std::vector<FoundLine> out;
-    for (FoundLine& line : found) {
-        if (line.source != 0) continue;
-        kept.push_back(boxOf(line));
-        out.push_back(std::move(line));
-    }
-    struct Clearer {
-        std::size_t index;
-        double gain;
-        Box box;
-    };
-    std::vector<Clearer> clearer;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const FoundLine& line = found[i];
-        if (line.source == 0 || line.letters.size() < 3) continue;
-        const int inGrey = SpreadAround(*sources[0], line.letters);
-        const double gain = SpreadAround(*sources[line.source], line.letters) / static_cast<double>(std::max(1, inGrey));
-        if (gain >= kMinColourGain) clearer.push_back({i, line.inverted ? gain / kMinColourGain : gain, boxOf(line)});
-    }
-    std::stable_sort(clearer.begin(), clearer.end(), [](const Clearer& a, const Clearer& b) { return a.gain > b.gain; });
-    for (const Clearer& c : clearer) {
-        if (std::any_of(kept.begin(), kept.end(), [&](const Box& k) { return Overlaps(k, c.box); })) continue;
-        kept.push_back(c.box);
-        out.push_back(std::move(found[c.index]));
-    }
-    return out;
 }
 
 // Lines on a much darker ground than the others lie off the card (a table,
@@ -463,13 +318,6 @@ void Unturned(PlacedLine& line, int quarters, int width, int height) {
     line.along = box.left;
 }
 
-// The box of a line's letters.
-Box LettersBox(const std::vector<Component>& letters) {
-    Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const Component& c : letters) box = Union(box, Box{c.left, c.top, c.right + 1, c.bottom + 1});
-    return box;
-}
-
 // Lines up or down a card's edge, to be read in the picture turned a quarter
 // clockwise (text running up) and anticlockwise (running down): each line
 // twice, up from source 0 and down from source 1 of `turned`.
@@ -587,7 +435,7 @@ std::vector<std::size_t> LinesToRead(const std::vector<FoundLine>& found, const 
     std::vector<std::size_t> toRead;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Box box = boxes.emplace_back(LettersBox(found[i].letters));
-        if (HeldByKnown(box, found[i].letters, known)) continue;
+        if (found[i].heldBy >= 0 || HeldByKnown(box, found[i].letters, known)) continue;
         if (TooShortForText(box, found[i].letters, stacked)) continue;
         if (OnTheCard(found[i], paper[i], cardPaper, sources)) toRead.push_back(i);
     }
@@ -755,15 +603,21 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     const double skew = SkewOf(marks->dark, picture);
     result.skewDegrees = skew;
     const double radians = skew * kPi / 180.0;
-    // The pictures lines are read from: the grey one, then the colour's channels.
+    // The pictures lines are read from: the grey one, then the colour's
+    // channels and its saturation.
     std::vector<const Grey*> sources{&picture};
     std::vector<PictureMarks> sourceMarks;
+    const Grey saturation = channels ? Saturation(*channels) : Grey{};
     if (channels) {
-        sourceMarks.reserve(channels->size());
+        sourceMarks.reserve(channels->size() + 1);
         for (const Grey& channel : *channels) {
             sources.push_back(&channel);
             sourceMarks.push_back(PictureMarksOf(channel));
         }
+    }
+    if (!saturation.px.empty()) {
+        sources.push_back(&saturation);
+        sourceMarks.push_back(PictureMarksOf(saturation));
     }
     auto marksOf = [&](int source) -> const PictureMarks& { return source == 0 ? *marks : sourceMarks[source - 1]; };
     std::vector<FoundLine> found;
@@ -777,7 +631,10 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
             for (auto& letters : chains) found.push_back({std::move(letters), inverted, source});
         }
     }
-    if (sources.size() > 1) found = InColourWhereClearer(std::move(found), sources);
+    if (sources.size() > 1) {
+        const int wholeFrom = saturation.px.empty() ? -1 : static_cast<int>(sources.size()) - 1;
+        found = InColourWhereClearer(std::move(found), sources, wholeFrom);
+    }
     if (!progress.Report(5)) return false;
 
     // The lines are read side by side, one recogniser per worker: as many
@@ -862,9 +719,19 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     };
     if (!readLines(toRead, 5, 90)) return false;
 
+    // Pieces of a line found whole in colour that read nothing, read as grey found them.
+    std::vector<std::size_t> pieces;
+    for (std::size_t i = 0; i < firstEdge; ++i) {
+        if (found[i].heldBy >= 0 && reading[static_cast<std::size_t>(found[i].heldBy)].score < 0 &&
+            !TooShortForText(boxes[i], found[i].letters, request.stackedMarks)) {
+            pieces.push_back(i);
+        }
+    }
+    if (!pieces.empty() && !readLines(pieces, 95, 0)) return false;
     const std::vector<std::size_t> again = LinesToReadLeaning(toRead, reading, boxes, found, lean);
     if (!again.empty() && !readLines(again, 95, 0)) return false;
-    const std::vector<std::size_t> inColour = ToReadInColour(found, sources, toRead, reading);
+    const std::vector<std::size_t> inColour =
+        ToReadInColour(found, sources, channels ? channels->size() : 0, toRead, reading);
     for (const std::size_t i : inColour) lean[i] = 0;
     if (!inColour.empty() && !readLines(inColour, 95, 0)) return false;
     // Print a watermark's fainter strokes joined into marks larger than

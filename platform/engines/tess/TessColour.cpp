@@ -91,6 +91,21 @@ std::vector<Grey> ChannelsOver(const GreyView& grey, const ColourView& colour) {
     return channels;
 }
 
+Grey Saturation(const std::vector<Grey>& channels) {
+    Grey out;
+    if (channels.size() != 3) return out;
+    out.width = channels[0].width;
+    out.height = channels[0].height;
+    out.px.resize(channels[0].px.size());
+    const std::uint8_t* r = channels[0].px.data();
+    const std::uint8_t* g = channels[1].px.data();
+    const std::uint8_t* b = channels[2].px.data();
+    for (std::size_t i = 0; i < out.px.size(); ++i) {
+        out.px[i] = static_cast<std::uint8_t>(std::max({r[i], g[i], b[i]}) - std::min({r[i], g[i], b[i]}));
+    }
+    return out;
+}
+
 bool OnStrongColour(const FoundLine& line, const std::vector<const Grey*>& sources, int paper) {
     if (sources.size() < 4) return false;  // no colour offered
     const Grey& own = *sources[static_cast<std::size_t>(line.source)];

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A pixel loop built twice, for the base processor and for AVX2, the one to
@@ -124,6 +125,7 @@ struct FoundLine {
     bool inverted;
     int source = 0;    // 0: the grey picture; 1 to 3: the colour's red, green, blue
     int foundIn = -1;  // the source its letters were found in, when read from another
+    int heldBy = -1;   // the line found whole in colour that holds this piece: read only when it reads nothing
 };
 
 Grey Copy(const GreyView& view, const Box& area);
@@ -391,6 +393,38 @@ inline constexpr int kSureNeighbourRatio = 3;
 // colour turned by the quarters that make its brightness follow the grey's;
 // none when no turn does (the colour is another picture's).
 std::vector<Grey> ChannelsOver(const GreyView& grey, const ColourView& colour);
+
+// How far each pixel's strongest channel of the colour (red, green and
+// blue, as ChannelsOver gives them) stands over its weakest: print of a
+// strong colour shows light there on a white, grey or black ground alike
+// (yellow on snow, whose grey is the snow's). None without the three.
+Grey Saturation(const std::vector<Grey>& channels);
+
+// A line's median mark height, and the box of its marks.
+int MedianHeight(const std::vector<Component>& letters);
+Box LettersBox(const std::vector<Component>& letters);
+
+// The levels of a picture around a line's letters, half a letter's height
+// about each (their number); the levels the darkest twentieth stays under
+// (the ink) and the lightest 1/`groundParts` over (the ground); and the
+// spread between those two with `groundParts` 20.
+int LevelsAround(const Grey& picture, const std::vector<Component>& letters, std::vector<int>& histogram);
+std::pair<int, int> InkAndGround(const Grey& picture, const std::vector<Component>& letters, int groundParts);
+int SpreadAround(const Grey& picture, const std::vector<Component>& letters);
+
+// The colour channel (of `sources`: the grey picture, then `channels` of
+// the colour's) a line grey read nothing of is read again from: of those
+// its ink stands out in clearly more than in grey, the one least of whose
+// ground shows as dark as the ink. 0: none.
+int ClearerChannel(const std::vector<const Grey*>& sources, std::size_t channels, const std::vector<Component>& letters);
+
+// The lines found in grey, and those found only in a colour source where
+// they are clearer than in grey. A line light in source `wholeFrom` (the
+// colour's saturation; -1: none) that holds lines grey found whole,
+// reaching on past them, comes in their stead: they follow it, each
+// `heldBy` it.
+std::vector<FoundLine> InColourWhereClearer(std::vector<FoundLine> found, const std::vector<const Grey*>& sources,
+                                            int wholeFrom);
 
 // Whether a dark line's ground, the pixels around its letters (half a
 // letter's height about each) in its own source as light as its `paper`,

@@ -2,7 +2,9 @@
 // the grey was given after the colour was offered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -73,6 +75,63 @@ TEST(ColourChannels, NoneForGreyColourOrAnotherPicture) {
     EXPECT_TRUE(ChannelsOver(ViewOf(other), {colour.words.data(), 90, 50}).empty());
     const Grey wrongSize{80, 50, std::vector<std::uint8_t>(80 * 50, 128)};
     EXPECT_TRUE(ChannelsOver(ViewOf(wrongSize), {colour.words.data(), 90, 50}).empty());
+}
+
+// A line of `count` letters `height` high from x, standing on `base`.
+std::vector<Component> LetterRow(int x, int base, int count, int height) {
+    std::vector<Component> letters;
+    for (int i = 0; i < count; ++i) {
+        const int left = x + i * height;
+        letters.push_back({left, base - height, left + height * 3 / 4, base - 1, height * height / 2});
+    }
+    return letters;
+}
+
+// Grey finds a piece of a line (print of a strong colour whose grey is its
+// ground's in part); the saturation finds the whole of it, or a line that
+// is no whole of it. The whole comes in the piece's stead, the piece kept
+// after it to be read should the whole read nothing.
+TEST(ColourChannels, ALineFoundWholeInTheSaturationTakesThePiecesPlace) {
+    constexpr int kSaturation = 4;
+    const std::vector<Component> piece = LetterRow(100, 60, 5, 20);
+    struct Case {
+        const char* what;
+        std::vector<Component> colour;
+        int source;
+        bool whole;
+    };
+    std::vector<Component> twoLines = LetterRow(40, 60, 12, 20);
+    for (const Component& c : LetterRow(40, 90, 12, 20)) twoLines.push_back(c);
+    std::vector<Component> smallPrintAfter = LetterRow(100, 60, 5, 20);
+    for (const Component& c : LetterRow(200, 60, 8, 8)) smallPrintAfter.push_back(c);
+    const Case cases[] = {
+        {"the whole line, reaching past the piece both ways", LetterRow(40, 60, 12, 20), kSaturation, true},
+        {"the same letters, no farther", LetterRow(100, 60, 5, 20), kSaturation, false},
+        {"two lines' height", twoLines, kSaturation, false},
+        {"small print beyond the piece", smallPrintAfter, kSaturation, false},
+        {"the whole line, in a channel", LetterRow(40, 60, 12, 20), 2, false},
+        {"the whole line, dark in the saturation", LetterRow(40, 60, 12, 20), -kSaturation, false},
+    };
+    const Grey paper{320, 120, std::vector<std::uint8_t>(320 * 120, 200)};
+    const std::vector<const Grey*> sources(kSaturation + 1, &paper);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A negative source: the line is dark there.
+        std::vector<FoundLine> found{{piece, false, 0}, {c.colour, c.source > 0, std::abs(c.source)}};
+        const std::vector<FoundLine> out = InColourWhereClearer(found, sources, kSaturation);
+        ASSERT_FALSE(out.empty());
+        if (c.whole) {
+            ASSERT_EQ(out.size(), 2u);
+            EXPECT_EQ(out[0].source, kSaturation);
+            EXPECT_EQ(out[0].letters, c.colour);
+            EXPECT_EQ(out[1].letters, piece);
+            EXPECT_EQ(out[1].heldBy, 0);
+        } else {
+            EXPECT_EQ(out[0].letters, piece);
+            EXPECT_EQ(out[0].heldBy, -1);
+            EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](const FoundLine& l) { return l.heldBy >= 0; }));
+        }
+    }
 }
 
 }  // namespace
