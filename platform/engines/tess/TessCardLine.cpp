@@ -39,6 +39,17 @@ bool NumberOnly(std::string_view text) {
     return digits >= kMinDigitsOfNumber;
 }
 
+// The digits of a line's words of digits and a number's marks only.
+int NumberDigits(const PlacedLine& line) {
+    int digits = 0;
+    for (const Placed& w : line.words) {
+        if (w.text.find_first_not_of("0123456789()-./+") == std::string::npos) {
+            digits += static_cast<int>(std::count_if(w.text.begin(), w.text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
+        }
+    }
+    return digits;
+}
+
 // The whole line one address: its words are taken as one, however unsure.
 // True when they are; `words` then hold that one word.
 bool TakenAsAddress(std::vector<RawWord>& words) {
@@ -169,6 +180,24 @@ LineTally::Candidate* LineTally::Winner() {
     return Kept(*winner) ? &*winner : nullptr;
 }
 
+bool PictogramBeforeNumber(const std::vector<RawWord>& words) {
+    if (words.size() < 2) return false;
+    const std::u32string first = DecodeUtf8(words[0].text);
+    const std::string& next = words[1].text;
+    if (first.empty() || first.size() > 2 || next.empty() || !(std::isdigit(static_cast<unsigned char>(next[0])) || next[0] == '(')) {
+        return false;
+    }
+    bool digit = false, letter = false, sign = false;
+    for (const char32_t ch : first) {
+        if (ch < 0x80 && std::isdigit(static_cast<int>(ch))) digit = true;
+        else if (ch < 0x80 && std::isalpha(static_cast<int>(ch))) letter = true;
+        else if ((ch >= 0xA0 && ch <= 0xBF) || ch == 0xD7 || ch >= 0x2000) sign = true;
+        else if (ch < 0x80) return false;  // a bracket, a plus, a label's stop
+        else letter = true;
+    }
+    return sign || (digit && letter);
+}
+
 bool Readable(const Strip& strip) {
     return strip.warp.dstWidth >= 8 && strip.warp.dstHeight >= 8 && strip.warp.dstWidth <= kMaxStripWidth;
 }
@@ -218,6 +247,12 @@ int CardLineReader::Vote(std::vector<RawWord>& words, const Strip& strip) {
     line.textHeight = strip.letterHeight;
     line.order = strip.order;
     line.along = strip.along;
+    // The first pictogram before the number, before marks go (a handset
+    // read as a sign is marks only).
+    if (!withoutPictogram_ && pictogram_.x1 <= pictogram_.x0 && PictogramBeforeNumber(words)) {
+        pictogram_ = PlaceThrough(strip.warp, words[0]);
+        numberStart_ = PlaceThrough(strip.warp, words[1]);
+    }
     // Marks at a line's ends are the card's edge, a rule or a bullet beside it;
     // they are no part of an address either.
     while (!words.empty() && MarksOnly(words.front().text)) words.erase(words.begin());
@@ -441,6 +476,37 @@ bool CardLineReader::Read(CardLineReading& out) {
     // another reading of its line.
     out.tried = std::move(tried_);
     Choose(out);
+    return ReadWithoutPictogram(out);
+}
+
+// A pictogram before a number sways the reading of the digits beside it
+// ("11" read "41" or "44" after a carrier's logo): a line that showed one
+// is read again without its marks, and that reading, when kept, is the line's.
+bool CardLineReader::ReadWithoutPictogram(CardLineReading& out) {
+    if (withoutPictogram_ || pictogram_.x1 <= pictogram_.x0) return true;
+    // The pictogram's marks: those in its box short of the number's first
+    // word, whose box a tilted line's may overlap.
+    const double c = std::cos(in_.radians), s = std::sin(in_.radians);
+    const double numberFrom = std::min({numberStart_.x0 * c + numberStart_.y0 * s, numberStart_.x0 * c + numberStart_.y1 * s,
+                                        numberStart_.x1 * c + numberStart_.y0 * s, numberStart_.x1 * c + numberStart_.y1 * s});
+    FoundLine rest = in_.found;
+    std::erase_if(rest.letters, [&](const Component& k) {
+        const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
+        return x >= pictogram_.x0 && x <= pictogram_.x1 && y >= pictogram_.y0 && y <= pictogram_.y1 &&
+               k.right * c + y * s < numberFrom;
+    });
+    if (rest.letters.size() == in_.found.letters.size() || rest.letters.size() < kMinMarksOfShortLine) return true;
+    const CardLineInput input{in_.picture, rest, in_.marks, in_.radians, slant_};
+    CardLineReader again(api_, input, progress_);
+    again.withoutPictogram_ = true;
+    CardLineReading without;
+    if (!again.Read(without)) return false;
+    std::move(without.tried.begin(), without.tried.end(), std::back_inserter(out.tried));
+    // Unless it lost digits of the number with the pictogram.
+    if (without.score >= 0 && (out.score < 0 || NumberDigits(without.best) >= NumberDigits(out.best))) {
+        out.best = std::move(without.best);
+        out.score = without.score;
+    }
     return true;
 }
 

@@ -12,6 +12,12 @@ namespace plat::ocr::tess {
 // A strip the recogniser can take.
 bool Readable(const Strip& strip);
 
+// Whether a reading's first word is a pictogram before its number (a
+// handset, a carrier's logo), read as a sign or as a digit and a letter
+// ("™", "1m", "1’"): no label, whose letters ("T", "Ph:") say what the
+// number is, and no bracket or plus of the number.
+bool PictogramBeforeNumber(const std::vector<RawWord>& words);
+
 // A found line and what it is read against.
 struct CardLineInput {
     const Grey& picture;
@@ -99,6 +105,7 @@ public:
     bool Read(CardLineReading& out);
 
 private:
+    bool ReadWithoutPictogram(CardLineReading& out);
     Grey Draw(const Strip& strip, double sharpen, double blur = 0) const;
     int Vote(std::vector<RawWord>& words, const Strip& strip);
     double Enlargement(const Strip& plain) const;
@@ -115,6 +122,11 @@ private:
     std::vector<ReadSize> done_;
     std::vector<PlacedLine> tried_;
     double slant_;  // measured on the first reading unless given, kept for the others
+    // A pictogram read before the line's number, and the number's first
+    // word, in the picture; none when the pictogram's right edge is not
+    // past its left.
+    Placed pictogram_, numberStart_;
+    bool withoutPictogram_ = false;  // the line is read with its pictogram left out
 };
 
 }  // namespace plat::ocr::tess

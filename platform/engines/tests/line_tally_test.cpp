@@ -14,6 +14,8 @@ namespace {
 using plat::ocr::tess::kMaxLineEnlargement;
 using plat::ocr::tess::kReadings;
 using plat::ocr::tess::LineTally;
+using plat::ocr::tess::PictogramBeforeNumber;
+using plat::ocr::tess::RawWord;
 using plat::ocr::tess::ReadSize;
 using plat::ocr::tess::Reading;
 using plat::ocr::tess::UnreadScale;
@@ -107,6 +109,38 @@ TEST(LineTally, EveryReadingOfALineReadsAPictureOfItsOwn) {
             }
             read.push_back({scale, r.sharpen});
         }
+    }
+}
+
+// What a reading reads before a number as a pictogram, to read the line
+// again without it: a sign, or a digit and a letter; never a label, which
+// says the number's kind, nor a bracket of the number, nor its first group.
+TEST(LineTally, APictogramBeforeANumberIsToldFromItsLabelAndItsGroups) {
+    const struct {
+        std::vector<const char*> words;
+        bool pictogram;
+    } cases[] = {
+        {{"1m", "41", "9.8697-6934"}, true},     // a carrier's logo
+        {{"\u2122", "11", "9.8697-6934"}, true},  // read as a trade mark sign
+        {{"1\u2019", "(11)", "2747-8430"}, true},
+        {{"T", "020", "7946", "0000"}, false},   // labels
+        {{"Ph:", "555-1234"}, false},
+        {{"M.", "07911", "123456"}, false},
+        {{"tm", "41", "2785-4545"}, false},      // letters only: maybe a word
+        {{"(", "11)", "2747-8430"}, false},      // the number's own marks
+        {{"+", "44", "20", "7946", "0000"}, false},
+        {{"11", "2785-4545"}, false},             // its area code
+        {{"1m", "Fone"}, false},                  // no number after it
+        {{"1m"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<RawWord> words;
+        for (const char* text : c.words) {
+            RawWord w{};
+            w.text = text;
+            words.push_back(w);
+        }
+        EXPECT_EQ(c.pictogram, PictogramBeforeNumber(words)) << c.words.front();
     }
 }
 

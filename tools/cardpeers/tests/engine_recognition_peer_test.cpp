@@ -793,32 +793,42 @@ TEST(RealCardPhotoPeer, FieldsAgainstTheirTruthFiles) {
     }
 }
 
+// A real photograph's fields read as the program reads them: fitted into
+// 1280 x 960, the card frame's grey, its colour offered beside it.
+std::vector<OcrCardField> ProgramFieldsOf(const char* photo, std::vector<OcrLanguageCode> codes) {
+    std::string error;
+    const ocrtool::Rgb rgb = ocrtool::ReadPicture(lumtest::TestData(photo).string(), error);
+    EXPECT_FALSE(rgb.px.empty()) << error;
+    const ocrtool::Rgb card = ocrtool::Crop(ocrtool::FitInto(rgb, 1280, 960), 40, 140, 1240, 820);
+    ocrtool::Grey grey = ocrtool::ToProgramGrey(card);
+    const plat::PictureColourOffer offer(grey.px.data(), {card.width, card.height, ocrtool::ToRgb565(card)});
+    Engine engine(std::move(codes));
+    std::int32_t result = -1;
+    const auto fields = Recognize(grey.px, grey.width, grey.height, &result);
+    EXPECT_EQ(FINE_OK, result);
+    return fields;
+}
+
 // A card's fields hang on its picture alone: read again after another card,
 // by the recognisers that card left and the answers it had kept, a card
-// reads field for field as it read first. Both are read as the program
-// reads them, the colour offered beside the grey: light print on a dark
-// picture and faint print on a photograph, whose lines take the most
-// readings (some thresholded tile by tile).
+// reads field for field as it read first. Light print on a dark picture and
+// faint print on a photograph, whose lines take the most readings (some
+// thresholded tile by tile).
 TEST(RealCardPhotoPeer, ACardReadsTheSameAfterAnother) {
-    auto fieldsOf = [](const char* photo) {
-        std::string error;
-        const ocrtool::Rgb rgb = ocrtool::ReadPicture(lumtest::TestData(photo).string(), error);
-        EXPECT_FALSE(rgb.px.empty()) << error;
-        const ocrtool::Rgb card = ocrtool::Crop(ocrtool::FitInto(rgb, 1280, 960), 40, 140, 1240, 820);
-        ocrtool::Grey grey = ocrtool::ToProgramGrey(card);
-        const plat::PictureColourOffer offer(grey.px.data(), {card.width, card.height, ocrtool::ToRgb565(card)});
-        Engine engine({11, 7});
-        std::int32_t result = -1;
-        const std::string fields = Dump(Recognize(grey.px, grey.width, grey.height, &result));
-        EXPECT_EQ(FINE_OK, result);
-        return fields;
-    };
     const char* first = "cards/photos-br/806022937_247862.jpg";
-    const std::string alone = fieldsOf(first);
-    const std::string other = fieldsOf("cards/photos-br/806623172_156100.jpg");
+    const std::string alone = Dump(ProgramFieldsOf(first, {11, 7}));
+    const std::string other = Dump(ProgramFieldsOf("cards/photos-br/806623172_156100.jpg", {11, 7}));
     EXPECT_NE(std::string(), alone);
     EXPECT_NE(alone, other);
-    EXPECT_EQ(alone, fieldsOf(first));
+    EXPECT_EQ(alone, Dump(ProgramFieldsOf(first, {11, 7})));
+}
+
+// An area code in small type right after a carrier's logo, which the
+// recogniser reads as a digit and a letter: read with the logo beside it
+// the "11" comes out "41" or "44", read without it as printed.
+TEST(RealCardPhotoPeer, AnAreaCodeAfterACarriersLogoIsReadAsPrinted) {
+    const auto fields = ProgramFieldsOf("cards/photos-br/806123639_321862.jpg", {7});
+    EXPECT_TRUE(Has(fields, OCR_FIELD_MOBILE, "11 9.8697-6934")) << Dump(fields);
 }
 
 // A card photographed with its longest lines in outlined capitals over a
