@@ -553,6 +553,43 @@ std::vector<FoundLine> PartedUnread(const std::vector<FoundLine>& found, const s
     return parted;
 }
 
+// Every print line of every source, dark and light; a line found whole in the
+// saturation (the last source, when there is one) holds the pieces grey found of it.
+std::vector<FoundLine> PrintLinesOf(const std::vector<const Grey*>& sources, const PictureMarks& greyMarks,
+                                    const std::vector<PictureMarks>& sourceMarks, bool withSaturation, double radians,
+                                    bool stackedMarks, std::vector<Component> (&loose)[2]) {
+    std::vector<FoundLine> found;
+    for (int source = 0; source < static_cast<int>(sources.size()); ++source) {
+        const PictureMarks& marks = source == 0 ? greyMarks : sourceMarks[static_cast<std::size_t>(source - 1)];
+        for (const bool inverted : {false, true}) {
+            const std::vector<Component> characters = CharactersOf(*sources[source], marks, inverted, stackedMarks);
+            std::vector<std::vector<Component>> chains = ChainPrintLines(*sources[source], characters, radians);
+            if (source == 0 && !stackedMarks) loose[inverted] = LooseLetters(characters, chains);
+            for (auto& letters : chains) found.push_back({std::move(letters), inverted, source});
+        }
+    }
+    if (sources.size() > 1) {
+        const int wholeFrom = withSaturation ? static_cast<int>(sources.size()) - 1 : -1;
+        found = InColourWhereClearer(std::move(found), sources, wholeFrom);
+    }
+    return found;
+}
+
+// Of the first `count` lines, the pieces of a line found whole in colour that
+// read nothing: they are read as grey found them.
+std::vector<std::size_t> PiecesOfUnreadWholes(const std::vector<FoundLine>& found, std::size_t count,
+                                              const std::vector<CardLineReading>& reading,
+                                              const std::vector<Box>& boxes, bool stackedMarks) {
+    std::vector<std::size_t> pieces;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (found[i].heldBy >= 0 && reading[static_cast<std::size_t>(found[i].heldBy)].score < 0 &&
+            !TooShortForText(boxes[i], found[i].letters, stackedMarks)) {
+            pieces.push_back(i);
+        }
+    }
+    return pieces;
+}
+
 }  // namespace
 
 void JoinPartedLines(std::vector<PlacedLine>& lines) {
@@ -596,13 +633,11 @@ void JoinPartedLines(std::vector<PlacedLine>& lines) {
 bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
               Result& result, std::vector<PlacedLine>& lines, const std::vector<Box>& known,
               const PictureMarks* marks, std::vector<PlacedLine>* unkept, const std::vector<Grey>* channels) {
-    const std::string& languages = request.languages;
     // The dark marks serve the skew, the lines and the masks alike.
     const PictureMarks own = marks ? PictureMarks{} : PictureMarksOf(picture);
     if (!marks) marks = &own;
-    const double skew = SkewOf(marks->dark, picture);
-    result.skewDegrees = skew;
-    const double radians = skew * kPi / 180.0;
+    result.skewDegrees = SkewOf(marks->dark, picture);
+    const double radians = result.skewDegrees * kPi / 180.0;
     // The pictures lines are read from: the grey one, then the colour's
     // channels and its saturation.
     std::vector<const Grey*> sources{&picture};
@@ -620,21 +655,9 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
         sourceMarks.push_back(PictureMarksOf(saturation));
     }
     auto marksOf = [&](int source) -> const PictureMarks& { return source == 0 ? *marks : sourceMarks[source - 1]; };
-    std::vector<FoundLine> found;
     std::vector<Component> loose[2];  // the grey picture's letters no line took, dark and light
-    for (int source = 0; source < static_cast<int>(sources.size()); ++source) {
-        for (const bool inverted : {false, true}) {
-            const std::vector<Component> characters =
-                CharactersOf(*sources[source], marksOf(source), inverted, request.stackedMarks);
-            std::vector<std::vector<Component>> chains = ChainPrintLines(*sources[source], characters, radians);
-            if (source == 0 && !request.stackedMarks) loose[inverted] = LooseLetters(characters, chains);
-            for (auto& letters : chains) found.push_back({std::move(letters), inverted, source});
-        }
-    }
-    if (sources.size() > 1) {
-        const int wholeFrom = saturation.px.empty() ? -1 : static_cast<int>(sources.size()) - 1;
-        found = InColourWhereClearer(std::move(found), sources, wholeFrom);
-    }
+    std::vector<FoundLine> found =
+        PrintLinesOf(sources, *marks, sourceMarks, !saturation.px.empty(), radians, request.stackedMarks, loose);
     if (!progress.Report(5)) return false;
 
     // The lines are read side by side, one recogniser per worker: as many
@@ -672,7 +695,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
                                        std::min(omp_get_max_threads(), kMaxCardWorkers));
         // A worker the team has room for gets its recogniser: loaded, loading
         // or loaded by itself.
-        auto& pool = RecognizerPool(languages);
+        auto& pool = RecognizerPool(request.languages);
         if (pool.size() < static_cast<std::size_t>(workers)) pool.resize(static_cast<std::size_t>(workers));
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> finished{0};
@@ -681,7 +704,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
             ProgressState quiet;
             quiet.stop = &cancelled;
             ProgressState& own = worker == 0 ? progress : quiet;
-            tesseract::TessBaseAPI* recogniser = pool[static_cast<std::size_t>(worker)].Get(languages);
+            tesseract::TessBaseAPI* recogniser = pool[static_cast<std::size_t>(worker)].Get(request.languages);
             for (std::size_t k = 0; recogniser && !cancelled.load();) {
                 k = next.fetch_add(1);
                 if (k >= list.size()) break;
@@ -720,13 +743,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     if (!readLines(toRead, 5, 90)) return false;
 
     // Pieces of a line found whole in colour that read nothing, read as grey found them.
-    std::vector<std::size_t> pieces;
-    for (std::size_t i = 0; i < firstEdge; ++i) {
-        if (found[i].heldBy >= 0 && reading[static_cast<std::size_t>(found[i].heldBy)].score < 0 &&
-            !TooShortForText(boxes[i], found[i].letters, request.stackedMarks)) {
-            pieces.push_back(i);
-        }
-    }
+    const std::vector<std::size_t> pieces = PiecesOfUnreadWholes(found, firstEdge, reading, boxes, request.stackedMarks);
     if (!pieces.empty() && !readLines(pieces, 95, 0)) return false;
     const std::vector<std::size_t> again = LinesToReadLeaning(toRead, reading, boxes, found, lean);
     if (!again.empty() && !readLines(again, 95, 0)) return false;
