@@ -14,7 +14,7 @@
 // one to run chosen as the library loads: the same marks, twice as many a
 // step. Each function the binarisation calls is built so, or it is no
 // longer inlined into the AVX2 one.
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)  // as in TessPicture.h
 #define LUM_CHECKS_ALSO_AVX2 __attribute__((target_clones("avx2", "default")))
 #else
 #define LUM_CHECKS_ALSO_AVX2
