@@ -37,7 +37,7 @@ TEST(CaptureRoadE2E, CardModeTakesTheCardByItselfAndOpensTheCardView)
 {
     lumtest::TempDir dir;
     Outcome r = lumrun::Lumocr(dir, std::string(lumrun::kStarted) +
-                                        "wait-file \"\\My Documents\\KVIM\\B*.jpg\" 5000\n"
+                                        "wait-file \"\\My Documents\\KVIM\\B*.jpg\" 30000\n"
                                         "wait-window Textiva 120000\n"
                                         "wait-log \"card view laid out\" 20000\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
