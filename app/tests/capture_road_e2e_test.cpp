@@ -32,7 +32,10 @@ void ShutterOnly(const lumtest::TempDir& dir)
 }  // namespace
 
 // Card mode on the drawn sample card: nobody presses a key, the edges are
-// found, the picture is taken and read, and the card view opens.
+// found, the picture is taken and read, and the card view opens. The shot
+// waits out the mode notice's 3 s, whose preview frames the idle clock still
+// draws one by one at the machine's pace (some 5 s of real time under
+// ThreadSanitizer on two busy cores); the first look after it finds the card.
 TEST(CaptureRoadE2E, CardModeTakesTheCardByItselfAndOpensTheCardView)
 {
     lumtest::TempDir dir;
