@@ -127,9 +127,11 @@ std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields);
 // "Microvida"), unless a line spells a host as it is (6 names the company
 // then). Its reading holds most of the word in a run, with a speck's
 // letters at most beside it, or spells it with a quarter of its letters off
-// at most; it may be read in two pieces one over the other (a big "nog"
-// over "design"), or only by readings not kept (`unkept`, which must
-// outlive `card`). Lines typed company by their words alone become titles.
+// at most; or, in two words or more, spells so the words the host begins
+// with ("EDER FRIO" of liderfriorefrigeracao: "LIDER FRIO"). It may be
+// read in two pieces one over the other (a big "nog" over "design"), or
+// only by readings not kept (`unkept`, which must outlive `card`). Lines
+// typed company by their words alone become titles.
 // True when a logo was so mended.
 bool LogoMendedByHost(CardReading& card, const CardKeywords& k, const std::vector<Line>& unkept);
 
@@ -188,7 +190,9 @@ void NamesAsFirm(CardReading& card, int name);
 // 10b. A logo printed in pieces is one company: the pieces of its row in
 // like type a word's space apart ("AUTO" | "SOCORRO"), then the one short
 // line of letters in like type right above or under it, go with it in
-// reading order ("Esteves" over "EsthetiCar"). Runs after the passes that
+// reading order ("Esteves" over "EsthetiCar"); two such lines begun small
+// share the capital a word of the card spells before one of them ("steves"
+// over "sthetiCar" by the holder's "Esteves"). Runs after the passes that
 // hold a field's index.
 void LogoInPieces(CardReading& card);
 

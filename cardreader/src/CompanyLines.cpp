@@ -36,6 +36,9 @@ constexpr double kMaxLogoRowApart = 1.8;
 constexpr double kSameLogoRow = 0.5;
 constexpr double kMaxLogoWordSpace = 1.0;
 constexpr double kMaxLogoPiecesOver = 0.5;
+// A word that a card's other word spells after a capital is this long at
+// least, so that chance gives no such pair.
+constexpr std::size_t kMinSharedCapitalRest = 4;
 // A line and a domain of which one begins the other this far ("LIDER FRIO",
 // "liderfriorefrigeracao") spell one company.
 constexpr std::size_t kMinDomainPrefix = 5;
@@ -624,6 +627,39 @@ std::size_t JoinLogoRow(CardReading& card, std::size_t c) {
     return c;
 }
 
+// Whether a line's reading begins with a small letter: a wordmark's word
+// that lost its capital.
+bool BegunSmall(const std::vector<Word>& words) {
+    if (words.empty()) return false;
+    const std::u32string u = Decode(words.front().text);
+    return !u.empty() && IsLetter(u.front()) && !IsUpperLetter(u.front());
+}
+
+// One big letter may open both lines of a stacked logo ("Esteves" over
+// "EsthetiCar" share one E), and each line is then read without it, begun
+// small. A word of another line that spells one of them with a capital
+// before it (the holder's surname) gives that capital to both.
+void SharedCapital(std::vector<CardField>& fields, std::size_t a, std::size_t b) {
+    if (!BegunSmall(fields[a].words) || !BegunSmall(fields[b].words)) return;
+    const std::u32string first[] = {PlainLetters(Decode(fields[a].words.front().text)),
+                                    PlainLetters(Decode(fields[b].words.front().text))};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i == a || i == b) continue;
+        for (const Word& w : fields[i].words) {
+            const std::u32string u = Trimmed(w.text);
+            if (u.size() <= kMinSharedCapitalRest || !IsUpperLetter(u.front())) continue;
+            const std::u32string rest = PlainLetters(u.substr(1));
+            if (rest != first[0] && rest != first[1]) continue;
+            for (const std::size_t piece : {a, b}) {
+                Word& word = fields[piece].words.front();
+                word.text = EncodeUtf8(std::u32string(1, u.front())) + word.text;
+                word.others.clear();
+            }
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void LogoInPieces(CardReading& card) {
@@ -662,6 +698,7 @@ void LogoInPieces(CardReading& card) {
         for (const Line* line : card.lineOf) {
             if (line->across > top && line->across < bottom && line->textHeight * kLikeLogoType >= logo.textHeight) return;
         }
+        SharedCapital(fields, c, *other);
         CardField& company = fields[c];
         std::vector<Word>& more = fields[*other].words;
         if (partner.across < logo.across) company.words.insert(company.words.begin(), more.begin(), more.end());

@@ -15,6 +15,10 @@ namespace {
 
 // A host word this long at least is one to mend a logo by.
 constexpr std::size_t kMinHostLetters = 6;
+// A logo's words begin a host that spells on this many letters at least
+// after them (a trade's word: "refrigeracao" after "liderfrio").
+constexpr std::size_t kMinHostRest = 3;
+constexpr std::size_t kMinBegunWordLetters = 3;
 // A reading holds a run of this share of the host word's letters, with at
 // most this many letters read beside it at either end (an emblem's or the
 // plate's edge); or it spells the word with this share of its letters off
@@ -105,6 +109,22 @@ std::optional<Match> ByEdits(const std::u32string& read, const std::u32string& h
     return match;
 }
 
+// A logo's words that the host spells on after them ("LIDER FRIO" of
+// liderfriorefrigeracao, read "EDER FRIO"), so read a few letters off:
+// `spelt` is then the host's letters they stand for. One read as the host
+// begins names the company by its domain, mended or not.
+std::optional<Match> ByBeginning(const std::u32string& read, const std::u32string& host, std::u32string& spelt) {
+    std::optional<Match> best;
+    std::size_t length = 0;
+    for (std::size_t n = kMinHostLetters; n + kMinHostRest <= host.size(); ++n) {
+        std::optional<Match> m = ByEdits(read, host.substr(0, n));
+        if (m && (!best || m->off < best->off)) best = std::move(m), length = n;
+    }
+    if (!best || best->off == 0) return std::nullopt;
+    spelt = host.substr(0, length);
+    return best;
+}
+
 // A word a logo's reading holds: letters, once the marks an emblem or the
 // print beside left at its ends are set aside; none of an address's signs.
 bool LogoReadingWord(const Word& w) {
@@ -112,6 +132,14 @@ bool LogoReadingWord(const Word& w) {
     while (!u.empty() && !IsLetter(u.front())) u.erase(u.begin());
     while (!u.empty() && !IsLetter(u.back())) u.pop_back();
     return !u.empty() && std::all_of(u.begin(), u.end(), [](char32_t c) { return IsLetter(c) || c == '\'' || c == '-'; });
+}
+
+// Two words or more, each of a few letters: a logo's words, which a host
+// may spell on after them, not a word and a speck's letters ("Brunau Bh").
+bool OfWords(const std::vector<Word>& words) {
+    return words.size() >= 2 && std::all_of(words.begin(), words.end(), [](const Word& w) {
+        return PlainLetters(Decode(w.text)).size() >= kMinBegunWordLetters;
+    });
 }
 
 // Where a reading lies and what it reads; `field` when it is a field's.
@@ -126,14 +154,14 @@ struct Found {
     std::vector<Word> words;
     Match match;
     Letters letters;
-    const std::u32string* host;
+    std::u32string host;
 };
 
 // The host word, each letter cased as read where the reading holds it, a
 // lost one as the letter before it or, opening a word, as a capital; the
 // reading's words kept apart where each gives two of the word's letters.
 std::vector<Word> Spelt(const Found& f) {
-    const std::u32string& host = *f.host;
+    const std::u32string& host = f.host;
     const Letters& l = f.letters;
     std::vector<std::size_t> given(f.words.size(), 0);
     for (const auto& at : f.match.at) {
@@ -241,8 +269,10 @@ bool LogoMendedByHost(CardReading& card, const CardKeywords& k, const std::vecto
                 if (host.surety <= surety) continue;
                 std::optional<Match> m = ByRun(letters.plain, host.letters);
                 if (!m) m = ByEdits(letters.plain, host.letters);
+                std::u32string spelt = host.letters;
+                if (!m && OfWords(run)) m = ByBeginning(letters.plain, host.letters, spelt);
                 if (!m || (best && best->match.off <= m->off)) continue;
-                best = Found{from, run, std::move(*m), letters, &host.letters};
+                best = Found{from, run, std::move(*m), letters, std::move(spelt)};
             }
         }
     };

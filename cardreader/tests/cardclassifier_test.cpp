@@ -990,6 +990,36 @@ TEST(CardClassifier, LogoOverTwoLines) {
     }
 }
 
+// One big letter opening both lines of a logo is read with neither: a word
+// of the card that spells one of them after a capital gives it to both. Not
+// a word spelling it otherwise, nor to lines begun with capitals, nor from
+// a short word.
+TEST(CardClassifier, LogoLinesShareTheirCapital) {
+    const struct {
+        const char* first;
+        const char* second;
+        const char* name;
+        const char* company;
+    } cases[] = {
+        {"steves", "sthetiCar", "Guilherme e Esteves", "Esteves EsthetiCar"},
+        {"steves", "sthetiCar", "Guilherme e Estevez", "steves sthetiCar"},
+        {"Esteves", "sthetiCar", "Guilherme e Esteves", "Esteves sthetiCar"},
+        {"oel", "rtland", "Ana Joel", "oel rtland"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Line> lines = PrintedLines({{c.first, 0, 10, 42},
+                                                      {c.second, 2, 10, 48},
+                                                      {"ESTÉTICA AUTOMOTIVA", 4, 10, 19},
+                                                      {c.name, 6, 10, 26},
+                                                      {"Cel. 11 99884-8929", 8, 10, 18}});
+        std::string company;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"))) {
+            if (f.kind == kCardCompany) company = f.Text();
+        }
+        EXPECT_EQ(c.company, company) << c.first << " " << c.second << ", " << c.name;
+    }
+}
+
 // A logo the recogniser read in pieces along its row is one company, in
 // reading order: not a piece set far along the row, in other type, or one
 // of other marks than a wordmark's.
@@ -1076,6 +1106,14 @@ TEST(CardClassifier, LogoMendedByTheHost) {
         {{}, {{"Exicrovidã", 0, 10, 35}}, "microvida@microvida.com.br", "Microvida"},
         {{{"Eletrônic", 0, 10, 35}}, {}, "www.eletronica.com.br", "Eletrônica", 80},
         {{{"Eletrônic", 0, 10, 35}}, {}, "www.eletronica.com.br", "Eletronica"},
+        // Words the host spells on after them: only two words of a logo,
+        // not a word and a speck's letters, read a quarter of their letters
+        // off at most.
+        {{{"EDER FRIO", 0, 10, 35}}, {}, "www.liderfriorefrigeracao.com.br", "LIDER FRIO"},
+        {{{"Brunau Bh", 0, 10, 35}}, {}, "www.brunaubuffet.com.br", ""},
+        {{}, {{"EDER FRIO", 0, 10, 35}}, "www.liderfriorefrigeracao.com.br", "LIDER FRIO"},
+        {{{"EDERFRIO", 0, 10, 35}}, {}, "www.liderfriorefrigeracao.com.br", ""},
+        {{{"EPER FRIO", 0, 10, 35}}, {}, "www.liderfriorefrigeracao.com.br", ""},
     };
     for (const auto& c : cases) {
         std::vector<Line> logo = PrintedLines(c.logo), unkept = PrintedLines(c.unkept);
