@@ -114,13 +114,16 @@ bool CompanyByDomain(CardReading& card, const CardKeywords& k);
 
 // A host of the card's own e-mail and web addresses (not a mail or page
 // host anyone may use): its letters, and how surely it was read, as its
-// address's least sure word, or kSureHost where two addresses agree.
+// address's least sure word, or kSureHost where two addresses agree. With
+// `boxes`, also the box's or page's name on a host anyone may use, which
+// may be a person's (`personal`).
 struct OwnHost {
     std::u32string letters;
     int surety = 0;
+    bool personal = false;
 };
 inline constexpr int kSureHost = 100;
-std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields);
+std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields, bool boxes = false);
 
 // 6a. A logo read a few letters off the card's own host word is the
 // company, spelt as the host and cased as read ("a icrovid" of microvida:
@@ -128,7 +131,9 @@ std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields);
 // then). Its reading holds most of the word in a run, with a speck's
 // letters at most beside it, or spells it with a quarter of its letters off
 // at most; or, in two words or more, spells so the words the host begins
-// with ("EDER FRIO" of liderfriorefrigeracao: "LIDER FRIO"). It may be
+// with ("EDER FRIO" of liderfriorefrigeracao: "LIDER FRIO"). A mail
+// box's or page's name mends a logo of two words or more so too ("LEDER
+// FRIO" of liderfrio@terra.com.br). It may be
 // read in two pieces one over the other (a big "nog" over "design"), or
 // only by readings not kept (`unkept`, which must outlive `card`). Lines
 // typed company by their words alone become titles.

@@ -403,17 +403,17 @@ bool CompanyByDomain(CardReading& card, const CardKeywords& k) {
     return companyByDomain(kExactly) || companyByDomain(kALetterOff) || companyByDomain(kBeginning);
 }
 
-std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields) {
+std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields, bool boxes) {
     std::vector<OwnHost> hosts;
     for (const CardField& f : fields) {
         if (f.kind != kCardEmail && f.kind != kCardWeb) continue;
         const Spelling s = SpellingOf(f);
-        if (s.personal || s.letters.size() < kMinDomainLetters) continue;
+        if ((s.personal && !boxes) || s.letters.size() < kMinDomainLetters) continue;
         int surety = kSureHost;
         for (const Word& w : f.words) surety = std::min(surety, w.confidence);
         const auto same = std::find_if(hosts.begin(), hosts.end(), [&](const OwnHost& h) { return h.letters == s.letters; });
-        if (same != hosts.end()) same->surety = kSureHost;
-        else hosts.push_back({s.letters, surety});
+        if (same != hosts.end()) same->surety = kSureHost, same->personal = same->personal && s.personal;
+        else hosts.push_back({s.letters, surety, s.personal});
     }
     return hosts;
 }

@@ -231,14 +231,14 @@ std::vector<std::vector<Word>> WithoutSpecksAtTheEnds(const std::vector<Word>& w
 bool LogoMendedByHost(CardReading& card, const CardKeywords& k, const std::vector<Line>& unkept) {
     std::vector<CardField>& fields = card.fields;
     std::vector<OwnHost> hosts;
-    for (OwnHost& h : OwnHosts(fields)) {
+    for (OwnHost& h : OwnHosts(fields, true)) {
         if (h.letters.size() >= kMinHostLetters) hosts.push_back(std::move(h));
     }
     // A line spelling a host as it is needs no mending.
     const bool asIs = std::any_of(fields.begin(), fields.end(), [&](const CardField& f) {
         const std::u32string letters = PlainLetters(Decode(f.Text()));
         return (f.kind == kCardUnknown || f.kind == kCardCompany) &&
-               std::any_of(hosts.begin(), hosts.end(), [&](const OwnHost& h) { return h.letters == letters; });
+               std::any_of(hosts.begin(), hosts.end(), [&](const OwnHost& h) { return !h.personal && h.letters == letters; });
     });
     if (hosts.empty() || asIs) return false;
     const int median = MedianTextHeight(card);
@@ -271,6 +271,10 @@ bool LogoMendedByHost(CardReading& card, const CardKeywords& k, const std::vecto
                 if (!m) m = ByEdits(letters.plain, host.letters);
                 std::u32string spelt = host.letters;
                 if (!m && OfWords(run)) m = ByBeginning(letters.plain, host.letters, spelt);
+                // A box's or page's name may be a person's: it mends a logo
+                // of words only ("LEDER FRIO" of liderfrio@terra.com.br; a
+                // name in the logo's type is the firm's), read off it.
+                if (m && host.personal && (m->off == 0 || !OfWords(run))) continue;
                 if (!m || (best && best->match.off <= m->off)) continue;
                 best = Found{from, run, std::move(*m), letters, std::move(spelt)};
             }

@@ -1111,6 +1111,8 @@ TEST(CardClassifier, LogoMendedByTheHost) {
         // off at most.
         {{{"EDER FRIO", 0, 10, 35}}, {}, "www.liderfriorefrigeracao.com.br", "LIDER FRIO"},
         {{{"Brunau Bh", 0, 10, 35}}, {}, "www.brunaubuffet.com.br", ""},
+        // A mail host's box mends a logo of words, not of one word.
+        {{{"LEDER FRIO", 0, 10, 35}}, {}, "liderfrio@terra.com.br", "LIDER FRIO"},
         {{}, {{"EDER FRIO", 0, 10, 35}}, "www.liderfriorefrigeracao.com.br", "LIDER FRIO"},
         {{{"EDERFRIO", 0, 10, 35}}, {}, "www.liderfriorefrigeracao.com.br", ""},
         {{{"EPER FRIO", 0, 10, 35}}, {}, "www.liderfriorefrigeracao.com.br", ""},
