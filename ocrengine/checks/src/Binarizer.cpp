@@ -9,16 +9,10 @@
 #include "ocrchecks/CheckLog.h"
 #include "Compass.h"
 #include "ocrchecks/ImageChecks.h"
+#include "plat/also_avx2.h"
 
-// The windows' loops built twice, for the base processor and for AVX2, the
-// one to run chosen as the library loads: the same marks, twice as many a
-// step. Each function the binarisation calls is built so, or it is no
-// longer inlined into the AVX2 one.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)  // as in TessPicture.h
-#define LUM_CHECKS_ALSO_AVX2 __attribute__((target_clones("avx2", "default")))
-#else
-#define LUM_CHECKS_ALSO_AVX2
-#endif
+// The windows' loops are built for AVX2 as well, and so is each function the
+// binarisation calls, or it is no longer inlined into the AVX2 copy.
 
 namespace ocrchecks {
 
@@ -28,7 +22,7 @@ constexpr int kWindowSide = kWindowReach + 1;
 constexpr int kColumnScale = 115;  // a column's threshold: 115 % of the mean around its marks
 
 // Marks strong edges with the darkest pixel of their neighbourhood; the rest is white.
-LUM_CHECKS_ALSO_AVX2
+LUM_ALSO_AVX2
 void MarkEdges(const std::uint8_t* src, int w, int h, std::uint8_t* work) {
     std::memset(work, 255, static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 1; y < h - 1; ++y) {
@@ -200,7 +194,7 @@ private:
 };
 
 // One window of the adaptive threshold, columns x0..x1 of the band (both included).
-LUM_CHECKS_ALSO_AVX2
+LUM_ALSO_AVX2
 void ThresholdWindow(BandColumns& band, int x0, int x1) {
     const int y0 = band.Top(), y1 = band.Bottom();
     const int columns = x1 - x0 + 1;
@@ -262,7 +256,7 @@ void ThresholdWindow(BandColumns& band, int x0, int x1) {
 
 }  // namespace
 
-LUM_CHECKS_ALSO_AVX2
+LUM_ALSO_AVX2
 bool BinarizeInto(const std::uint8_t* src, int width, int height, std::uint8_t* work) {
     // Windows run row by row and read the marks earlier windows rewrote.
     const int lastX = width - 1 - kWindowMargin;

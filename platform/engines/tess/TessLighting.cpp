@@ -2,6 +2,8 @@
 // grey goes through before its marks are found or a line is read.
 #include "TessPicture.h"
 
+#include "plat/also_avx2.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -2,6 +2,8 @@
 // strokes, and the mask that keeps only the line's own ink.
 #include "TessPicture.h"
 
+#include "plat/also_avx2.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>

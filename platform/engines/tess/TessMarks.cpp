@@ -3,6 +3,8 @@
 // found in one pass for both ways and once per picture.
 #include "TessPicture.h"
 
+#include "plat/also_avx2.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

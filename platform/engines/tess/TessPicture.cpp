@@ -2,6 +2,8 @@
 // bilinear resampling.
 #include "TessPicture.h"
 
+#include "plat/also_avx2.h"
+
 #include <algorithm>
 #include <cmath>
 

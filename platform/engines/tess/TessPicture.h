@@ -14,17 +14,6 @@
 #include <utility>
 #include <vector>
 
-// A pixel loop built twice, for the base processor and for AVX2, the one to
-// run chosen as the library loads: the same pixels, twice as many a step.
-// Only for a loop that keeps its callees inlined in both.
-// Not under ThreadSanitizer, whose runtime is not up yet when the loader
-// chooses the copy.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define LUM_ALSO_AVX2 __attribute__((target_clones("avx2", "default")))
-#else
-#define LUM_ALSO_AVX2
-#endif
-
 namespace plat::ocr::tess {
 
 inline constexpr double kPi = 3.14159265358979323846;
