@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ constexpr int kProgramWidth = 1280;
 constexpr int kProgramHeight = 960;
 constexpr int kCardLeft = 40, kCardTop = 140, kCardRight = 1240, kCardBottom = 820;
 constexpr std::int32_t kWorkBytes = 0x200000;
+
+// The engine's work memory, taken as the program takes it: calloc leaves
+// fresh pages the engine never writes unmapped, where a vector's zeros
+// would map all two megabytes.
+using WorkMemory = std::unique_ptr<void, decltype(&std::free)>;
+WorkMemory NewWorkMemory() { return WorkMemory(std::calloc(kWorkBytes, 1), &std::free); }
 
 struct Truth {
     std::vector<std::pair<std::string, std::string>> fields;
@@ -265,9 +272,9 @@ int One(const std::string& path) {
         p.card = ocrtool::ToProgramGrey(rgb);
         p.small = ocrtool::ToProgramGrey(ocrtool::Scale(rgb, 320, 240));
     }
-    std::vector<std::uint8_t> work(kWorkBytes, 0);
+    const WorkMemory work = NewWorkMemory();
     const OcrLanguageCode codes[] = {7, 0};
-    LumOCR_Initialize(work.data(), kWorkBytes, nullptr, codes, LUM_ENGINE_DATA_DIR);
+    LumOCR_Initialize(work.get(), kWorkBytes, nullptr, codes, LUM_ENGINE_DATA_DIR);
     for (const auto& [key, text] : Recognise(p, ocrtool::CodePageOf({7}))) std::printf("%s\t%s\n", key.c_str(), text.c_str());
     LumOCR_Finalize(0);
     return 0;
@@ -299,11 +306,11 @@ int main(int argc, char** argv) {
     const std::vector<Sample> samples = Samples(args);
     if (samples.empty()) return Usage();
 
-    std::vector<std::uint8_t> work(kWorkBytes, 0);
+    const WorkMemory work = NewWorkMemory();
     if (codes.empty()) codes.push_back(7);
     const UINT codePage = ocrtool::CodePageOf(codes);
     codes.push_back(0);
-    if (LumOCR_Initialize(work.data(), kWorkBytes, nullptr, codes.data(), LUM_ENGINE_DATA_DIR) != 0) {
+    if (LumOCR_Initialize(work.get(), kWorkBytes, nullptr, codes.data(), LUM_ENGINE_DATA_DIR) != 0) {
         std::fprintf(stderr, "cardscore: the engine did not start\n");
         return 1;
     }
