@@ -13,24 +13,30 @@ namespace plat::ocr::tess {
 
 namespace {
 
-// Running maximum over `radius` either side along each row, as MaxDown
-// works down the columns: the maxima within blocks of one window's pixels,
-// from each block's start and from its end, give every window's from two
-// (pixels past the row's ends count as 0, which never wins).
+// Running maximum over `radius` either side along each row: the maxima of
+// runs of 1, 2, 4... pixels, each from two runs of half its length, give
+// every window's from two runs that overlap (pixels past the row's ends
+// count as 0, which never wins). Each step is one pass along the row, many
+// pixels a step.
+LUM_ALSO_AVX2
 void MaxAlong(std::vector<std::uint8_t>& px, int width, int height, int radius) {
     const int k = 2 * radius + 1, n = width + 2 * radius;
-    std::vector<std::uint8_t> padded(static_cast<std::size_t>(n), 0), fromStart(padded.size()), toEnd(padded.size());
+    int run = 1;
+    while (run <= k / 2) run *= 2;
+    std::vector<std::uint8_t> runs(static_cast<std::size_t>(n), 0), longer(runs.size());
     for (int l = 0; l < height; ++l) {
         std::uint8_t* line = &px[static_cast<std::size_t>(l) * width];
-        std::copy(line, line + width, padded.begin() + radius);
-        for (int start = 0; start < n; start += k) {
-            const int end = std::min(start + k, n);
-            fromStart[start] = padded[start];
-            for (int i = start + 1; i < end; ++i) fromStart[i] = std::max(fromStart[i - 1], padded[i]);
-            toEnd[end - 1] = padded[end - 1];
-            for (int i = end - 2; i >= start; --i) toEnd[i] = std::max(toEnd[i + 1], padded[i]);
+        std::fill(runs.begin(), runs.begin() + radius, std::uint8_t{0});
+        std::copy(line, line + width, runs.begin() + radius);
+        std::fill(runs.begin() + radius + width, runs.end(), std::uint8_t{0});
+        // runs[i]: the largest of the `length` pixels from i, for i up to n - length.
+        for (int length = 1; length < run; length *= 2) {
+            const std::uint8_t* a = runs.data();
+            std::uint8_t* b = longer.data();
+            for (int i = 0; i + 2 * length <= n; ++i) b[i] = std::max(a[i], a[i + length]);
+            runs.swap(longer);
         }
-        for (int i = 0; i < width; ++i) line[i] = std::max(toEnd[i], fromStart[i + 2 * radius]);
+        for (int i = 0; i < width; ++i) line[i] = std::max(runs[i], runs[i + k - run]);
     }
 }
 
@@ -72,28 +78,26 @@ void MaxDown(std::vector<std::uint8_t>& px, int width, int height, int radius) {
     }
 }
 
+// Each level over its ground: the quotient of whole numbers below 2^16 by
+// one of 24 to 255 is never within a float's error of the next whole
+// number, so the float's quotient cut to a whole number is the exact one.
+LUM_ALSO_AVX2
+void ScaleByGround(const std::uint8_t* levels, const std::uint8_t* ground, std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float bg = static_cast<float>(std::max<int>(ground[i], 24));
+        const int scaled = static_cast<int>(static_cast<float>(levels[i] * 255) / bg);
+        out[i] = static_cast<std::uint8_t>(std::min(255, scaled));
+    }
+}
+
 }  // namespace
 
 Grey NormaliseLighting(const Grey& g, int radius) {
     std::vector<std::uint8_t> background = g.px;
     MaxAlong(background, g.width, g.height, radius);
     MaxDown(background, g.width, g.height, radius);
-    // Each level over each ground, worked out once for the process.
-    static const std::vector<std::uint8_t> kScaled = [] {
-        std::vector<std::uint8_t> table(256 * 256);
-        for (int ground = 0; ground < 256; ++ground) {
-            const int bg = std::max(ground, 24);
-            for (int level = 0; level < 256; ++level) {
-                table[static_cast<std::size_t>(ground) * 256 + level] =
-                    static_cast<std::uint8_t>(std::min(255, level * 255 / bg));
-            }
-        }
-        return table;
-    }();
     Grey out = g;
-    for (std::size_t i = 0; i < out.px.size(); ++i) {
-        out.px[i] = kScaled[static_cast<std::size_t>(background[i]) * 256 + g.px[i]];
-    }
+    ScaleByGround(g.px.data(), background.data(), out.px.data(), out.px.size());
     return out;
 }
 

@@ -16,13 +16,16 @@ using namespace plat::ocr::tess;
 // Each pixel scaled by the brightest pixel of the square of `radius` around
 // it (cut at the picture's edges; 24 at the least), as a slow scan finds it.
 TEST(Lighting, EachPixelIsScaledByTheBrightestAroundIt) {
+    // Levels below `levels`: every level over every ground, the darkest
+    // grounds too, where the least of 24 stands in.
     const struct {
-        int width, height, radius;
-    } cases[] = {{40, 30, 8}, {90, 12, 6}, {7, 50, 25}, {33, 33, 40}, {1, 1, 8}};
+        int width, height, radius, levels;
+    } cases[] = {{40, 30, 8, 200}, {90, 12, 6, 200}, {7, 50, 25, 200}, {33, 33, 40, 200}, {1, 1, 8, 200},
+                 {300, 40, 1, 256}, {200, 30, 2, 40}, {64, 64, 0, 256}};
     std::mt19937 random(7);
     for (const auto& c : cases) {
         Grey g{c.width, c.height, std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height)};
-        for (auto& p : g.px) p = static_cast<std::uint8_t>(random() % 200);
+        for (auto& p : g.px) p = static_cast<std::uint8_t>(random() % c.levels);
         const Grey out = NormaliseLighting(g, c.radius);
         int wrong = 0;
         for (int y = 0; y < c.height; ++y) {
