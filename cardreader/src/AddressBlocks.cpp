@@ -255,7 +255,8 @@ double MeanConfidence(const CardField& field) {
 
 }  // namespace
 
-void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vector<std::string>& readPlain) {
+void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vector<std::string>& readPlain,
+                      const std::vector<Line>& unkept) {
     const std::size_t n = card.fields.size();
     std::vector<bool> taken(n, false), gone(n, false);
     std::vector<std::size_t> blocks;
@@ -277,6 +278,7 @@ void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vecto
         }
         card.fields[into].kind = kCardAddress;
         MendAddressMarks(words, k.streetWords);
+        EndMarkAsReadings(words, unkept);
         PlaceWordsForDigits(words, k.addressAccents);
         AccentsAsListed(words, readPlain);
         if (!words.empty()) card.fields[into].words = std::move(words);

@@ -221,8 +221,9 @@ void MendPostcode(std::vector<Word>& words) {
         std::string& inward = words[i + 1].text;
         if (inward.size() != 3) continue;
         std::string first = words[i].text;
-        // A leaning W comes out as a backslash and an N, or as slashes.
-        for (std::string_view w : {"\\N", "\\/\\/"}) {
+        // A leaning W comes out as a backslash and an N, or as slashes, or
+        // with its first stroke read apart as a backslash.
+        for (std::string_view w : {"\\N", "\\/\\/", "\\W"}) {
             if (first.size() > w.size() && first.compare(0, w.size(), w) == 0) first.replace(0, w.size(), 1, 'W');
         }
         std::string bare = first;
@@ -289,7 +290,23 @@ bool HasHouseNumberAfterStreet(const std::vector<Word>& read) {
 
 bool EndsWithState(const std::vector<Word>& words, const std::vector<std::string>& states) {
     std::u32string text = Decode(Join(words));
-    while (!text.empty() && (text.back() == '.' || text.back() == ',' || text.back() == '-' || text.back() == ' ')) text.pop_back();
+    auto trim = [&] {
+        while (!text.empty() && (text.back() == '.' || text.back() == ',' || text.back() == '-' || text.back() == '_' ||
+                                 text.back() == ' ')) {
+            text.pop_back();
+        }
+    };
+    trim();
+    // A landmark in brackets after the state ("- SP - (Travessa da Gamelinha)").
+    if (!text.empty() && text.back() == ')') {
+        const std::size_t open = text.rfind('(');
+        std::size_t before = open;
+        while (before != std::u32string::npos && before > 0 && text[before - 1] == ' ') --before;
+        if (before != std::u32string::npos && before > 0 && (text[before - 1] == '-' || text[before - 1] == ',')) {
+            text.erase(before - 1);
+            trim();
+        }
+    }
     std::size_t at = text.size();
     while (at > 0 && IsUpperLetter(text[at - 1])) --at;
     const std::u32string code = text.substr(at);
@@ -300,7 +317,9 @@ bool EndsWithState(const std::vector<Word>& words, const std::vector<std::string
     if (at == 0 || (text[at - 1] != '-' && text[at - 1] != '/' && text[at - 1] != ',')) return false;
     --at;
     skipBlanks();
-    // The city's last word, of letters; its first word a capital.
+    // The city's last word, of letters (a speck read as a quote may end
+    // it: "Samara'- SP"); its first word a capital.
+    while (at > 0 && (text[at - 1] == '\'' || text[at - 1] == U'\u2019' || text[at - 1] == U'\u2018')) --at;
     if (at == 0 || !IsLetter(text[at - 1])) return false;
     const std::size_t cityEnd = at;
     while (at > 0 && text[at - 1] != ',' && text[at - 1] != '-' && text[at - 1] != '/' && !IsDigit(text[at - 1])) --at;
@@ -462,6 +481,26 @@ std::optional<std::string> StreetWordReadAlike(const std::string& read, const st
     return std::nullopt;
 }
 
+// A street word read with a capital for a small letter drawn alike ("AV."
+// for "Av.") is as listed: called before a name in small letters, where
+// the address is not set in capitals.
+void StreetWordCasedAsListed(Word& w, const std::vector<std::string>& streets) {
+    static constexpr std::string_view kDrawnAlike = "cosvwxz";
+    for (const std::string& listed : streets) {
+        if (listed.size() != w.text.size() || listed == w.text) continue;
+        bool alike = true;
+        for (std::size_t i = 0; i < listed.size() && alike; ++i) {
+            const char read = w.text[i], want = listed[i];
+            alike = read == want || (kDrawnAlike.find(want) != std::string_view::npos &&
+                                     read == static_cast<char>(std::toupper(static_cast<unsigned char>(want))));
+        }
+        if (!alike) continue;
+        w.text = listed;
+        w.others.clear();
+        return;
+    }
+}
+
 // A street or place word begins a name ("Av. Itaquera", "Jardim Fernades")
 // where it opens the address or follows a number or a mark; a speck read
 // at its end joins it to the name by a dash or a colon ("Jardim-Fernades")
@@ -481,6 +520,8 @@ void StreetWordsApart(std::vector<Word>& words, const std::vector<std::string>& 
                 w.text = *street;
                 w.others.clear();
             }
+            const bool titleCase = std::any_of(next.begin() + 1, next.end(), [](char32_t c) { return IsLetter(c) && !IsUpperLetter(c); });
+            if (titleCase) StreetWordCasedAsListed(w, streets);
         }
         if (begins && w.text.size() > 1 && w.text.back() == ',' && !next.empty() && IsUpperLetter(next.front())) {
             const std::string head = w.text.substr(0, w.text.size() - 1);
@@ -513,12 +554,78 @@ void StreetWordsApart(std::vector<Word>& words, const std::vector<std::string>& 
     words = std::move(apart);
 }
 
+// Words before the street word that opens an address, each of a letter or
+// two begun in a small one ("i Ay, Itaquera", "oS Av. Itaquera"): the edge
+// of a picture or a speck of the ground read as letters. A house number
+// before the street ("3 Av. Foch") is printed and stays.
+void DropSpecksBeforeStreet(std::vector<Word>& words, const std::vector<std::string>& streets) {
+    constexpr std::size_t kMaxSpecks = 2;
+    constexpr std::size_t kMaxSpeckLetters = 2;
+    for (std::size_t at = 1; at <= kMaxSpecks && at + 1 < words.size(); ++at) {
+        const Word& w = words[at - 1];
+        const std::u32string speck = Decode(w.text);
+        if (speck.size() > kMaxSpeckLetters || !IsLetter(speck.front()) || IsUpperLetter(speck.front()) ||
+            !std::all_of(speck.begin(), speck.end(), IsLetter)) {
+            return;
+        }
+        const std::string& street = words[at].text;
+        const std::u32string next = Decode(words[at + 1].text);
+        const bool listed = IsStreetWord(street, streets) || StreetWordReadAlike(street, streets).has_value();
+        if (listed && IsUpperLetter(Decode(street).front()) && !next.empty() && IsUpperLetter(next.front())) {
+            words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(at));
+            return;
+        }
+    }
+}
+
+// A quote glued between a word and the dash after it ("Samara'- SP"): a
+// speck in the blank before the dash.
+void DropQuoteBeforeDash(std::string& text) {
+    for (const std::string_view quote : {"'", "\u2019", "\u2018", "`", "\u00B4"}) {
+        const std::size_t at = text.find(quote);
+        if (at == std::string::npos || at == 0 || at + quote.size() >= text.size()) continue;
+        const char after = text[at + quote.size()];
+        const unsigned char before = static_cast<unsigned char>(text[at - 1]);
+        if ((after == '-' || after == '=') && (std::isalpha(before) || before >= 0x80)) text.erase(at, quote.size());
+    }
+}
+
+// A dash glued to the end of a name before the next capitalised word
+// ("Samara- SP", "andar- Centro") stands apart, as a separator is printed;
+// one after a number ("2341- Cangaíba") is left as read.
+void DashesApartFromNames(std::vector<Word>& words) {
+    std::vector<Word> apart;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::u32string text = Decode(words[i].text);
+        const std::u32string next = i + 1 < words.size() ? Decode(words[i + 1].text) : std::u32string();
+        const bool name = text.size() >= 3 && text.back() == '-' &&
+                          std::all_of(text.begin(), text.end() - 1, [](char32_t c) { return IsLetter(c); });
+        if (!name || next.empty() || !(IsUpperLetter(next.front()) || IsDigit(next.front()))) {
+            apart.push_back(words[i]);
+            continue;
+        }
+        Word head = words[i], dash = words[i];
+        head.text.pop_back();
+        head.others.clear();
+        dash.text = "-";
+        dash.others.clear();
+        dash.spaceBefore = true;
+        dash.box.left = std::max(dash.box.left, dash.box.right - dash.box.Height() / 2);
+        head.box.right = dash.box.left;
+        apart.push_back(std::move(head));
+        apart.push_back(std::move(dash));
+    }
+    words = std::move(apart);
+}
+
 }  // namespace
 
 void MendAddressMarks(std::vector<Word>& words, const std::vector<std::string>& streets) {
+    DropSpecksBeforeStreet(words, streets);
     StreetWordsApart(words, streets);
     std::vector<Word> mended;
     for (Word& w : words) {
+        DropQuoteBeforeDash(w.text);
         DropStrayColons(w.text);
         OrdinalsForDegrees(w.text);
         std::size_t doubled;
@@ -529,9 +636,46 @@ void MendAddressMarks(std::vector<Word>& words, const std::vector<std::string>& 
     std::erase_if(mended, [](const Word& w) { return w.text.empty(); });
     while (!mended.empty() && IsDash(mended.back().text)) mended.pop_back();
     while (!mended.empty() && IsDash(mended.front().text)) mended.erase(mended.begin());
-    if (!mended.empty() && mended.back().text.size() > 1 && mended.back().text.back() == '-') mended.back().text.pop_back();
+    // A dash or a colon ending the address parts or labels nothing; an
+    // underscore is a speck under the print.
+    while (!mended.empty() && mended.back().text.size() > 1 &&
+           (mended.back().text.back() == '-' || mended.back().text.back() == ':' || mended.back().text.back() == '_')) {
+        mended.back().text.pop_back();
+    }
+    DashesApartFromNames(mended);
     ReadNamesAlike(mended);
     words = std::move(mended);
+}
+
+void EndMarkAsReadings(std::vector<Word>& words, const std::vector<Line>& unkept) {
+    if (words.empty()) return;
+    Word& last = words.back();
+    auto mark = [](char c) { return c == '.' || c == ',' || c == ';' || c == ':' || c == '_'; };
+    auto core = [&](std::string_view text) {
+        while (!text.empty() && mark(text.back())) text.remove_suffix(1);
+        while (!text.empty() && !std::isalnum(static_cast<unsigned char>(text.front())) &&
+               static_cast<unsigned char>(text.front()) < 0x80) {
+            text.remove_prefix(1);
+        }
+        return text;
+    };
+    const std::string_view word = core(last.text);
+    if (word.empty()) return;
+    const std::size_t end = static_cast<std::size_t>(word.data() - last.text.data()) + word.size();
+    std::string agreed = last.text.substr(end);
+    if (agreed.empty()) return;
+    const long area = static_cast<long>(last.box.Width()) * last.box.Height();
+    for (const Line& line : unkept) {
+        for (const Word& other : line.words) {
+            const long otherArea = static_cast<long>(other.box.Width()) * other.box.Height();
+            if (2 * SharedArea(last.box, other.box) <= std::min(area, otherArea) || core(other.text) != word) continue;
+            const std::string_view marks = std::string_view(other.text).substr(core(other.text).data() - other.text.data() + word.size());
+            std::size_t same = 0;
+            while (same < agreed.size() && same < marks.size() && agreed[same] == marks[same]) ++same;
+            agreed.resize(same);
+        }
+    }
+    last.text = last.text.substr(0, end) + agreed;
 }
 
 namespace {

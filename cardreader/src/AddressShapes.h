@@ -23,7 +23,8 @@ void MendPostcodes(std::vector<Line>& lines, const std::vector<Line>& unkept, co
 bool StartsWithHouseNumber(const std::vector<Word>& words);
 bool HasHouseNumberAfterStreet(const std::vector<Word>& words);
 // A city and its state's code after a dash, comma or slash, ending the
-// line: "São Paulo - SP", "Barueri, SP", "Campinas/SP".
+// line, or before a landmark in brackets: "São Paulo - SP", "Barueri, SP",
+// "Campinas/SP", "Jd. Samara - SP - (Travessa da Gamelinha)".
 bool EndsWithState(const std::vector<Word>& words, const std::vector<std::string>& states);
 bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string>& places);
 
@@ -38,6 +39,11 @@ bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string
 // it, with its stop ("Jardim-Fernades", "Av, Itaquera"), and as listed
 // where a letter of it was read as one drawn alike ("Ay. Itaquera").
 void MendAddressMarks(std::vector<Word>& words, const std::vector<std::string>& streets);
+// The marks after an address's last word as far as every other reading of
+// its ink (`unkept`) reads them there: a printed stop reads as a stop each
+// time, a speck after the print ("SP." and "SP," where "SP" is printed) as
+// one mark or another, or as none.
+void EndMarkAsReadings(std::vector<Word>& words, const std::vector<Line>& unkept);
 // A word read without any accent that a language's list prints with them
 // ("Sao", "JOAO", "(PROX.") takes them, cased as read: a reader without
 // the language's letters reads them plain.

@@ -26,7 +26,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     std::copy_if(k.addressAccents.begin(), k.addressAccents.end(), std::back_inserter(readPlain), [&](const std::string& w) {
         return std::find(given.addressAccents.begin(), given.addressAccents.end(), w) == given.addressAccents.end();
     });
-    JoinAddressLines(card, k, readPlain);
+    JoinAddressLines(card, k, readPlain, unkept);
     TypeBareNumbers(card, k);
     TrimAfterLegalForm(card, k);
     TrimTrailingStops(card.fields);

@@ -96,8 +96,10 @@ CardReading TypeLines(const std::vector<Line>& lines, const CardKeywords& k);
 // right, its street words apart from their names, its place words read
 // with digits for letters spelt, and the accents of words (`readPlain`) a
 // language prints with them that the reader's languages lack and the
-// card's country shows.
-void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vector<std::string>& readPlain);
+// card's country shows; the marks after its last word as its other
+// readings (`unkept`) agree on them.
+void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vector<std::string>& readPlain,
+                      const std::vector<Line>& unkept);
 
 // 4. Bare numbers typed by the numbering plan of the card's country, the
 // rest by the kinds still missing.

@@ -190,12 +190,14 @@ CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const Car
         }
     }
     // So does an address line ending in a city and the code of a state of
-    // the countries of only one language ("Sala 6 Jardim Fernades - SP").
+    // the countries of only one language ("Sala 6 Jardim Fernades - SP"),
+    // its house number or a street word of the language in the line ("Jd.
+    // Samara - SP", the number on the row above).
     for (const Line& line : lines) {
-        if (!HasDigit(line.words)) continue;
         std::vector<std::size_t> states;
         for (std::size_t of = 0; of < languages.size(); ++of) {
-            if (EndsWithState(line.words, languages[of].stateCodes)) states.push_back(of);
+            const bool address = HasDigit(line.words) || HasStreetWord(line.words, languages[of].streetWords);
+            if (address && EndsWithState(line.words, languages[of].stateCodes)) states.push_back(of);
         }
         if (states.size() == 1) spoken[states.front()] = true;
     }

@@ -429,7 +429,17 @@ TEST(CardClassifier, AddressMarksAsPrinted) {
     } cases[] = {
         {"Rua Boa Vista, 254 - Centro - São Paulo = SP", {}, "Rua Boa Vista, 254 - Centro - São Paulo - SP"},
         {"Rua Boa Vista, 254 - Centro - São Paulo=SP", {}, "Rua Boa Vista, 254 - Centro - São Paulo - SP"},
-        {"Rua Boa Vista, 254 - Jd. Samara’= SP", {}, "Rua Boa Vista, 254 - Jd. Samara’ - SP"},
+        {"Rua Boa Vista, 254 - Jd. Samara’= SP", {}, "Rua Boa Vista, 254 - Jd. Samara - SP"},
+        // A dash glued to the name before it, a speck read as a quote
+        // between them.
+        {"Rua Carneiro Leão, nº 36 Jd. Samara'- SP", {}, "Rua Carneiro Leão, nº 36 Jd. Samara - SP"},
+        {"Rua 15 de Novembro, 193 - 1º andar- Centro - CEP 01013-001", {}, "Rua 15 de Novembro, 193 - 1º andar - Centro - CEP 01013-001"},
+        {"Av. Itaquera, 3006 Sala 6 - SP:", {}, "Av. Itaquera, 3006 Sala 6 - SP"},
+        // Specks before the street word that opens the address.
+        {"i Ay, Itaquera, 3006 Sala 6 Jardim Fernades - SP", {}, "Av. Itaquera, 3006 Sala 6 Jardim Fernades - SP"},
+        {"oS Av. Itaquera, 2365 - Jd. Fernandes", {}, "Av. Itaquera, 2365 - Jd. Fernandes"},
+        // A street word read with a capital drawn as its small letter is.
+        {"AV. Itaquera, 2365 - Jd. Fernandes", {}, "Av. Itaquera, 2365 - Jd. Fernandes"},
         {"Rua 15 de Novembro, 193-- Centro", {}, "Rua 15 de Novembro, 193 - Centro"},
         {"Av. Itaquera,, 2365 Sala 6", {}, "Av. Itaquera, 2365 Sala 6"},
         {"Av. Itaquera, 3006 Antigo 2806; Sala 6", {}, "Av. Itaquera, 3006 Antigo 2806, Sala 6"},
@@ -456,6 +466,12 @@ TEST(CardClassifier, AddressMarksAsPrinted) {
         {"Av. Cangaíba,2341- Cangaíba", {}, "Av. Cangaíba,2341- Cangaíba"},
         {"Rua Boa Vista, 254 Centro-Sul 8:30", {}, "Rua Boa Vista, 254 Centro-Sul 8:30"},
         {"Rua da Sé, 12 - Se", {90, 90, 80, 90, 90, 95}, "Rua da Sé, 12 - Se"},
+        // A house number before the street, a quote inside a name, a dash
+        // before a word in small letters.
+        {"3 Av. Foch, 75016 Paris", {}, "3 Av. Foch, 75016 Paris", "fra"},
+        {"Rua Sant'Ana, 12 - Centro", {}, "Rua Sant'Ana, 12 - Centro"},
+        {"Rua Boa Vista, 254 - Ein- und Ausfahrt", {}, "Rua Boa Vista, 254 - Ein- und Ausfahrt"},
+        {"AV. PAULISTA, 1000 - SP", {}, "AV. PAULISTA, 1000 - SP"},
         // A word a letter off a street word with its stop, read without one:
         // a name ("Ay Itaquera").
         {"Ay Itaquera, 3006 - CEP 03564-040", {}, "Ay Itaquera, 3006 - CEP 03564-040"},
@@ -502,6 +518,34 @@ TEST(CardClassifier, AddressReadTwiceIsOneField) {
     }
 }
 
+// A mark after an address's last word stays as far as the other readings of
+// its ink agree on it: a printed stop reads as one each time, a speck of
+// the ground beside the print as one mark or another, or as none.
+TEST(CardClassifier, AddressEndsInTheMarksItsReadingsAgreeOn) {
+    const struct {
+        const char* read;
+        std::vector<const char*> others;
+        const char* kept;
+    } cases[] = {
+        {"São Paulo - SP.", {"São Paulo - SP", "São Paulo - SP."}, "São Paulo - SP"},
+        {"São Paulo - SP,", {"São Paulo - SP.", "São Paulo - SP_"}, "São Paulo - SP"},
+        {"São Paulo - SP.,", {"São Paulo - ~SP.", "São Paulo - SP.."}, "São Paulo - SP."},
+        {"São Paulo - SP.", {"São Paulo - SP."}, "São Paulo - SP."},
+        // No other reading of the word there: as read.
+        {"São Paulo - SP.", {"Rua Boa Vista, 254"}, "São Paulo - SP."},
+    };
+    for (const auto& c : cases) {
+        const std::string read = std::string("Av. Itaquera, 2365 - ") + c.read;
+        std::vector<Line> unkept;
+        for (const char* other : c.others) unkept.push_back(Lines({std::string("Av. Itaquera, 2365 - ") + other}).front());
+        // Each reading's last word over the same ink, however long it was read.
+        for (Line& line : unkept) line.words.back().box = Lines({read}).front().words.back().box;
+        const std::vector<CardField> fields = ClassifyCard(Lines({read}), BuiltinKeywords("por"), unkept);
+        ASSERT_EQ(1u, fields.size()) << c.read;
+        EXPECT_EQ(std::string("Av. Itaquera, 2365 - ") + c.kept, fields[0].Text()) << c.read;
+    }
+}
+
 // A reader without a language's letters reads its accented words plain: on
 // a card that shows the language's country their accents come back, cased
 // as read. A reader of the language reads them as printed, plain or not.
@@ -516,6 +560,8 @@ TEST(CardClassifier, AccentsReadPlainComeBack) {
         {"eng", "RUA PADRE JOAO, 331 - SP CEP: 03637-000 - (PROX. AO SHOPPING)",
          "RUA PADRE JOÃO, 331 - SP CEP: 03637-000 - (PRÓX. AO SHOPPING)"},
         {"eng", "Cep 01014-000 | Centro | Sao Paulo | SP", "Cep 01014-000 | Centro | São Paulo | SP"},
+        // A speck after the state read as a mark.
+        {"eng", "Av. Itaquera, 2365 - Sao Paulo - SP_", "Av. Itaquera, 2365 - São Paulo - SP"},
         {"por", "Cep 01014-000 | Centro | Sao Paulo | SP", "Cep 01014-000 | Centro | Sao Paulo | SP"},
         // Endings the language never prints plain: a contraction ("ao") is no such word.
         {"eng", "Rua Carneiro Leao, 36 ao lado - Cep 01014-000", "Rua Carneiro Leão, 36 ao lado - Cep 01014-000"},
@@ -567,6 +613,15 @@ TEST(CardClassifier, WordsOfTheCountryWhosePlanPrintsTheNumbers) {
         SCOPED_TRACE(c.lines.back());
         Check(c.lines, c.fields);
     }
+    // An address whose state a landmark in brackets follows, on the row
+    // under its house number.
+    const std::vector<CardField> fields = ClassifyCard(
+        PrintedLines({{"2681-7485", 0, 600}, {"Rua Antonio Carneiro Leao, nº 36", 0}, {"Jd. Samara’- SP - (Travessa da Gamelinha)", 1}}),
+        BuiltinKeywords("eng"));
+    ASSERT_EQ(2u, fields.size());
+    EXPECT_EQ(kCardTelephone, fields[0].kind);
+    EXPECT_EQ(kCardAddress, fields[1].kind);
+    EXPECT_EQ("Rua Antonio Carneiro Leão, nº 36 Jd. Samara - SP - (Travessa da Gamelinha)", fields[1].Text());
 }
 
 TEST(CardClassifier, BritishPostcodesAreMended) {
@@ -576,6 +631,7 @@ TEST(CardClassifier, BritishPostcodesAreMended) {
     } cases[] = {
         {"Paddington, London, W2 68D", "Paddington, London, W2 6BD"},
         {"Paddington, London, \\N2 68D", "Paddington, London, W2 6BD"},
+        {"Paddington, London, \\W2 68D", "Paddington, London, W2 6BD"},
         {"London \\/\\/1A 2AB", "London W1A 2AB"},
         {"Leeds LS1 SAB", "Leeds LS1 5AB"},
         {"Oxford OX1 2jD", "Oxford OX1 2JD"},
