@@ -142,6 +142,32 @@ void MendCountryCodeMarks(std::vector<Word>& words) {
     }
 }
 
+// A bracket holds one group of digits, an area code or a trunk zero: a
+// space read within it is the reading's ("(1 1) 2747-8430").
+void JoinSplitBrackets(std::vector<Word>& words) {
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const std::string& open = words[i].text;
+        const std::string& close = words[i + 1].text;
+        if (open.size() < 2 || open.front() != '(' || !AllDigits(open.substr(1)) || close.size() < 2 ||
+            close.back() != ')' || !AllDigits(close.substr(0, close.size() - 1))) {
+            continue;
+        }
+        Word& joined = words[i];
+        const Word& rest = words[i + 1];
+        if (joined.others.size() == open.size() && rest.others.size() == close.size()) {
+            joined.others.insert(joined.others.end(), rest.others.begin(), rest.others.end());
+        } else {
+            joined.others.clear();
+        }
+        joined.text += close;
+        joined.box.right = std::max(joined.box.right, rest.box.right);
+        joined.box.top = std::min(joined.box.top, rest.box.top);
+        joined.box.bottom = std::max(joined.box.bottom, rest.box.bottom);
+        joined.confidence = std::min(joined.confidence, rest.confidence);
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+}
+
 // Where each digit of a number's words lies: its word and its place in it.
 std::vector<std::pair<std::size_t, std::size_t>> DigitPlaces(const std::vector<Word>& words) {
     std::vector<std::pair<std::size_t, std::size_t>> places;
@@ -234,6 +260,7 @@ void MendNumbersBySiblings(std::vector<CardField>& fields, const std::vector<Lin
             if (first && w.text.size() >= 2 && w.text[0] == '#' && w.text[1] >= '1' && w.text[1] <= '9') w.text[0] = '+';
             first = false;
         }
+        JoinSplitBrackets(f.words);
         MendCountryCodeMarks(f.words);
         // No area code ends in a stop or a comma ("11. 3241-0322", "41, 3241-0322"): a speck's.
         if (f.words.size() >= 2 && DigitsOf({f.words.begin() + 1, f.words.end()}) >= 6) {

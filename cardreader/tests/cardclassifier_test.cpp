@@ -239,6 +239,8 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
         {"eng", {"tel: +44 (9) 20 9876 5432", "mob: +44 () 7911 123456", "fax: 444 (0) 20 6789 2345", "1 (0) 20 6789 2346"},
          {{kCardTelephone, "+44 (0) 20 9876 5432"}, {kCardMobile, "+44 (0) 7911 123456"}, {kCardFax, "+44 (0) 20 6789 2345"},
           {kCardUnknown, "1 (0) 20 6789 2346"}}},
+        // A bracket holds one group: a space read within it is the reading's.
+        {"por", {"Tel: (1 1) 2747-8430 / 2746-6245"}, {{kCardTelephone, "(11) 2747-8430"}, {kCardTelephone, "2746-6245"}}},
         // Two labels a slash joins: each number serves both, in the labels' order.
         {"por", {"Fone/Fax: (11) 3392-3817"}, {{kCardTelephone, "(11) 3392-3817"}, {kCardFax, "(11) 3392-3817"}}},
         {"eng", {"Fax/Tel: 020 1234 5678 / 020 1234 5679"},
