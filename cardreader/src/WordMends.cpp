@@ -160,9 +160,7 @@ void JoinSplitBrackets(std::vector<Word>& words) {
             joined.others.clear();
         }
         joined.text += close;
-        joined.box.right = std::max(joined.box.right, rest.box.right);
-        joined.box.top = std::min(joined.box.top, rest.box.top);
-        joined.box.bottom = std::max(joined.box.bottom, rest.box.bottom);
+        joined.box = Union(joined.box, rest.box);
         joined.confidence = std::min(joined.confidence, rest.confidence);
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
