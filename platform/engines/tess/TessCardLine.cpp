@@ -94,7 +94,35 @@ bool TakenAsAddress(std::vector<RawWord>& words) {
     return address;
 }
 
+// A speck's size at the most, and its centre's distance above and below the
+// letters' foot, each in the line's median letter heights: a stop's or a
+// comma's, not a dash's, which stands at half the small letters' height.
+constexpr double kMaxSpeck = 0.4;
+constexpr double kMaxSpeckAboveFoot = 0.3;
+constexpr double kMaxSpeckBelowFoot = 0.2;
+
 }  // namespace
+
+int FootSpecks(const std::vector<Component>& marks, const std::vector<Component>& letters, const Strip& strip) {
+    const double c = std::cos(strip.angle), s = std::sin(strip.angle);
+    std::vector<double> feet;
+    for (const Component& k : letters) feet.push_back(-(k.left + k.right + 1) / 2.0 * s + (k.bottom + 1) * c);
+    if (feet.empty()) return 0;
+    std::nth_element(feet.begin(), feet.begin() + static_cast<std::ptrdiff_t>(feet.size() / 2), feet.end());
+    const double foot = feet[feet.size() / 2];
+    const double most = kMaxSpeck * strip.median;
+    int specks = 0;
+    for (const Component& k : marks) {
+        const int w = k.right - k.left + 1, h = k.bottom - k.top + 1;
+        if (w > most || h > most || w > 2 * h + 1) continue;
+        const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
+        const double t = x * c + y * s, n = -x * s + y * c;
+        if (t < strip.tMin || t > strip.tMax) continue;
+        if (n < foot - (kMaxSpeckAboveFoot * strip.median) || n > foot + kMaxSpeckBelowFoot * strip.median) continue;
+        ++specks;
+    }
+    return specks;
+}
 
 int LineTally::Add(TalliedReading reading) {
     // Texture and specks read as a few unsure characters. Small digits are
@@ -373,6 +401,7 @@ bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measur
             if (!ReadWords(api_, image, tesseract::PSM_SINGLE_LINE, progress_, words, smallPrint)) return false;
             chosen = Vote(words, strip);
             done_.push_back({strip.scale, reading.sharpen});
+            if (done_.size() == 1 && SureAddress(chosen, strip)) break;
             if (chosen < 0) {
                 // A long chain of marks is seldom texture: it gets every reading.
                 if (tally_.Candidates().empty() && done_.size() >= kReadingsWithoutTextToGiveUp &&
@@ -385,6 +414,21 @@ bool CardLineReader::ReadAtSizes(double enlarge, bool smallPrint, double& measur
         if (tally_.Settled(chosen)) break;
     }
     return true;
+}
+
+// A line's first reading as one address ending in a domain in use, read
+// surely, is the line's when every speck on the line's foot is one of its
+// stops: a stop lost ("r.ellis@" read "rellis@" as surely as the right
+// reading) leaves a speck no stop of the reading stands for, and the line
+// is read on. Dust on the foot only costs the line its other readings.
+bool CardLineReader::SureAddress(int chosen, const Strip& strip) {
+    if (chosen < 0) return false;
+    const LineTally::Candidate& c = tally_.Candidates()[static_cast<std::size_t>(chosen)];
+    if (!c.address || !c.knownEnding || c.score < kSureAddressConfidence) return false;
+    if (footSpecks_ < 0) footSpecks_ = FootSpecks(in_.marks, in_.found.letters, strip);
+    const auto stops = std::count_if(c.text.begin(), c.text.end(),
+                                     [](char ch) { return ch == '.' || ch == ',' || ch == ':' || ch == ';'; });
+    return stops >= footSpecks_;
 }
 
 // Small print blurred past reading (a card shot out of focus) gets two

@@ -18,6 +18,10 @@ bool Readable(const Strip& strip);
 // number is, and no bracket or plus of the number.
 bool PictogramBeforeNumber(const std::vector<RawWord>& words);
 
+// The specks on a line's foot within its letters' reach: marks of a stop's
+// size and shape where a stop or a comma stands, a dash's height above them.
+int FootSpecks(const std::vector<Component>& marks, const std::vector<Component>& letters, const Strip& strip);
+
 // A found line and what it is read against.
 struct CardLineInput {
     const Grey& picture;
@@ -112,6 +116,7 @@ private:
     bool ReadAtSizes(double enlarge, bool smallPrint, double& measured);
     bool ReadFaint(Strip strip, bool smallPrint, int& chosen);
     bool ReadDeblurred(double enlarge, bool smallPrint);
+    bool SureAddress(int chosen, const Strip& strip);
     void Choose(CardLineReading& out);
     void ChooseAgreed(CardLineReading& out);
 
@@ -127,6 +132,7 @@ private:
     // past its left.
     Placed pictogram_, numberStart_;
     bool withoutPictogram_ = false;  // the line is read with its pictogram left out
+    int footSpecks_ = -1;  // specks on the line's foot, stops or dust; -1 until counted
 };
 
 }  // namespace plat::ocr::tess

@@ -29,6 +29,7 @@ inline constexpr int kMinInvertedConfidence = 55;
 inline constexpr int kMinCardWordConfidence = 20;
 inline constexpr int kMinCardLineConfidence = 45;
 inline constexpr int kSureLineConfidence = 90;         // a card line read this surely is not read again
+inline constexpr int kSureAddressConfidence = 85;      // ... and one read as one address in use, its stops all read
 inline constexpr int kMinLoneReadingConfidence = 60;   // a reading no other one agrees with
 inline constexpr std::size_t kMinAgreeingReadings = 3;  // unkept readings whose letters may be voted on
 inline constexpr int kReadingsWithoutTextToGiveUp = 2; // texture, not a line

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "TessCardLine.h"
 #include "TessPicture.h"
 #include "TessRead.h"
 
@@ -546,6 +547,37 @@ TEST(CardLines, MaskKeepsThinStrokesOfTheLineAndDropsItsNeighbours) {
     }
     EXPECT_GT(thinDark, 0);
     EXPECT_EQ(0, aboveDark);
+}
+
+// The specks on a line's foot are its stops and commas: not a dash at half
+// the small letters' height, an i's dot above them, nor a speck past the
+// line's end; level or leaning, its foot is the letters'.
+TEST(CardLines, FootSpecksAreTheStopsAmongALinesLetters) {
+    for (const int rise : {0, 1}) {  // pixels down per letter along the line
+        std::vector<Box> letters, others;
+        for (int i = 0; i < 10; ++i) {
+            // Wider gaps after the third, fifth and seventh letters.
+            const int left = 20 + 24 * i + 8 * ((i >= 3) + (i >= 5) + (i >= 7)), top = 40 + rise * i;
+            letters.push_back({left, i == 5 ? top - 6 : top, left + 16, top + 18});
+        }
+        auto at = [&](int x, int dy) { return 40 + 18 + rise * (x - 20) / 24 + dy; };
+        others.push_back({94, at(94, -4), 98, at(94, 0)});    // a stop after the third letter
+        others.push_back({202, at(202, -4), 206, at(202, 0)});  // ... and after the seventh
+        others.push_back({144, at(144, -12), 152, at(144, -10)});  // a dash after the fifth
+        others.push_back({70, at(70, -27), 73, at(70, -24)});   // an i's dot
+        others.push_back({300, at(300, -4), 304, at(300, 0)});  // past the line's end
+        std::vector<Box> all = letters;
+        all.insert(all.end(), others.begin(), others.end());
+        const Grey picture = Drawn(340, 100, all);
+        const std::vector<Component> marks = MarksOf(picture, false);
+        std::vector<Component> found;
+        for (const Component& c : marks) {
+            if (c.bottom - c.top + 1 >= 12) found.push_back(c);
+        }
+        ASSERT_EQ(letters.size(), found.size()) << "rise " << rise;
+        ASSERT_EQ(all.size(), marks.size()) << "rise " << rise;
+        EXPECT_EQ(2, FootSpecks(marks, found, StripOf(found, 0.0, 22.0))) << "rise " << rise;
+    }
 }
 
 // Small print run together by blur into marks as long as words, on a line
