@@ -152,6 +152,7 @@ CardReading TypeLines(const std::vector<Line>& lines, const CardKeywords& k) {
             DropEmblemWords(field.words);
             DropPictogramsBeforeAddress(field.words);
             MendHostStops(field.words);
+            TakeOffMailLabel(field.words, k.email);
             if (!segment.label || segment.label == kCardEmail || segment.label == kCardWeb) JoinSplitAddress(field.words);
             if (!segment.label) MendPostcode(field.words);
             const std::string text = Join(field.words);

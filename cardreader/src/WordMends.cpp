@@ -408,6 +408,46 @@ void DropPictogramsBeforeAddress(std::vector<Word>& words) {
 
 namespace {
 
+// Labels of four letters or more: "E" alone stands for much else.
+constexpr std::size_t kShortestMailLabel = 4;
+// A label this long read a letter off ("Emails", its colon read as a letter) is still one.
+constexpr std::size_t kShortestLabelReadOff = 5;
+
+// Whether `piece` (small letters) is one of the e-mail `labels`, or a long one read a letter off.
+bool IsMailLabel(std::string_view piece, const std::vector<std::string>& labels, bool letterOff) {
+    return std::any_of(labels.begin(), labels.end(), [&](const std::string& listed) {
+        const std::string label = card::LowerAscii(listed);
+        if (label.size() < kShortestMailLabel) return false;
+        return piece == label || (letterOff && label.size() >= kShortestLabelReadOff && EditDistance(piece, label) == 1);
+    });
+}
+
+// Whether `head` (small letters) ends in one of the e-mail `labels`.
+bool EndsInMailLabel(std::string_view head, const std::vector<std::string>& labels, bool letterOff) {
+    for (std::size_t n = kShortestMailLabel - 1; n <= head.size(); ++n) {
+        if (IsMailLabel(head.substr(head.size() - n), labels, letterOff)) return true;
+    }
+    return false;
+}
+
+// Where the address starts in a word an e-mail's label is glued to: past
+// a colon after the label ("EseE-mail:name@"), which no address holds, or
+// past a stop or dash after a label written as one ("SSS-mail.name@",
+// "E-mail-name@", not "mail.name@"). Zero when no label is glued on.
+std::size_t PastGluedMailLabel(std::string_view word, const std::vector<std::string>& labels) {
+    for (std::size_t p = word.find('@'); p-- > 1;) {
+        const char c = word[p];
+        if (c != ':' && c != '.' && c != '-') continue;
+        const std::string_view head = word.substr(0, p);
+        const bool written = std::any_of(head.begin(), head.end(), [](char h) { return h == '-' || std::isupper(static_cast<unsigned char>(h)); });
+        if (c == ':' ? EndsInMailLabel(card::LowerAscii(head), labels, true)
+                     : written && EndsInMailLabel(card::LowerAscii(head), labels, false)) {
+            return p + 1;
+        }
+    }
+    return 0;
+}
+
 // The hosts most people's mail goes through, in the countries whose
 // languages the reader knows.
 constexpr std::string_view kMailHosts[] = {
@@ -418,6 +458,10 @@ constexpr std::string_view kMailHosts[] = {
 
 // Letters the recogniser reads as one another in small print.
 constexpr std::pair<char, char> kConfused[] = {{'q', 'g'}, {'/', '7'}, {'1', 'l'}, {'0', 'o'}, {'5', 's'}, {'8', 'b'}};
+
+// A stop between a host's names read as a dash ("terra-com.br"): only a
+// listed host's, as a host of its own may hold a dash where the card prints it.
+constexpr std::pair<char, char> kStopReadAsDash[] = {{'.', '-'}};
 
 // Whether `read` is `printed` with one letter read as one it is confused with.
 bool OneLetterConfused(std::string_view read, std::string_view printed) { return OneConfused(read, printed, kConfused); }
@@ -433,7 +477,7 @@ std::optional<std::string_view> MisreadMailHost(const std::string& host) {
         for (std::size_t at = m.find('m'); at != std::string::npos; at = m.find('m', at + 1)) {
             if (std::string(m).replace(at, 1, "rn") == host) return known;
         }
-        if (OneLetterConfused(host, known)) return known;
+        if (OneLetterConfused(host, known) || OneConfused(host, known, kStopReadAsDash)) return known;
     }
     return std::nullopt;
 }
@@ -453,6 +497,35 @@ std::string PlainLowerWord(std::string_view word) {
 }
 
 }  // namespace
+
+void TakeOffMailLabel(std::vector<Word>& words, const std::vector<std::string>& labels) {
+    const auto holdsAt = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text.find('@') != std::string::npos; });
+    if (holdsAt == words.end()) return;
+    const std::size_t at = static_cast<std::size_t>(holdsAt - words.begin());
+    std::size_t from = 0;
+    if (const std::size_t past = PastGluedMailLabel(words[at].text, labels); past > 0) {
+        words[at].text.erase(0, past);
+        from = at;
+    } else {
+        for (std::size_t i = at; i-- > 0 && from == 0;) {
+            const std::string& t = words[i].text;
+            const std::size_t first = t.find_first_not_of("-:;.,=");
+            const std::size_t last = t.find_last_not_of("-:;.,!=");
+            if (first == std::string::npos || last < first) continue;
+            if (EndsInMailLabel(card::LowerAscii(t.substr(first, last - first + 1)), labels, true)) from = i + 1;
+        }
+        if (from == 0) return;
+    }
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(from));
+    // The address's pieces, parted where small print read a gap, are one word.
+    Word joined = words.front();
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        joined.text += words[i].text;
+        joined.box = Union(joined.box, words[i].box);
+        joined.confidence = std::min(joined.confidence, words[i].confidence);
+    }
+    words.assign(1, joined);
+}
 
 void MendMailHosts(std::vector<CardField>& fields) {
     for (CardField& f : fields) {

@@ -3,6 +3,7 @@
 // the numbers of one card set right by one another.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "CardClassifier.h"
@@ -31,8 +32,15 @@ void DropPictogramsBeforeAddress(std::vector<Word>& words);
 // "net", "org") has two letters, a third read after them goes.
 void MendHostStops(std::vector<Word>& words);
 
+// A label before an e-mail, a word of its own or glued on ("E-mail:",
+// "Emails" with its colon read as a letter, "EseE-mail:name@"), is no part
+// of the address: it goes with what was read before it, even when its
+// colon is lost, and the address's pieces are one word again.
+void TakeOffMailLabel(std::vector<Word>& words, const std::vector<std::string>& labels);
+
 // An e-mail at one of the hosts most mail goes through, read with a letter
-// small print confuses ("qmail.com", "r/.com", "hotrnail.com"), is at that host.
+// small print confuses ("qmail.com", "r/.com", "hotrnail.com") or a stop
+// read as a dash ("terra-com.br"), is at that host.
 void MendMailHosts(std::vector<CardField>& fields);
 
 // An e-mail's mailbox the recogniser was unsure of, read with one letter

@@ -269,6 +269,36 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
     }
 }
 
+// A label before an e-mail is no part of it, read as a word of its own a
+// letter off, or glued on past a colon, a stop or a dash; a mailbox that
+// spells a label, or begins with one, stays. A stop of a big mail host read
+// as a dash is a stop; a host of its own keeps its dash.
+TEST(CardClassifier, AnEMailWithoutItsLabel) {
+    const struct {
+        const char* language;
+        const char* line;
+        const char* email;
+    } cases[] = {
+        {"por", "= Emails li derfrio@terra -com.b r", "liderfrio@terra.com.br"},
+        {"eng", "Emails li derfrio@terra -com.b r", "liderfrio@terra.com.br"},
+        {"por", "SS eae -mail: liderfrio@terra.com.br", "liderfrio@terra.com.br"},
+        {"por", "EseE-mail:liderfrio@terra.com.br", "liderfrio@terra.com.br"},
+        {"por", "EseE-mail: liderfrio@terra.com.br", "liderfrio@terra.com.br"},
+        {"eng", "osEmdil:ana@firm.com", "ana@firm.com"},
+        {"eng", "WEEE-mail-ana@firm.com", "ana@firm.com"},
+        {"deu", "SSS-Mail.anna@firma.de", "anna@firma.de"},
+        {"eng", "mail.ana@firm.com", "mail.ana@firm.com"},
+        {"eng", "email@firm.com", "email@firm.com"},
+        {"eng", "emailsales@firm.com", "emailsales@firm.com"},
+        {"por", "contato@my-shop.com.br", "contato@my-shop.com.br"},
+        {"deu", "anna@t.online.de", "anna@t-online.de"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Check({c.line}, {{kCardEmail, c.email}}, {}, c.language);
+    }
+}
+
 // Address lines by their shape, whatever the reader's language: postcodes
 // and house numbers as each country writes them.
 TEST(CardClassifier, AddressLinesOfManyCountries) {

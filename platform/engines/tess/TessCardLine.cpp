@@ -52,7 +52,7 @@ int NumberDigits(const PlacedLine& line) {
 
 // The whole line one address: its words are taken as one, however unsure.
 // True when they are; `words` then hold that one word.
-bool TakenAsAddress(std::vector<RawWord>& words) {
+bool JoinedAsAddress(std::vector<RawWord>& words) {
     std::string whole;
     for (const RawWord& w : words) whole += w.text;
     bool address = false;
@@ -92,6 +92,43 @@ bool TakenAsAddress(std::vector<RawWord>& words) {
     }
     if (address) words.front().text = WithEndingMended(WithLowerHost(whole));
     return address;
+}
+
+// Where an e-mail's label before its address ends: past the last word
+// before the at sign's that ends in "mail" ("E-mail:", "Email", "-mail"),
+// or in "mail" and a letter its colon was read as ("Emails"); 0 when none.
+std::size_t PastMailLabel(const std::vector<RawWord>& words) {
+    const auto holdsAt = std::find_if(words.begin(), words.end(), [](const RawWord& w) { return w.text.find('@') != std::string::npos; });
+    std::size_t past = 0;
+    for (auto w = words.begin(); w != holdsAt && holdsAt != words.end(); ++w) {
+        std::string letters;
+        for (const char ch : w->text) {
+            if (std::isalpha(static_cast<unsigned char>(ch))) letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+        }
+        const std::size_t mail = letters.rfind("mail");
+        if (mail != std::string::npos && letters.size() - mail <= 5) past = static_cast<std::size_t>(w - words.begin()) + 1;
+    }
+    return past;
+}
+
+// The line one address, as JoinedAsAddress, but for a label before it: the
+// label (and what was read before it) stays words of its own, not glued
+// onto the address's name ("Emails" "li" "derfrio@terra" is no
+// "Emailsliderfrio@terra"). True when the line holds the address; `words`
+// then end in it.
+bool TakenAsAddress(std::vector<RawWord>& words) {
+    const std::size_t label = PastMailLabel(words);
+    if (label == 0) return JoinedAsAddress(words);
+    std::vector<RawWord> whole = words;
+    if (!JoinedAsAddress(whole)) return false;
+    std::vector<RawWord> rest(words.begin() + static_cast<std::ptrdiff_t>(label), words.end());
+    if (!JoinedAsAddress(rest)) {
+        words = std::move(whole);
+        return true;
+    }
+    words.resize(label);
+    words.insert(words.end(), rest.begin(), rest.end());
+    return true;
 }
 
 // A speck's size at the most, and its centre's distance above and below the
@@ -308,7 +345,7 @@ int CardLineReader::Vote(std::vector<RawWord>& words, const Strip& strip) {
         line.words.push_back(PlaceThrough(strip.warp, w));
         text += w.text + " ";
     }
-    const bool knownEnding = address && EndsInKnownDomain(line.words.empty() ? text : line.words.front().text);
+    const bool knownEnding = address && EndsInKnownDomain(line.words.empty() ? text : line.words.back().text);
     return tally_.Add({std::move(text), std::move(read), characters, weighted,
                        readCharacters > 0 ? readWeighted / readCharacters : 0, address, knownEnding, std::move(line)});
 }
