@@ -278,6 +278,7 @@ void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vecto
         }
         card.fields[into].kind = kCardAddress;
         MendAddressMarks(words, k.streetWords);
+        DashBeforeState(words, k.stateCodes);
         EndMarkAsReadings(words, unkept);
         PlaceWordsForDigits(words, k.addressAccents);
         AccentsAsListed(words, readPlain);
@@ -287,12 +288,18 @@ void JoinAddressLines(CardReading& card, const CardKeywords& k, const std::vecto
     }
     // An address read twice (its print taken both for dark on light and for
     // light on dark, or a piece of it read again) is one: a reading mostly
-    // under the other's words goes, of two covering each other the less sure.
+    // under the other's words goes, of two covering each other the less sure,
+    // unless only it reads on to the state that ends the other's city: the
+    // surer one lost the city's last words.
+    const auto toState = [&](std::size_t whole, std::size_t cut) {
+        return EndsWithState(card.fields[whole].words, k.stateCodes) && !EndsWithState(card.fields[cut].words, k.stateCodes) &&
+               InkCovered(card.fields[cut], card.fields[whole]) > kMostInk;
+    };
     for (const std::size_t a : blocks) {
         for (const std::size_t b : blocks) {
-            if (a == b || gone[a] || gone[b] || InkCovered(card.fields[b], card.fields[a]) <= kMostInk) continue;
+            if (a == b || gone[a] || gone[b] || InkCovered(card.fields[b], card.fields[a]) <= kMostInk || toState(b, a)) continue;
             const bool each = InkCovered(card.fields[a], card.fields[b]) >= kAllInk;
-            if (!each || MeanConfidence(card.fields[b]) < MeanConfidence(card.fields[a])) gone[b] = true;
+            if (!each || toState(a, b) || MeanConfidence(card.fields[b]) < MeanConfidence(card.fields[a])) gone[b] = true;
         }
     }
     std::size_t kept = 0;

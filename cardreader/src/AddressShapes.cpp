@@ -314,7 +314,8 @@ bool EndsWithState(const std::vector<Word>& words, const std::vector<std::string
     if (!state) return false;
     auto skipBlanks = [&] { while (at > 0 && text[at - 1] == ' ') --at; };
     skipBlanks();
-    if (at == 0 || (text[at - 1] != '-' && text[at - 1] != '/' && text[at - 1] != ',')) return false;
+    // A dash may read as "=".
+    if (at == 0 || (text[at - 1] != '-' && text[at - 1] != '=' && text[at - 1] != '/' && text[at - 1] != ',')) return false;
     --at;
     skipBlanks();
     // The city's last word, of letters (a speck read as a quote may end
@@ -325,6 +326,17 @@ bool EndsWithState(const std::vector<Word>& words, const std::vector<std::string
     while (at > 0 && text[at - 1] != ',' && text[at - 1] != '-' && text[at - 1] != '/' && !IsDigit(text[at - 1])) --at;
     while (at < cityEnd && text[at] == ' ') ++at;
     return at < cityEnd && IsUpperLetter(text[at]);
+}
+
+void DashBeforeState(std::vector<Word>& words, const std::vector<std::string>& states) {
+    if (words.size() < 3 || std::find(states.begin(), states.end(), words.back().text) == states.end()) return;
+    Word& mark = words[words.size() - 2];
+    const std::u32string read = Decode(mark.text), city = Decode(words[words.size() - 3].text);
+    // A speck or a stroke, never a stop, bracket or quote of the print.
+    static constexpr std::u32string_view kSpecks = U"*~+=\u00B7\u2022";
+    if (read.size() != 1 || kSpecks.find(read.front()) == std::u32string_view::npos || city.empty() || !IsLetter(city.back())) return;
+    mark.text = "-";
+    mark.others.clear();
 }
 
 namespace {

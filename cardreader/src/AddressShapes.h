@@ -26,6 +26,9 @@ bool HasHouseNumberAfterStreet(const std::vector<Word>& words);
 // line, or before a landmark in brackets: "São Paulo - SP", "Barueri, SP",
 // "Campinas/SP", "Jd. Samara - SP - (Travessa da Gamelinha)".
 bool EndsWithState(const std::vector<Word>& words, const std::vector<std::string>& states);
+// A lone mark read between a city and the state's code that ends the
+// address ("Fernades * SP") is the dash printed there.
+void DashBeforeState(std::vector<Word>& words, const std::vector<std::string>& states);
 bool HasPlaceWords(const std::vector<Word>& words, const std::vector<std::string>& places);
 
 // An address's marks as the recogniser misreads them, set right: a dash

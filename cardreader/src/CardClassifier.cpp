@@ -16,8 +16,8 @@ std::string CardField::Text() const { return JoinWords(words); }
 std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKeywords& given, const std::vector<Line>& unkept) {
     using namespace card;
     const std::vector<Line> withCompany = CompanyLineFromReadings(lines, unkept, given);
-    const CardKeywords k = WithWordsOfShownCountries(withCompany, given);
     std::vector<Line> whole = LinesReadOn(withCompany, unkept);
+    const CardKeywords k = WithWordsOfShownCountries(whole, given);
     MendPostcodes(whole, unkept, k.postcodeWords);
     CardReading card = TypeLines(whole, k);
     // A reader without a language's letters reads its accented words plain;

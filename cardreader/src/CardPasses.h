@@ -80,7 +80,10 @@ void CompanyAccentsByLegalForm(std::vector<CardField>& fields, const CardKeyword
 // 1a. A line whose kept reading stopped short of its print ("Escrevente"
 // of "Escrevente Autorizado."): two of its other readings, begun with its
 // words at its place, agree on words of letters after them, which no other
-// line holds. A stop after a long last word ends the sentence and goes.
+// line holds; the last may close a bracket the line opened, and specks
+// read after a word as stops count only as far as both read them. A stop
+// after a long last word ends the sentence and goes. Done before 0, whose
+// address lines show their country better whole.
 std::vector<Line> LinesReadOn(const std::vector<Line>& lines, const std::vector<Line>& unkept);
 
 // 1. A line's words cut at its labels: "tel: 1 fax: 2" gives two labelled

@@ -203,7 +203,9 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
         // also parts a number from other text ("2783-6958 - ID 45*8*12146 |
         // Valdeci"), but for an extension's few digits ("- Ramal 240"); so
         // does a slash in a line that listed a number, where the bar is
-        // often read as one.
+        // often read as one, and a spaced dash before a number after text,
+        // a pictogram read as a letter or two before it or lost ("São
+        // Paulo, SP - B (11) 2642-5294").
         const std::string& w = words[i].text;
         if ((w == "/" || w == "|" || w == "-") && i + 1 < words.size()) {
             const std::string rest = Join({words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()});
@@ -212,9 +214,14 @@ std::vector<Segment> Segments(const Line& line, const CardKeywords& k) {
             const bool listsNumbers = std::any_of(segments.begin(), segments.end(),
                                                   [](const Segment& s) { return IsNumber(Join(s.words)); });
             const bool numberAfter = StartsNumber(words[i + 1].text) && !StartsWithPostcode(words[i + 1].text);
+            const bool pictogram = i + 2 < words.size() && Decode(words[i + 1].text).size() <= 2 && CountDigits(words[i + 1].text) == 0 &&
+                                   StartsNumber(words[i + 2].text);
+            const bool textThenNumber = !numberBefore && (numberAfter || pictogram) &&
+                                        IsNumber(Join({words.begin() + static_cast<std::ptrdiff_t>(i) + (pictogram ? 2 : 1), words.end()}));
             const bool parts = w == "/"   ? (numberBefore && numberAfter) || listsNumbers
                                : w == "|" ? listsNumbers || numberAfter
-                                          : numberBefore && !numberAfter && (CountDigits(rest) == 0 || CountDigits(rest) > 5);
+                                          : (numberBefore && !numberAfter && (CountDigits(rest) == 0 || CountDigits(rest) > 5)) ||
+                                                textThenNumber;
             if (parts) {
                 const Segment shared = segments.back();
                 segments.emplace_back();

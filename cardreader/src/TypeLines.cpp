@@ -76,25 +76,37 @@ CardKind KindOf(const Segment& segment, const std::vector<Word>& words, const Ca
 // A stop after a word this long ends a sentence, not an abbreviation.
 constexpr std::size_t kMinWordBeforeStop = 6;
 
+// A word read without the specks the recogniser reads after it, as one
+// stop or another ("Gamelinha),_", "Gamelinha).."), which readings of one
+// print disagree on.
+std::string_view WithoutEndSpecks(std::string_view w) {
+    while (!w.empty() && std::string_view(".,;:_").find(w.back()) != std::string_view::npos) w.remove_suffix(1);
+    return w;
+}
+
 // Whether `other` reads `line` on: at the same place, its words first and
-// then words of letters.
+// then words of letters, specks aside; the last may close a bracket the
+// line opened ("(Travessa da" read on "Gamelinha)").
 bool ReadsOn(const Line& line, const Line& other) {
     const std::size_t n = line.words.size();
     if (other.words.size() <= n || !SamePlace(line, other)) return false;
     for (std::size_t i = 0; i < n; ++i) {
         if (other.words[i].text != line.words[i].text) return false;
     }
-    return std::all_of(other.words.begin() + static_cast<std::ptrdiff_t>(n), other.words.end(), [](const Word& w) {
-        std::u32string u = Decode(w.text);
-        if (!u.empty() && u.back() == '.') u.pop_back();
-        return !u.empty() && std::all_of(u.begin(), u.end(), IsLetter);
-    });
+    const std::string text = Join(line.words);
+    const bool open = std::count(text.begin(), text.end(), '(') > std::count(text.begin(), text.end(), ')');
+    for (std::size_t i = n; i < other.words.size(); ++i) {
+        std::u32string u = Decode(WithoutEndSpecks(other.words[i].text));
+        if (open && i + 1 == other.words.size() && !u.empty() && u.back() == ')') u.pop_back();
+        if (u.empty() || !std::all_of(u.begin(), u.end(), IsLetter)) return false;
+    }
+    return true;
 }
 
 bool SameWordsFrom(const Line& a, const Line& b, std::size_t from) {
     if (a.words.size() != b.words.size()) return false;
     for (std::size_t i = from; i < a.words.size(); ++i) {
-        if (a.words[i].text != b.words[i].text) return false;
+        if (WithoutEndSpecks(a.words[i].text) != WithoutEndSpecks(b.words[i].text)) return false;
     }
     return true;
 }
@@ -111,11 +123,11 @@ std::vector<Line> LinesReadOn(const std::vector<Line>& lines, const std::vector<
         Line& line = out[l];
         if (line.words.empty()) continue;
         const std::size_t n = line.words.size();
-        const Line* on = nullptr;
+        const Line *on = nullptr, *with = nullptr;
         for (std::size_t a = 0; a < unkept.size() && !on; ++a) {
             if (!ReadsOn(line, unkept[a])) continue;
             for (std::size_t b = a + 1; b < unkept.size() && !on; ++b) {
-                if (ReadsOn(line, unkept[b]) && SameWordsFrom(unkept[a], unkept[b], n)) on = &unkept[a];
+                if (ReadsOn(line, unkept[b]) && SameWordsFrom(unkept[a], unkept[b], n)) on = &unkept[a], with = &unkept[b];
             }
         }
         if (!on) continue;
@@ -128,6 +140,12 @@ std::vector<Line> LinesReadOn(const std::vector<Line>& lines, const std::vector<
         if (taken) continue;
         for (std::size_t i = n; i < on->words.size(); ++i) {
             line.words.push_back(on->words[i]);
+            // Only the specks both readings read.
+            const std::string& other = with->words[i].text;
+            std::string& read = line.words.back().text;
+            std::size_t same = WithoutEndSpecks(read).size();
+            while (same < read.size() && same < other.size() && read[same] == other[same]) ++same;
+            read.resize(same);
             const Box& b = on->words[i].box;
             line.box = {std::min(line.box.left, b.left), std::min(line.box.top, b.top), std::max(line.box.right, b.right),
                         std::max(line.box.bottom, b.bottom)};

@@ -224,6 +224,13 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
         {"eng", {"11 2785-4545 / 2783-6958 - ID 45*8*12146 / Valdeci"},
          {{kCardTelephone, "11 2785-4545"}, {kCardTelephone, "2783-6958"}, {kCardUnknown, "ID 45*8*12146"}, {kCardUnknown, "Valdeci"}}},
         {"por", {"Rua Pinhal, 283 / Sala 6 - Centro"}, {{kCardAddress, "Rua Pinhal, 283 / Sala 6 - Centro"}}},
+        // A spaced dash parts a number from the address before it, the
+        // pictogram between them read as a letter or lost; a postcode or a
+        // floor after one stays.
+        {"por", {"São Paulo, SP - (11) 2642-5294"}, {{kCardAddress, "São Paulo, SP"}, {kCardTelephone, "(11) 2642-5294"}}},
+        {"por", {"São Paulo, SP - B (11) 2642-5294"}, {{kCardAddress, "São Paulo, SP"}, {kCardTelephone, "(11) 2642-5294"}}},
+        {"por", {"Rua Boa Vista, 254 - 01013-001"}, {{kCardAddress, "Rua Boa Vista, 254 - 01013-001"}}},
+        {"por", {"Rua Boa Vista, 254 - 2º andar"}, {{kCardAddress, "Rua Boa Vista, 254 - 2º andar"}}},
         // Two numbers side by side, each whole in the plan, are two fields; one number in groups is one.
         {"por", {"Fone: 2294-9484 99679-9468", "(11) 2642 5294"},
          {{kCardTelephone, "2294-9484"}, {kCardTelephone, "99679-9468"}, {kCardTelephone, "(11) 2642 5294"}}},
@@ -522,19 +529,27 @@ TEST(CardClassifier, AddressMarksAsPrinted) {
 }
 
 // An address line read twice, as dark on light and as light on dark (or a
-// piece of it read again), gives one address: the surer or fuller reading.
+// piece of it read again), gives one address: the surer or fuller reading,
+// or the one that alone reads on to the state ending the city the surer
+// one lost (a speck for the dash before it).
 TEST(CardClassifier, AddressReadTwiceIsOneField) {
+    constexpr const char* kWhole = "Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP";
+    constexpr const char* kCut = "Av. Itaquera, 3006 Antigo 2806, Sala 6 Jardim";
     const struct {
+        const char* first;
         const char* again;
         int confidence;
         const char* kept;
     } cases[] = {
-        {"Av, Itaquera, 3006 Antigo 2806 Sala 6 = SP.", 70, "Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP"},
-        {"Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP", 95, "Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP"},
-        {"Av. Itaquera, 3006 Antigo", 95, "Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP"},
+        {kWhole, "Av, Itaquera, 3006 Antigo 2806 Sala 6 = SP.", 70, kWhole},
+        {kWhole, "Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP", 95, kWhole},
+        {kWhole, "Av. Itaquera, 3006 Antigo", 95, kWhole},
+        {kCut, "Av, Itaquera, 3006 Antigo 2806; Sala 6 Jardim-Fernades * SP", 70,
+         "Av. Itaquera, 3006 Antigo 2806, Sala 6 Jardim Fernades - SP"},
+        {kCut, "Av, Itaquera, 3006 Antigo 2806; Sala 6 Jardim-Fernades SP", 70, kCut},
     };
     for (const auto& c : cases) {
-        std::vector<Line> lines = Lines({"Av. Itaquera, 3006 Antigo 2806, Sala 6 - SP", c.again}, {}, 90);
+        std::vector<Line> lines = Lines({c.first, c.again}, {}, 90);
         Line& again = lines[1];
         for (Word& w : again.words) {
             w.box.top = lines[0].box.top;
@@ -647,13 +662,15 @@ TEST(CardClassifier, WordsOfTheCountryWhosePlanPrintsTheNumbers) {
     }
     // An address whose state a landmark in brackets follows, on the row
     // under its house number.
-    const std::vector<CardField> fields = ClassifyCard(
-        PrintedLines({{"2681-7485", 0, 600}, {"Rua Antonio Carneiro Leao, nº 36", 0}, {"Jd. Samara’- SP - (Travessa da Gamelinha)", 1}}),
-        BuiltinKeywords("eng"));
-    ASSERT_EQ(2u, fields.size());
-    EXPECT_EQ(kCardTelephone, fields[0].kind);
-    EXPECT_EQ(kCardAddress, fields[1].kind);
-    EXPECT_EQ("Rua Antonio Carneiro Leão, nº 36 Jd. Samara - SP - (Travessa da Gamelinha)", fields[1].Text());
+    // Its dash read as "=".
+    for (const char* city : {"Jd. Samara’- SP - (Travessa da Gamelinha)", "Jd. Samara’= SP - (Travessa da Gamelinha)"}) {
+        const std::vector<CardField> fields = ClassifyCard(
+            PrintedLines({{"2681-7485", 0, 600}, {"Rua Antonio Carneiro Leao, nº 36", 0}, {city, 1}}), BuiltinKeywords("eng"));
+        ASSERT_EQ(2u, fields.size()) << city;
+        EXPECT_EQ(kCardTelephone, fields[0].kind);
+        EXPECT_EQ(kCardAddress, fields[1].kind);
+        EXPECT_EQ("Rua Antonio Carneiro Leão, nº 36 Jd. Samara - SP - (Travessa da Gamelinha)", fields[1].Text()) << city;
+    }
 }
 
 TEST(CardClassifier, BritishPostcodesAreMended) {
@@ -1031,6 +1048,10 @@ TEST(CardClassifier, LineReadOnByItsOtherReadings) {
         {{{"Escrevente Autorizado.", 3, 80}, {"Escrevente Autorizado.", 3, 80}}, "Escrevente"},
         {{{"Escrevente Autorizado.", 4}, {"Escrevente Autorizado.", 4}}, "Escrevente"},
         {{{"Escrevente Autorizado", 3}, {"Escrevente Autorizado", 3}, {"Jr.", 3, 130}}, "Escrevente"},
+        // Specks after the word read as one mark or another; a bracket
+        // the line never opened.
+        {{{"Escrevente Autorizado,_", 3}, {"Escrevente Autorizado..", 3}}, "Escrevente Autorizado"},
+        {{{"Escrevente Autorizado),", 3}, {"Escrevente Autorizado)", 3}}, "Escrevente"},
     };
     for (const auto& c : cases) {
         std::vector<Printed> printed = {{"Aguinaldo Righetti", 0, 10, 26}, {"Escrevente", 3}};
@@ -1041,6 +1062,28 @@ TEST(CardClassifier, LineReadOnByItsOtherReadings) {
         const std::vector<CardField> fields = ClassifyCard(PrintedLines(printed), BuiltinKeywords("por"), unkept);
         ASSERT_GE(fields.size(), 2u);
         EXPECT_EQ(c.line, fields[1].Text()) << c.others[0].text;
+    }
+}
+
+// An address's landmark in brackets read on: its closing bracket with it,
+// the specks after it as far as both readings read them.
+TEST(CardClassifier, AddressReadOnToItsClosingBracket) {
+    const struct {
+        const char* first;
+        const char* second;
+        const char* address;
+    } cases[] = {
+        {"Gamelinha),_", "Gamelinha)._", "Jd. Samara - SP - (Travessa da Gamelinha)"},
+        {"Gamelinha).", "Gamelinha)..", "Jd. Samara - SP - (Travessa da Gamelinha)"},
+        {"Gamelinha)", "Gamelinha]", "Jd. Samara - SP - (Travessa da"},
+    };
+    const std::string kept = "Jd. Samara - SP - (Travessa da";
+    for (const auto& c : cases) {
+        const std::vector<Line> unkept = PrintedLines({{kept + " " + c.first, 0}, {kept + " " + c.second, 0}});
+        const std::vector<CardField> fields = ClassifyCard(PrintedLines({{kept, 0}}), BuiltinKeywords("por"), unkept);
+        ASSERT_EQ(1u, fields.size()) << c.first;
+        EXPECT_EQ(kCardAddress, fields[0].kind);
+        EXPECT_EQ(c.address, fields[0].Text()) << c.first;
     }
 }
 
