@@ -459,15 +459,17 @@ constexpr std::string_view kMailHosts[] = {
 // Letters the recogniser reads as one another in small print.
 constexpr std::pair<char, char> kConfused[] = {{'q', 'g'}, {'/', '7'}, {'1', 'l'}, {'0', 'o'}, {'5', 's'}, {'8', 'b'}};
 
-// A stop between a host's names read as a dash ("terra-com.br"): only a
-// listed host's, as a host of its own may hold a dash where the card prints it.
-constexpr std::pair<char, char> kStopReadAsDash[] = {{'.', '-'}};
+// A stop between a host's names read as a dash or a colon ("terra-com.br",
+// "bol:com.br"): only a listed host's, as a host of its own may hold a dash
+// where the card prints it.
+constexpr std::pair<char, char> kStopMisread[] = {{'.', '-'}, {'.', ':'}};
 
 // Whether `read` is `printed` with one letter read as one it is confused with.
 bool OneLetterConfused(std::string_view read, std::string_view printed) { return OneConfused(read, printed, kConfused); }
 
 // The mail host `host` is a misreading of: one letter read as one it is
-// confused with, or "m" read as "rn".
+// confused with, "m" read as "rn", or a gap within a name of it read as a
+// stop ("te.rra.com.br", "terra.co.m.br").
 std::optional<std::string_view> MisreadMailHost(const std::string& host) {
     for (std::string_view known : kMailHosts) {
         if (known == host) return std::nullopt;
@@ -477,7 +479,10 @@ std::optional<std::string_view> MisreadMailHost(const std::string& host) {
         for (std::size_t at = m.find('m'); at != std::string::npos; at = m.find('m', at + 1)) {
             if (std::string(m).replace(at, 1, "rn") == host) return known;
         }
-        if (OneLetterConfused(host, known) || OneConfused(host, known, kStopReadAsDash)) return known;
+        if (OneLetterConfused(host, known) || OneConfused(host, known, kStopMisread)) return known;
+        for (std::size_t stop = host.find('.'); stop != std::string::npos; stop = host.find('.', stop + 1)) {
+            if (std::string(host).erase(stop, 1) == known) return known;
+        }
     }
     return std::nullopt;
 }

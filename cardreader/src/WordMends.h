@@ -39,8 +39,9 @@ void MendHostStops(std::vector<Word>& words);
 void TakeOffMailLabel(std::vector<Word>& words, const std::vector<std::string>& labels);
 
 // An e-mail at one of the hosts most mail goes through, read with a letter
-// small print confuses ("qmail.com", "r/.com", "hotrnail.com") or a stop
-// read as a dash ("terra-com.br"), is at that host.
+// small print confuses ("qmail.com", "r/.com", "hotrnail.com"), a stop
+// read as a dash or a colon ("terra-com.br", "bol:com.br") or a gap within
+// a name read as a stop ("te.rra.com.br"), is at that host.
 void MendMailHosts(std::vector<CardField>& fields);
 
 // An e-mail's mailbox the recogniser was unsure of, read with one letter

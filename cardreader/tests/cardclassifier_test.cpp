@@ -279,7 +279,8 @@ TEST(CardClassifier, NumbersAndAddressesOfTheirOwn) {
 // A label before an e-mail is no part of it, read as a word of its own a
 // letter off, or glued on past a colon, a stop or a dash; a mailbox that
 // spells a label, or begins with one, stays. A stop of a big mail host read
-// as a dash is a stop; a host of its own keeps its dash.
+// as a dash or a colon is a stop, a gap within its name read as a stop is
+// none; a host of its own keeps its dash.
 TEST(CardClassifier, AnEMailWithoutItsLabel) {
     const struct {
         const char* language;
@@ -299,6 +300,10 @@ TEST(CardClassifier, AnEMailWithoutItsLabel) {
         {"eng", "emailsales@firm.com", "emailsales@firm.com"},
         {"por", "contato@my-shop.com.br", "contato@my-shop.com.br"},
         {"deu", "anna@t.online.de", "anna@t-online.de"},
+        {"por", "sonaocasa@bol:com.br", "sonaocasa@bol.com.br"},
+        {"por", "liderfrio@te.rra.com.br", "liderfrio@terra.com.br"},
+        {"por", "liderfrio@terra.co.m.br", "liderfrio@terra.com.br"},
+        {"por", "contato@mail.terra.com.br", "contato@mail.terra.com.br"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
