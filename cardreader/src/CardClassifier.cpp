@@ -35,7 +35,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     const bool byDomain = LogoMendedByHost(card, k, unkept) || CompanyByDomain(card, k);
     MendTitleWords(card.fields, k.titleWords);
     const int name = NameByHeight(card, k);
-    LogoAsCompany(card, k, name, byDomain);
+    LogoAsCompany(card, k, name, byDomain, unkept);
     NamesAsFirm(card, name);
     LogoInPieces(card);
     CompanyCompletedByHost(card);

@@ -68,7 +68,10 @@ CardKeywords WithWordsOfShownCountries(const std::vector<Line>& lines, const Car
 // of its readings end in one legal form and each word before it is read
 // alike by two. Its words as most readings read them, or as the legal
 // form's language prints them with accents a reader without them read
-// otherwise ("Eletrénica"). None when the card holds a legal form already.
+// otherwise ("Eletrénica"), each the base reading's own word read alike.
+// A line kept with a legal form is taken, with the words before its first
+// that two readings of its row agree on where it was kept from its middle
+// ("ADACHI Ltda." of "Eletrônica ADACHI Ltda.").
 std::vector<Line> CompanyLineFromReadings(const std::vector<Line>& lines, const std::vector<Line>& unkept,
                                           const CardKeywords& given);
 
@@ -190,8 +193,9 @@ int NameByHeight(CardReading& card, const CardKeywords& k);
 // where it spells part of the card's own host ("RIO" of
 // liderfriorefrigeracao). With no company line at all, also the one such
 // line printed light on a dark plate and holding no sentence's word, unless
-// the card's own host spells nothing of it.
-void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain);
+// the card's own host spells nothing of it. None where print larger and
+// longer than the logo went unread: the card's own logo was lost.
+void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain, const std::vector<Line>& unkept);
 
 // 10. With no company otherwise, two persons' names in the logo's type
 // name their firm ("Smith & Jones").

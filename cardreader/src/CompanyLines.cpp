@@ -252,7 +252,12 @@ std::optional<std::vector<Word>> AgreedWords(const Line& base, std::size_t form,
             ++confirmed;
             sure = std::max(sure, w->confidence);
         }
-        if (confirmed < 2) return std::nullopt;
+        // The base's own word among them: a speck of a word read over
+        // another's place ("an ADA CHI" under "ADACHI") is no word of it.
+        const std::string own = Folded(Trimmed(base.words[i].text));
+        if (confirmed < 2 || std::min(EditDistance(own, Folded(read)), EditDistance(own, Folded(chosen))) > kReadAlike) {
+            return std::nullopt;
+        }
         Word word = base.words[i];
         word.text = EncodeUtf8(chosen);
         word.confidence = sure;
@@ -260,6 +265,67 @@ std::optional<std::vector<Word>> AgreedWords(const Line& base, std::size_t form,
         agreed.push_back(std::move(word));
     }
     return agreed;
+}
+
+// The same reading of a line again: its words read as surely.
+bool ReadAgain(const Line& a, const Line& b) {
+    return LineText(a) == LineText(b) && std::equal(a.words.begin(), a.words.end(), b.words.begin(), b.words.end(),
+                                                    [](const Word& x, const Word& y) { return x.confidence == y.confidence; });
+}
+
+// A company line whose kept reading began at a word of its middle
+// ("ADACHI Ltda." of "Eletrônica ADACHI Ltda."): the words of letters
+// before its first that two other readings of its row read alike go
+// before it. None when no two so agree.
+std::optional<Line> ReadBack(const Line& line, const std::vector<Line>& unkept) {
+    constexpr double kSameRow = 0.5;
+    const double high = std::max(line.textHeight, 1);
+    std::vector<const Line*> seen;
+    std::vector<std::pair<const Line*, std::size_t>> before;  // a reading, and how many words it reads before
+    for (const Line& r : unkept) {
+        if (std::fabs(r.across - line.across) >= kSameRow * high) continue;
+        // Its words up to the first over the line's own.
+        const auto first = std::find_if(r.words.begin(), r.words.end(), [&](const Word& w) {
+            return std::any_of(line.words.begin(), line.words.end(), [&](const Word& k) { return SharedArea(w.box, k.box) > 0; });
+        });
+        const auto n = static_cast<std::size_t>(first - r.words.begin());
+        if (first == r.words.end() || n == 0) continue;
+        const bool words = std::all_of(r.words.begin(), first, [](const Word& w) {
+            const std::u32string t = Trimmed(w.text);
+            return t.size() >= kMinReadForm && std::all_of(t.begin(), t.end(), IsLetter);
+        });
+        if (!words || std::any_of(seen.begin(), seen.end(), [&](const Line* o) { return ReadAgain(*o, r); })) continue;
+        seen.push_back(&r);
+        before.emplace_back(&r, n);
+    }
+    for (std::size_t a = 0; a < before.size(); ++a) {
+        auto text = [&](std::size_t i) {
+            std::u32string t;
+            for (std::size_t w = 0; w < before[i].second; ++w) t += Trimmed(before[i].first->words[w].text) + U" ";
+            return t;
+        };
+        std::vector<Word> words(before[a].first->words.begin(),
+                                before[a].first->words.begin() + static_cast<std::ptrdiff_t>(before[a].second));
+        int agree = 0;
+        for (std::size_t b = 0; b < before.size(); ++b) {
+            if (text(b) != text(a)) continue;
+            ++agree;
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                words[w].confidence = std::max(words[w].confidence, before[b].first->words[w].confidence);
+            }
+        }
+        if (agree < 2) continue;
+        Line whole = line;
+        for (Word& w : words) {
+            w.text = EncodeUtf8(Trimmed(w.text));
+            w.others.clear();
+        }
+        whole.words.insert(whole.words.begin(), words.begin(), words.end());
+        for (const Word& w : words) whole.box = Union(whole.box, w.box);
+        whole.along = std::min(whole.along, before[a].first->along);
+        return whole;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -277,9 +343,14 @@ std::vector<Line> CompanyLineFromReadings(const std::vector<Line>& lines, const 
     auto holdsForm = [&](const Line& line, const std::u32string& form) {
         return std::any_of(line.words.begin(), line.words.end(), [&](const Word& w) { return formOf(w) == form; });
     };
-    for (const Line& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
         if (std::any_of(line.words.begin(), line.words.end(), [&](const Word& w) { return !formOf(w).empty(); })) {
-            return lines;
+            std::optional<Line> whole = ReadBack(line, unkept);
+            if (!whole) return lines;
+            std::vector<Line> out = lines;
+            out[i] = std::move(*whole);
+            return out;
         }
     }
     for (const Line& base : unkept) {
@@ -293,12 +364,9 @@ std::vector<Line> CompanyLineFromReadings(const std::vector<Line>& lines, const 
         std::vector<const Line*> readings;
         for (const Line& r : unkept) {
             if (!SamePlace(base, r)) continue;
-            auto sameSurety = [](const Word& a, const Word& b) { return a.confidence == b.confidence; };
-            const bool again = std::any_of(readings.begin(), readings.end(), [&](const Line* o) {
-                return LineText(*o) == LineText(r) &&
-                       std::equal(o->words.begin(), o->words.end(), r.words.begin(), r.words.end(), sameSurety);
-            });
-            if (!again) readings.push_back(&r);
+            if (std::none_of(readings.begin(), readings.end(), [&](const Line* o) { return ReadAgain(*o, r); })) {
+                readings.push_back(&r);
+            }
         }
         const auto kept =
             std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return SamePlace(base, l) || SamePlace(l, base); });
@@ -502,7 +570,38 @@ void TrimAfterLegalForm(CardReading& card, const CardKeywords& k) {
     }
 }
 
-void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain) {
+namespace {
+
+// Print in type larger than `chosen` and longer, that no reading was kept
+// of, and that two readings read as words of letters, none as digits: the
+// card's largest print, its logo, went unread, and `chosen` is a lesser
+// mark (a maker's logo in a row of brands), which names no firm. A
+// picture gives one such reading or few letters at most.
+bool LargerPrintUnread(const CardReading& card, const Line& chosen, const std::vector<Line>& unkept) {
+    constexpr std::size_t kFewestReadings = 2;
+    auto read = [&](const Line& u) {
+        return std::any_of(card.lineOf.begin(), card.lineOf.end(),
+                           [&](const Line* l) { return SamePlace(*l, u) || SamePlace(u, *l); });
+    };
+    auto words = [](const Line& u) {
+        return std::any_of(u.words.begin(), u.words.end(), [](const Word& w) { return LettersOnly(w.text).size() >= 2; });
+    };
+    const double length = PlaceOf(chosen).end - PlaceOf(chosen).start;
+    return std::any_of(unkept.begin(), unkept.end(), [&](const Line& u) {
+        if (u.textHeight <= chosen.textHeight || PlaceOf(u).end - PlaceOf(u).start <= length || read(u)) return false;
+        std::vector<std::string> texts;
+        for (const Line& r : unkept) {
+            if (!SamePlace(u, r)) continue;
+            if (HasDigit(r.words)) return false;
+            if (words(r) && std::find(texts.begin(), texts.end(), LineText(r)) == texts.end()) texts.push_back(LineText(r));
+        }
+        return texts.size() >= kFewestReadings;
+    });
+}
+
+}  // namespace
+
+void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain, const std::vector<Line>& unkept) {
     std::vector<CardField>& fields = card.fields;
     if (byDomain || fields.size() < kMinFieldsForLogo) return;
     // A legal form names the company surely, unless in far smaller type
@@ -572,7 +671,7 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
             logo = -1;
         }
     }
-    if (logo < 0) return;
+    if (logo < 0 || LargerPrintUnread(card, *card.lineOf[static_cast<std::size_t>(logo)], unkept)) return;
     // A company line that spells the logo's word out ("Acme" over "Acme
     // Technologies") is the company's whole name: the logo is its mark.
     const std::u32string mark = LettersOnly(fields[static_cast<std::size_t>(logo)].Text());

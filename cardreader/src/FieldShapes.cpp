@@ -99,6 +99,29 @@ bool HasCompanySuffix(const std::vector<Word>& words, const std::vector<std::str
     });
 }
 
+bool NamesFirm(const std::vector<Word>& words, const std::vector<std::string>& suffixes) {
+    if (!HasCompanySuffix(words, suffixes)) return false;
+    const std::string text = Join(words);
+    for (const std::string& s : suffixes) {
+        const bool wide = std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (wide && text.find(s) != std::string::npos) return true;
+    }
+    // "HP Inc.", "3M Co.": two capitals or digits name a firm; a word
+    // of a letter or two otherwise is a speck's reading.
+    constexpr std::size_t kFewestNameMarks = 3;
+    constexpr std::size_t kFewestCapitalMarks = 2;
+    return std::any_of(words.begin(), words.end(), [&](const Word& w) {
+        if (HasCompanySuffix({w}, suffixes)) return false;
+        std::size_t marks = 0;
+        bool small = false;
+        for (const char32_t c : Decode(w.text)) {
+            marks += IsLetter(c) || IsDigit(c);
+            small = small || (IsLetter(c) && !IsUpperLetter(c));
+        }
+        return marks >= kFewestNameMarks || (marks >= kFewestCapitalMarks && !small);
+    });
+}
+
 // A Korean or Chinese name: two to four Hangul syllables or Han characters.
 bool LooksLikeCjkName(const std::vector<Word>& words) {
     std::u32string all;

@@ -27,6 +27,10 @@ bool IsNumber(std::string_view text);
 bool StartsWithPostcode(std::string_view text);
 bool IsNumberKind(CardKind kind);
 bool HasCompanySuffix(const std::vector<Word>& words, const std::vector<std::string>& suffixes);
+// A legal form beside a firm's name: a word that is no legal form, of three
+// letters or digits, or two capitals ("HP Inc."); not a speck of a letter
+// or two read beside "SA" ("Sa i").
+bool NamesFirm(const std::vector<Word>& words, const std::vector<std::string>& suffixes);
 bool LooksLikeCjkName(const std::vector<Word>& words);
 // Two to four capitalised words of letters, stops, dashes and apostrophes.
 bool LooksLikeName(const std::vector<Word>& words);

@@ -62,7 +62,7 @@ CardKind KindOf(const Segment& segment, const std::vector<Word>& words, const Ca
     if (IsWeb(text)) return kCardWeb;
     if (segment.label) return *segment.label;
     if (IsNumber(text)) return kCardUnknown;
-    if (HasCompanySuffix(words, k.companySuffixes)) return kCardCompany;
+    if (NamesFirm(words, k.companySuffixes)) return kCardCompany;
     if (HasPostcode(words) || HasPostcodeWord(words, k.postcodeWords) ||
         (HasStreetWord(words, k.streetWords) && !InitialBeforeName(words, k)) || StartsWithHouseNumber(words) ||
         HasHouseNumberAfterStreet(words) || HasPlaceWords(words, k.placeEndings) || EndsWithState(words, k.stateCodes)) {

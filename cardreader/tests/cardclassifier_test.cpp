@@ -871,6 +871,41 @@ TEST(CardClassifier, LogoInLargestLetters) {
     }
 }
 
+// Where print in larger type than the logo's and longer went unread (no
+// reading of it kept, two of its readings words of letters, none digits),
+// the card's own logo is lost and the line in the largest type read is a
+// lesser mark (a maker's logo in a row of brands): no company. One
+// reading, print smaller or shorter, digits, specks, or other readings
+// of a kept line leave the logo.
+TEST(CardClassifier, NoLogoUnderLargerPrintUnread) {
+    const struct {
+        std::vector<std::string> readings;  // of one place
+        int height;
+        int start = 10;
+        double row = 0;
+        const char* company;
+    } cases[] = {
+        {{"EDER ES", "BOE ERTS,"}, 46, 10, 0, ""},
+        {{"EDER ES", "EDER ES"}, 46, 10, 0, "BLUE"},
+        {{"EDER ES", "BOE ERTS,"}, 36, 10, 0, "BLUE"},
+        {{"EDER ES", "2747 8430"}, 46, 10, 0, "BLUE"},
+        {{"e a", "o i"}, 46, 10, 0, "BLUE"},
+        {{"ET", "EE"}, 46, 10, 0, "BLUE"},
+        {{"BLUEBIRD", "BLUEBIRO"}, 46, 400, 2, "BLUE"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Line> lines =
+            PrintedLines({{"BLUE", 2, 400, 40}, {"José Carlos", 4}, {"2294-9484", 5}, {"Av. Itaquera, 3006 - SP", 6}});
+        std::vector<Line> unkept;
+        for (const std::string& r : c.readings) unkept.push_back(PrintedLines({{r, c.row, c.start, c.height}}).front());
+        std::string company;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"), unkept)) {
+            if (f.kind == kCardCompany) company = f.Text();
+        }
+        EXPECT_EQ(c.company, company) << c.readings[0] << " / " << c.readings[1] << " in type " << c.height;
+    }
+}
+
 // A person's name against a trade line: names join their parts with
 // particles and their persons with "e", "&" or a slash, and hold no words of
 // a sentence; a line whose every word ends as the language's trades and
@@ -1361,6 +1396,54 @@ TEST(CardClassifier, CompanyEndsAtItsLegalForm) {
         ASSERT_EQ(1u, fields.size());
         EXPECT_EQ(kCardCompany, fields[0].kind) << c.read;
         EXPECT_EQ(c.typed, fields[0].Text()) << c.read;
+    }
+}
+
+// A legal form names a firm beside its name, before or after it; a speck
+// of a letter or two read beside a short form ("Sa i", "e Ltd") is none.
+TEST(CardClassifier, LegalFormBesideAName) {
+    const struct {
+        const char* language;
+        const char* line;
+        bool firm;
+    } cases[] = {
+        {"por", "Acme SA", true},          {"por", "Distribuidor Brastemp ME", true}, {"eng", "HP Inc.", true},
+        {"eng", "3M Co.", true},           {"rus", "ООО Ромашка", true},              {"kor", "(주)한빛", true},
+        {"por", "Sa i", false},            {"por", "SA", false},                      {"eng", "e Ltd", false},
+        {"eng", "Ltd Inc.", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.firm, KindsOf({c.line}, c.language) == std::vector<CardKind>{kCardCompany}) << c.line;
+}
+
+// A company line whose kept reading began at its middle takes the words
+// two other readings of its row agree on before it; one reading, readings
+// that disagree, or specks tell nothing.
+TEST(CardClassifier, CompanyReadBackByItsRowsReadings) {
+    const struct {
+        std::vector<std::string> before;  // each reading's words before the kept line's place
+        const char* company;
+    } cases[] = {
+        {{"Eletrônica", "Eletrônica"}, "Eletrônica ADACHI Ltda."},
+        {{"Eletrônica", "Eletrônica", "Fistrônica"}, "Eletrônica ADACHI Ltda."},
+        {{"Eletrônica"}, "ADACHI Ltda."},
+        {{"Eletrônica", "Fistrônica"}, "ADACHI Ltda."},
+        {{"e", "e"}, "ADACHI Ltda."},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines = PrintedLines({{"ADACHI Ltda.", 1, 200, 30}, {"José Carlos", 3}, {"2294-9484", 4}});
+        std::vector<Line> unkept;
+        for (std::size_t r = 0; r < c.before.size(); ++r) {
+            // Each reading reads the kept line's place its own way ("os", "AM").
+            Line reading = PrintedLines({{c.before[r] + (r % 2 ? " AM" : " os"), 1, 60, 30}}).front();
+            reading.words.back().box = lines[0].words.front().box;
+            reading.words.back().confidence = 30 + static_cast<int>(r);
+            unkept.push_back(reading);
+        }
+        std::string company;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"), unkept)) {
+            if (f.kind == kCardCompany) company = f.Text();
+        }
+        EXPECT_EQ(c.company, company) << c.before.size() << " readings, the first " << c.before[0];
     }
 }
 
