@@ -149,7 +149,8 @@ std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields, bool boxes =
 bool LogoMendedByHost(CardReading& card, const CardKeywords& k, const std::vector<Line>& unkept);
 
 // 7. Title words read a letter off set right; a line no word typed, so
-// mended, is a title. Again after 9, for the lines the logo made titles.
+// mended, is a title. A quote mark at one end of a title, none at the
+// other, goes. Again after 9, for the lines the logo made titles.
 void MendTitleWords(std::vector<CardField>& fields, const std::vector<std::string>& titleWords);
 
 // A logo's letters are at least this much taller than the card's median line's.

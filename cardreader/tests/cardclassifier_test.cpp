@@ -1550,7 +1550,8 @@ TEST(CardClassifier, SecondLegalFormReadALetterOff) {
 
 // A title's word read one letter off a title word is that word where the
 // recogniser was unsure, and makes a line of unknown words a title; sure
-// readings, and words near none or several, stay as read.
+// readings, and words near none or several, stay as read. A lone quote
+// mark at a title's end goes.
 TEST(CardClassifier, TitleWordsReadALetterOff) {
     constexpr int kSure = 95, kUnsure = 70;
     const struct {
@@ -1566,6 +1567,10 @@ TEST(CardClassifier, TitleWordsReadALetterOff) {
         {"Lead Engineer", kUnsure, "Lead Engineer"},
         {"Chief Brewer", kUnsure, "Chief Brewer"},
         {"Financial Anatyst", kUnsure, "Financial Analyst"},
+        // A quote mark at one end only is a speck; a pair is printed.
+        {"\u201CSenior Researcher", kSure, "Senior Researcher"},
+        {"Senior Researcher\u201D", kSure, "Senior Researcher"},
+        {"\u201CSenior\u201D Researcher", kSure, "\u201CSenior\u201D Researcher"},
     };
     for (const auto& c : cases) {
         const std::vector<CardField> fields = ClassifyCard(Lines({c.read}, {}, c.confidence), BuiltinKeywords("eng"));
