@@ -276,6 +276,84 @@ void TrimPatchEnds(const Grey& g, std::vector<std::vector<Component>>& chains, d
     std::erase_if(chains, [](const std::vector<Component>& chain) { return chain.size() < 2; });
 }
 
+// How far past a line's marks across the line its mask keeps small marks, in
+// letter heights (MaskToLine), and the least height of another line's
+// letters there, in the line's letter heights: dots and accents are smaller.
+constexpr double kMaskSlack = 0.1;
+constexpr double kOtherLetter = 4.0;
+
+// A frame, a rule or a banner's rim chained with a line's letters (round
+// or under them, joined to a letter at its end) reaches along the line past
+// the middles of most of its letters, as no letter of the line does. Kept
+// whole where other print lies within it, beside the letters (a line of
+// small print under a logo's, within its banner), it draws that print into
+// the line's strip and mask: there it is kept only within the band the
+// letters fill across the line (a letter joined to it stays), and goes
+// when wholly outside that band. A word of the line below joined to a few
+// letters (outlined print touching it) reaches past a few: two lines,
+// parted where they go unread.
+void CutFramesToBand(std::vector<std::vector<Component>>& chains, const std::vector<Component>& marks,
+                     double radians) {
+    constexpr std::size_t kSpannedLetters = 3;
+    const LineAxes axes(radians);
+    // A mark's extent along the line.
+    auto extent = [&](const Component& k) {
+        double from = 1e18, to = -1e18;
+        for (const double x : {double(k.left), double(k.right + 1)}) {
+            for (const double y : {double(k.top), double(k.bottom + 1)}) {
+                from = std::min(from, x * axes.c + y * axes.s);
+                to = std::max(to, x * axes.c + y * axes.s);
+            }
+        }
+        return std::pair{from, to};
+    };
+    for (std::vector<Component>& line : chains) {
+        if (line.size() <= kSpannedLetters) continue;
+        const int median = MedianHeightOf(line.begin(), line.end());
+        std::vector<Component> kept;
+        for (const Component& k : line) {
+            const auto [from, to] = extent(k);
+            auto within = [&](const Component& m) {
+                const double along = axes.Along(m);
+                return &m != &k && along > from && along < to;
+            };
+            std::size_t spanned = 0;
+            int top = INT_MAX, bottom = INT_MIN;
+            for (const Component& m : line) {
+                if (!within(m) || kLikeLetter * (m.bottom - m.top + 1) < median) continue;
+                ++spanned;
+                top = std::min(top, m.top);
+                bottom = std::max(bottom, m.bottom);
+            }
+            if (spanned < kSpannedLetters || 2 * spanned < line.size()) {
+                kept.push_back(k);
+                continue;
+            }
+            // Letters of other print off the letters' band, within the
+            // mark's reach across (where a line's mask keeps small marks).
+            const double slack = kMaskSlack * median;
+            const auto print = std::count_if(marks.begin(), marks.end(), [&](const Component& m) {
+                const double middle = (m.top + m.bottom + 1) / 2.0;
+                return within(m) && (middle < top || middle > bottom + 1) && middle >= k.top - slack &&
+                       middle <= k.bottom + 1 + slack && kOtherLetter * (m.bottom - m.top + 1) >= median &&
+                       std::find(line.begin(), line.end(), m) == line.end();
+            });
+            if (print < static_cast<std::ptrdiff_t>(kSpannedLetters)) {
+                kept.push_back(k);
+                continue;
+            }
+            Component band = k;
+            band.top = std::max(k.top, top);
+            band.bottom = std::min(k.bottom, bottom);
+            if (band.bottom < band.top) continue;
+            band.area = static_cast<int>(static_cast<long>(k.area) * (band.bottom - band.top + 1) / (k.bottom - k.top + 1));
+            kept.push_back(band);
+        }
+        line = std::move(kept);
+    }
+    std::erase_if(chains, [](const std::vector<Component>& chain) { return chain.size() < 2; });
+}
+
 }  // namespace
 
 std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::vector<Component>& comps,
@@ -307,6 +385,7 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
     for (auto& chain : parts) CutAtGaps(std::move(chain), radians, out);
     TakeBackEndLetters(out, radians);
     TrimPatchEnds(g, out, radians);
+    CutFramesToBand(out, comps, radians);
     return out;
 }
 
@@ -671,7 +750,7 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
                 const std::vector<Component>& marks) {
     const double c = std::cos(strip.angle), s = std::sin(strip.angle);
     std::vector<Component> keep = letters;
-    const double slack = 0.1 * strip.median;
+    const double slack = kMaskSlack * strip.median;
     for (const Component& k : marks) {
         const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
         const double t = x * c + y * s, n = -x * s + y * c;

@@ -461,6 +461,61 @@ TEST(CardLines, ALogosSquaresAreNoPartOfTheLineBeside) {
     EXPECT_EQ(print, lines[0]);
 }
 
+// A banner's rim under a logo's line, joined to its first letter, with a
+// line of small print under the logo's within it, and a frame drawn round
+// a line and the small print over it: chained with the line's letters, the
+// rim and the frame are kept only within the band those letters fill, so
+// that the line's box, and the strip and mask made from it, take in none
+// of the small print; the letter joined to the rim stays in the line. A
+// frame holding nothing but the line stays whole.
+TEST(CardLines, AFrameChainedWithALineIsCutToTheLettersBandWherePrintLiesInIt) {
+    const struct {
+        const char* what;
+        Box frame;        // drawn as a thin outline
+        int firstLetter;  // the letters stand from here, 26 pixels apart, at 42 to 66
+        bool joined;      // the first letter touches the frame: one mark
+        int smallPrint;   // the small print's top, from x = 80; 0: none
+        Box line;         // the line's box
+    } cases[] = {
+        {"a banner's rim under the line, small print within it", {30, 50, 300, 96}, 36, true, 76, {30, 42, 300, 66}},
+        {"a frame round the line and small print over it", {48, 20, 310, 78}, 64, false, 26, {48, 42, 310, 66}},
+        {"a frame round the line alone", {48, 20, 310, 78}, 64, false, 0, {48, 20, 310, 78}},
+    };
+    for (const auto& c : cases) {
+        const Box& f = c.frame;
+        std::vector<std::pair<Box, int>> boxes{{{f.left, f.top, f.right, f.top + 3}, 40},
+                                               {{f.left, f.bottom - 3, f.right, f.bottom}, 40},
+                                               {{f.left, f.top, f.left + 3, f.bottom}, 40},
+                                               {{f.right - 3, f.top, f.right, f.bottom}, 40}};
+        Box frameMark = f;
+        std::vector<Component> marks;
+        for (int i = 0; i < 9; ++i) {
+            const Box letter{c.firstLetter + 26 * i, 42, c.firstLetter + 18 + 26 * i, 66};
+            for (const auto& stroke : Stroked(letter, 40)) boxes.push_back(stroke);
+            if (i == 0 && c.joined) frameMark = Union(frameMark, letter);
+            else marks.push_back(ComponentOf(letter));
+        }
+        marks.push_back(ComponentOf(frameMark));
+        const Component second = marks[c.joined ? 0 : 1];
+        for (int i = 0; c.smallPrint > 0 && i < 16; ++i) {
+            const Box letter{80 + 10 * i, c.smallPrint, 86 + 10 * i, c.smallPrint + 8};
+            for (const auto& stroke : Stroked(letter, 40)) boxes.push_back(stroke);
+            marks.push_back(ComponentOf(letter));
+        }
+        const auto lines = ChainPrintLines(Painted(360, 120, 235, boxes), marks, 0.0);
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return std::find(l.begin(), l.end(), second) != l.end();
+        });
+        ASSERT_NE(lines.end(), line) << c.what;
+        EXPECT_EQ(c.joined ? 9u : 10u, line->size()) << c.what;  // the letters and the frame
+        const Box box = LettersBox(*line);
+        EXPECT_EQ(c.line.left, box.left) << c.what;
+        EXPECT_EQ(c.line.top, box.top) << c.what;
+        EXPECT_EQ(c.line.right, box.right) << c.what;
+        EXPECT_EQ(c.line.bottom, box.bottom) << c.what;
+    }
+}
+
 // Two lines of print, the lower one's words run together, each word joined
 // to a letter of the line above by a stroke (outlined print touching the
 // line under it): chained as one line, they are parted into the two lines
