@@ -195,7 +195,9 @@ int NameByHeight(CardReading& card, const CardKeywords& k);
 // liderfriorefrigeracao). With no company line at all, also the one such
 // line printed light on a dark plate and holding no sentence's word, unless
 // the card's own host spells nothing of it. None where print larger and
-// longer than the logo went unread: the card's own logo was lost.
+// longer than the logo went unread: the card's own logo was lost; nor
+// where the logo shares no three letters with the firm's name two of the
+// card's addresses agree on ("Quis" by sonaocasa@ and /sonaocasaquemnaoquer).
 void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDomain, const std::vector<Line>& unkept);
 
 // 10. With no company otherwise, two persons' names in the logo's type

@@ -626,15 +626,30 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
         auto holds = [&](const std::u32string& h) { return h.find(letters) != std::u32string::npos; };
         return letters.size() >= kMinDomainLetters && std::any_of(hosts.begin(), hosts.end(), holds);
     };
-    auto sharesHost = [&](std::size_t i) {
+    auto shares = [&](std::size_t i, const std::vector<std::u32string>& names) {
         const std::u32string letters = PlainLetters(Decode(fields[i].Text()));
-        return std::any_of(hosts.begin(), hosts.end(), [&](const std::u32string& h) {
+        return std::any_of(names.begin(), names.end(), [&](const std::u32string& h) {
             for (std::size_t at = 0; at + kMinDomainLetters <= letters.size(); ++at) {
                 if (h.find(letters.substr(at, kMinDomainLetters)) != std::u32string::npos) return true;
             }
             return false;
         });
     };
+    auto sharesHost = [&](std::size_t i) { return shares(i, hosts); };
+    // The firm's own name as two of its addresses agree on it, one begun by
+    // the other: a host, or a box's or page's name ("sonaocasa@bol.com.br"
+    // and facebook.com.br/sonaocasaquemnaoquer), which no person's is; one
+    // address may be read off its print ("terracom" of terra.com). A logo
+    // of three letters or more sharing no three with it is a stray reading
+    // ("Quis"); a shorter one tells nothing.
+    std::vector<std::u32string> ownNames;
+    const std::vector<OwnHost> spelt = OwnHosts(fields, true);
+    for (const OwnHost& a : spelt) {
+        const bool agreed = a.surety == kSureHost || std::any_of(spelt.begin(), spelt.end(), [&](const OwnHost& b) {
+            return &a != &b && (a.letters.starts_with(b.letters) || b.letters.starts_with(a.letters));
+        });
+        if (agreed) ownNames.push_back(a.letters);
+    }
     std::vector<std::vector<Word>> logoWords;
     for (const CardField& f : fields) logoWords.push_back(WithoutLeadingMarks(f.words));
     auto shortLetters = [&](std::size_t i) {
@@ -671,7 +686,11 @@ void LogoAsCompany(CardReading& card, const CardKeywords& k, int name, bool byDo
             logo = -1;
         }
     }
-    if (logo < 0 || LargerPrintUnread(card, *card.lineOf[static_cast<std::size_t>(logo)], unkept)) return;
+    if (logo < 0 || LargerPrintUnread(card, *card.lineOf[static_cast<std::size_t>(logo)], unkept) ||
+        (!ownNames.empty() && LettersOnly(fields[static_cast<std::size_t>(logo)].Text()).size() >= kMinDomainLetters &&
+         !shares(static_cast<std::size_t>(logo), ownNames))) {
+        return;
+    }
     // A company line that spells the logo's word out ("Acme" over "Acme
     // Technologies") is the company's whole name: the logo is its mark.
     const std::u32string mark = LettersOnly(fields[static_cast<std::size_t>(logo)].Text());

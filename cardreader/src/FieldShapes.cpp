@@ -106,6 +106,25 @@ bool NamesFirm(const std::vector<Word>& words, const std::vector<std::string>& s
         const bool wide = std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         if (wide && text.find(s) != std::string::npos) return true;
     }
+    // A form is printed as listed, in capitals, in small letters or with
+    // a capital first: one read otherwise ("mE") is other print's reading.
+    auto lettersOf = [](std::string_view text) {
+        std::u32string letters;
+        for (const char32_t c : Decode(text)) {
+            if (IsLetter(c)) letters.push_back(c);
+        }
+        return letters;
+    };
+    const bool printed = std::any_of(words.begin(), words.end(), [&](const Word& w) {
+        if (!HasCompanySuffix({w}, suffixes)) return false;
+        const std::u32string letters = lettersOf(w.text);
+        auto upper = [](char32_t c) { return IsUpperLetter(c); };
+        const bool listed = std::any_of(suffixes.begin(), suffixes.end(),
+                                        [&](const std::string& s) { return lettersOf(s) == letters; });
+        return listed || letters.empty() || std::all_of(letters.begin(), letters.end(), upper) ||
+               std::none_of(letters.begin() + 1, letters.end(), upper);
+    });
+    if (!printed) return false;
     // "HP Inc.", "3M Co.": two capitals or digits name a firm; a word
     // of a letter or two otherwise is a speck's reading.
     constexpr std::size_t kFewestNameMarks = 3;

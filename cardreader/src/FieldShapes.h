@@ -29,7 +29,8 @@ bool IsNumberKind(CardKind kind);
 bool HasCompanySuffix(const std::vector<Word>& words, const std::vector<std::string>& suffixes);
 // A legal form beside a firm's name: a word that is no legal form, of three
 // letters or digits, or two capitals ("HP Inc."); not a speck of a letter
-// or two read beside "SA" ("Sa i").
+// or two read beside "SA" ("Sa i"). The form cased as printers set it:
+// as listed, in capitals, small, or with a capital first, not "mE".
 bool NamesFirm(const std::vector<Word>& words, const std::vector<std::string>& suffixes);
 bool LooksLikeCjkName(const std::vector<Word>& words);
 // Two to four capitalised words of letters, stops, dashes and apostrophes.

@@ -906,6 +906,35 @@ TEST(CardClassifier, NoLogoUnderLargerPrintUnread) {
     }
 }
 
+// A logo read sharing no three letters with the firm's name two of its
+// addresses agree on (a host, a box's or a page's name) is a stray reading,
+// no company; one address alone may be read off its print, or name a
+// person, and tells nothing.
+TEST(CardClassifier, LogoAgainstTheNameItsAddressesSpell) {
+    const struct {
+        const char* logo;
+        std::vector<std::string> addresses;
+        const char* company;
+    } cases[] = {
+        {"Quis", {"facebook.com.br/sonaocasaquemnaoquer", "sonaocasa@bol.com.br"}, ""},
+        {"CASA", {"facebook.com.br/sonaocasaquemnaoquer", "sonaocasa@bol.com.br"}, "CASA"},
+        {"Quis", {"sonaocasa@bol.com.br"}, "Quis"},
+        {"Quis", {"facebook.com.br/sonaocasaquemnaoquer", "ana@bol.com.br"}, "Quis"},
+        {"Quis", {"www.sonaocasa.com.br", "ana@sonaocasa.com.br"}, ""},
+        {"WO", {"www.sonaocasa.com.br", "ana@sonaocasa.com.br"}, "WO"},
+        {"Quis", {"www.sonaocasa.com.br"}, "Quis"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Printed> printed = {{c.logo, 1, 10, 60}, {"José Carlos", 4}, {"2294-9484", 5}};
+        for (const std::string& a : c.addresses) printed.push_back({a, 6.0 + static_cast<double>(printed.size())});
+        std::string company;
+        for (const CardField& f : ClassifyCard(PrintedLines(printed), BuiltinKeywords("por"))) {
+            if (f.kind == kCardCompany) company = f.Text();
+        }
+        EXPECT_EQ(c.company, company) << c.logo << " with " << c.addresses.front();
+    }
+}
+
 // A person's name against a trade line: names join their parts with
 // particles and their persons with "e", "&" or a slash, and hold no words of
 // a sentence; a line whose every word ends as the language's trades and
@@ -1410,7 +1439,8 @@ TEST(CardClassifier, LegalFormBesideAName) {
         {"por", "Acme SA", true},          {"por", "Distribuidor Brastemp ME", true}, {"eng", "HP Inc.", true},
         {"eng", "3M Co.", true},           {"rus", "ООО Ромашка", true},              {"kor", "(주)한빛", true},
         {"por", "Sa i", false},            {"por", "SA", false},                      {"eng", "e Ltd", false},
-        {"eng", "Ltd Inc.", false},
+        {"eng", "Ltd Inc.", false},        {"deu", "Acme mbH", true},                 {"eng", "ACME LTD", true},
+        {"por", "SHAS E BAMERVAS mE", false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.firm, KindsOf({c.line}, c.language) == std::vector<CardKind>{kCardCompany}) << c.line;
 }
