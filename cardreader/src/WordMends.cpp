@@ -44,17 +44,33 @@ bool AlphaNumeric(char32_t c) {
            (c >= 0x400 && c <= 0x4FF);
 }
 
-bool Emblem(const std::string& word) {
-    const std::u32string u = DecodeUtf8(word);
+// A ring or a disc beside a wordmark is read as a lone letter ("O
+// Contoso") as wide as this many letters of the word beside it at least:
+// a letter of the print, even a W on a slanted line, is far narrower. The
+// word beside holds this many letters at least to measure them by.
+constexpr double kEmblemLetterWidths = 2.5;
+constexpr std::ptrdiff_t kMinMeasuredLetters = 3;
+
+bool Emblem(const Word& word, const Word& beside) {
+    const std::u32string u = DecodeUtf8(word.text);
     const auto letters = std::count_if(u.begin(), u.end(), AlphaNumeric);
-    return u.size() <= 3 && letters <= 1 && std::any_of(u.begin(), u.end(), EmblemSign);
+    if (u.size() <= 3 && letters <= 1 && std::any_of(u.begin(), u.end(), EmblemSign)) return true;
+    const std::u32string b = DecodeUtf8(beside.text);
+    const auto measured = std::count_if(b.begin(), b.end(), AlphaNumeric);
+    // Along the line, which runs down a turned card: a word of letters is
+    // longer along it than across.
+    const bool across = beside.box.Width() >= beside.box.Height();
+    const int along = across ? word.box.Width() : word.box.Height();
+    const int besideAlong = across ? beside.box.Width() : beside.box.Height();
+    return u.size() == 1 && letters == 1 && measured >= kMinMeasuredLetters &&
+           along > kEmblemLetterWidths * besideAlong / static_cast<double>(measured);
 }
 
 }  // namespace
 
 void DropEmblemWords(std::vector<Word>& words) {
-    if (words.size() >= 2 && Emblem(words.front().text)) words.erase(words.begin());
-    if (words.size() >= 2 && Emblem(words.back().text)) words.pop_back();
+    if (words.size() >= 2 && Emblem(words.front(), words[1])) words.erase(words.begin());
+    if (words.size() >= 2 && Emblem(words.back(), words[words.size() - 2])) words.pop_back();
 }
 
 void CapitalIOfAcronyms(std::vector<Word>& words) {

@@ -12,7 +12,8 @@
 namespace plat::ocr {
 
 // A logo's emblem beside its wordmark comes out as a letter and a sign or
-// two ("B®", "©a"): such a word at either end of a line of other words is
+// two ("B®", "©a"), or as a lone letter far wider than the letters beside
+// it ("O" of a ring): such a word at either end of a line of other words is
 // taken off. A sign after a word ("Name®") stays: the word has letters.
 void DropEmblemWords(std::vector<Word>& words);
 

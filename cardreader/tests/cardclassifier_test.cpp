@@ -777,6 +777,42 @@ TEST(CardClassifier, LogoEmblemReadAsSigns) {
     Check({"Nº 12 Queen Street"}, {{kCardAddress, "Nº 12 Queen Street"}});
 }
 
+// A ring beside a wordmark, read as a lone letter far wider than the
+// wordmark's letters, is the emblem and no print: the logo is the company and
+// the person's name is no longer outdone by it. A letter as wide as the
+// print's (an article, a broad W on a slanted line) stays, on a card
+// turned on its side too, where the line runs down the picture.
+TEST(CardClassifier, LogoEmblemReadAsAWideLetter) {
+    const struct {
+        std::string lone;
+        int width;  // along the line; "Contoso" 420 long: 60 a letter
+        bool turned;
+        std::string logo;
+    } cases[] = {{"O", 210, false, "Contoso"}, {"O", 70, false, "O Contoso"}, {"W", 120, false, "W Contoso"},
+                 {"O", 210, true, "Contoso"},  {"O", 70, true, "O Contoso"}};
+    for (const auto& c : cases) {
+        std::vector<Line> lines = Lines({"Dr. Avery Smith", c.lone + " Contoso", "2 Kingdom Street"}, {33, 70, 27});
+        Word& lone = lines[1].words[0];
+        Word& word = lines[1].words[1];
+        lone.box.right = lone.box.left + c.width;
+        word.box.left = lone.box.right + 10;
+        word.box.right = word.box.left + 420;
+        if (c.turned) {
+            for (Word* w : {&lone, &word}) w->box = {w->box.top, w->box.left, w->box.bottom, w->box.right};
+        }
+        lines[1].box = Union(lone.box, word.box);
+        const std::vector<CardField> fields = ClassifyCard(lines, BuiltinKeywords("eng"));
+        const auto logo = std::find_if(fields.begin(), fields.end(),
+                                       [](const CardField& f) { return f.Text().find("Contoso") != std::string::npos; });
+        ASSERT_NE(fields.end(), logo) << c.lone << " " << c.width;
+        EXPECT_EQ(c.logo, logo->Text());
+        if (c.logo == "Contoso") {
+            EXPECT_EQ(kCardCompany, logo->kind);
+            EXPECT_EQ(kCardName, fields[0].kind);
+        }
+    }
+}
+
 // Without a company otherwise, the one short line of letters printed light on
 // a dark plate is the company's logo, unless it names a trade or speaks a
 // sentence; two such lines tell nothing.

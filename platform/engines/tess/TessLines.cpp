@@ -749,13 +749,16 @@ LUM_ALSO_AVX2
 void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& letters,
                 const std::vector<Component>& marks) {
     const double c = std::cos(strip.angle), s = std::sin(strip.angle);
-    std::vector<Component> keep = letters;
     const double slack = kMaskSlack * strip.median;
+    // Small marks within the print's band are its stops and accents; by a
+    // picture's part chained with it, the small letters of the line beside.
+    const LinePrint print = PrintOf(strip, letters);
+    std::vector<Component> keep = letters;
     for (const Component& k : marks) {
         const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
         const double t = x * c + y * s, n = -x * s + y * c;
         if (t < strip.tMin - strip.median || t > strip.tMax + strip.median) continue;
-        bool small = k.bottom - k.top + 1 < 0.6 * strip.median && n >= strip.nMin - slack && n <= strip.nMax + slack;
+        bool small = k.bottom - k.top + 1 < 0.6 * strip.median && n >= print.lo - slack && n <= print.hi + slack;
         // Strokes too thin to pass for letters (l, i, 1 in small print) but
         // standing wholly within the line belong to it.
         double lo = 1e18, hi = -1e18;
@@ -799,6 +802,18 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
                     half = across / 2;
                 }
             }
+        }
+        LinePrint shown;
+        if (half < 0 && !ShownWhole(k, strip, print, pad, shown)) {
+            for (int y = k.top - pad; y <= k.bottom + 1 + pad; ++y) {
+                for (int x = k.left - pad; x <= k.right + 1 + pad; ++x) {
+                    const double n = -(x + 0.5) * s + (y + 0.5) * c, t = (x + 0.5) * c + (y + 0.5) * s;
+                    if (n >= shown.lo && n <= shown.hi && t >= shown.start && t <= shown.end) {
+                        mask[static_cast<std::size_t>(y - y0) * mw + (x - x0)] = 1;
+                    }
+                }
+            }
+            continue;
         }
         if (half > 0) {
             for (int x = k.left - pad; x <= k.right + 1 + pad; ++x) {

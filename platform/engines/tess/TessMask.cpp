@@ -10,6 +10,15 @@ namespace plat::ocr::tess {
 namespace {
 
 constexpr double kLetterBandSlack = 0.6;  // of the letters' height square to the line
+// A mark taller than the line's letters and as wide as two of them is a
+// picture's part, however it was chained with them, where it reaches this
+// many letter heights past the others across.
+constexpr double kPictureHeight = 1.25;
+constexpr double kPictureWidth = 2.0;
+constexpr double kPicturePast = 0.5;
+// A picture's part whose middle stands this many letter heights off the
+// print's middle across the line.
+constexpr double kPictureOffMiddle = 0.3;
 
 struct Band {
     double t, lo, hi;  // along the line; across it, the mark's height square to the line
@@ -46,6 +55,77 @@ bool NearTheLettersBeside(const Component& mark, const Strip& strip, const std::
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     const double slack = kLetterBandSlack * heights[heights.size() / 2];
     return m.lo >= lo - slack && m.hi <= hi + slack;
+}
+
+namespace {
+
+// A mark's extent square to the line and along it.
+void ExtentOf(const Component& k, double c, double s, double& lo, double& hi, double& start, double& end) {
+    lo = start = 1e18;
+    hi = end = -1e18;
+    for (const double x : {double(k.left), double(k.right + 1)}) {
+        for (const double y : {double(k.top), double(k.bottom + 1)}) {
+            lo = std::min(lo, -x * s + y * c);
+            hi = std::max(hi, -x * s + y * c);
+            start = std::min(start, x * c + y * s);
+            end = std::max(end, x * c + y * s);
+        }
+    }
+}
+
+// A mark taller than the line's letters and as wide as two of them.
+bool PictureMark(const Component& k, const Strip& strip) {
+    return k.bottom - k.top + 1 > kPictureHeight * strip.median && k.right - k.left + 1 > kPictureWidth * strip.median;
+}
+
+}  // namespace
+
+LinePrint PrintOf(const Strip& strip, const std::vector<Component>& letters) {
+    const double c = std::cos(strip.angle), s = std::sin(strip.angle);
+    LinePrint print{1e18, -1e18, 1e18, -1e18};
+    auto take = [&](const Component& k) {
+        double lo, hi, start, end;
+        ExtentOf(k, c, s, lo, hi, start, end);
+        print.lo = std::min(print.lo, lo);
+        print.hi = std::max(print.hi, hi);
+        print.start = std::min(print.start, start);
+        print.end = std::max(print.end, end);
+    };
+    // Small print's letters run together by blur are marks as large.
+    if (strip.median > kMaxSmallPrintLetter) {
+        for (const Component& k : letters) {
+            if (!PictureMark(k, strip)) take(k);
+        }
+    }
+    if (print.lo > print.hi) return {strip.nMin, strip.nMax, strip.tMin, strip.tMax};
+    // A large mark within the print's reach across is its own: a logo's joined letters.
+    const LinePrint others = print;
+    const double past = kPicturePast * strip.median;
+    for (const Component& k : letters) {
+        if (!PictureMark(k, strip)) continue;
+        double lo, hi, start, end;
+        ExtentOf(k, c, s, lo, hi, start, end);
+        if (lo >= others.lo - past && hi <= others.hi + past) take(k);
+    }
+    return print;
+}
+
+bool ShownWhole(const Component& k, const Strip& strip, const LinePrint& print, int pad, LinePrint& shown) {
+    const double c = std::cos(strip.angle), s = std::sin(strip.angle);
+    const double past = kPicturePast * strip.median;
+    double lo, hi, start, end;
+    ExtentOf(k, c, s, lo, hi, start, end);
+    shown = {print.lo - past, print.hi + past, -1e18, 1e18};
+    // A picture's part the print does not hold, standing off the print's
+    // middle (a bar under it; not a word of joined letters past the
+    // others), shows only beside its letters.
+    const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
+    const double off = std::abs(-x * s + y * c - (print.lo + print.hi) / 2);
+    if (PictureMark(k, strip) && (lo < print.lo || hi > print.hi) && off > kPictureOffMiddle * strip.median) {
+        shown.start = print.start - pad;
+        shown.end = print.end + pad;
+    }
+    return lo >= shown.lo && hi <= shown.hi && start >= shown.start && end <= shown.end;
 }
 
 }  // namespace plat::ocr::tess

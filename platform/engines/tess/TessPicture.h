@@ -347,6 +347,20 @@ bool NearTheLettersBeside(const Component& mark, const Strip& strip, const std::
 inline constexpr int kMinDottedStrokeHeight = 12;  // smaller, the dot runs into the stem
 bool DottedStroke(const Grey& g, const Box& box);
 
+// How far a line's print reaches across the line (as a strip's nMin and
+// nMax) and along it: a picture's part chained with its letters, a swash or
+// an emblem beside a number reaching over the line below, aside.
+struct LinePrint {
+    double lo, hi, start, end;
+};
+LinePrint PrintOf(const Strip& strip, const std::vector<Component>& letters);
+// Whether a line's mask shows the whole of a mark it keeps, and if not,
+// what part of it (`shown`): only a little past the print across, as beyond
+// it the box would show the tops of the next line's letters cut across; a
+// picture's part the print does not hold, only from the first letter to the
+// last (`pad` past), not a bar's curled end read as a letter.
+bool ShownWhole(const Component& k, const Strip& strip, const LinePrint& print, int pad, LinePrint& shown);
+
 // Keeps only what belongs to the line: its letters and the marks between and
 // just around them (stops, commas, accents); the neighbours' letters go.
 void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& letters,

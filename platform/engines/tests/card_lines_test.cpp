@@ -570,6 +570,26 @@ TEST(CardLines, TwoLinesJoinedByAStrokeArePartedIntoTwo) {
     }
 }
 
+namespace {
+
+// The dark pixels of a masked strip that show the picture within `boxes`.
+int DarkWithin(const Grey& image, const Strip& strip, const std::vector<Box>& boxes) {
+    int dark = 0;
+    for (int v = 0; v < image.height; ++v) {
+        for (int u = 0; u < image.width; ++u) {
+            double x = 0, y = 0;
+            strip.warp.ToSource(u + 0.5, v + 0.5, x, y);
+            const bool in = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+                return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+            });
+            dark += in && image.At(u, v) < 128;
+        }
+    }
+    return dark;
+}
+
+}  // namespace
+
 // A stroke too thin to pass for a letter (an l or i of small print) stays in
 // its line; a letter of the line above is masked out.
 TEST(CardLines, MaskKeepsThinStrokesOfTheLineAndDropsItsNeighbours) {
@@ -590,18 +610,68 @@ TEST(CardLines, MaskKeepsThinStrokesOfTheLineAndDropsItsNeighbours) {
     const Strip strip = StripOf(letters, 0.0, 22.0);
     Grey image = Apply(picture, strip.warp);
     MaskToLine(image, strip, letters, marks);
-    int thinDark = 0, aboveDark = 0;
-    for (int v = 0; v < image.height; ++v) {
-        for (int u = 0; u < image.width; ++u) {
-            double x = 0, y = 0;
-            strip.warp.ToSource(u + 0.5, v + 0.5, x, y);
-            const bool dark = image.At(u, v) < 128;
-            if (x >= thin.left && x < thin.right && y >= thin.top && y < thin.bottom) thinDark += dark;
-            if (x >= above.left && x < above.right && y >= above.top && y < above.bottom) aboveDark += dark;
-        }
+    EXPECT_GT(DarkWithin(image, strip, {thin}), 0);
+    EXPECT_EQ(0, DarkWithin(image, strip, {above}));
+}
+
+// A pictogram chained with a line's digits reaches down past them over
+// the small print of the line below: that print is masked out, the
+// digits' own stop stays.
+TEST(CardLines, MaskLeavesOutTheLineBelowAPicturesPart) {
+    std::vector<Box> boxes, below;
+    for (int i = 0; i < 8; ++i) {
+        boxes.push_back({20 + 30 * i, 40, 44 + 30 * i, 80});
+        boxes.push_back({394 + 30 * i, 40, 418 + 30 * i, 80});
     }
-    EXPECT_GT(thinDark, 0);
-    EXPECT_EQ(0, aboveDark);
+    const Box picture{264, 44, 384, 128};
+    const Box stop{105, 74, 109, 80};
+    for (int i = 0; i < 6; ++i) {
+        below.push_back({20 + 16 * i, 104, 30 + 16 * i, 122});
+        below.push_back({540 + 16 * i, 104, 550 + 16 * i, 122});
+    }
+    boxes.push_back(picture);
+    boxes.push_back(stop);
+    boxes.insert(boxes.end(), below.begin(), below.end());
+    const Grey drawn = Drawn(660, 150, boxes);
+    const std::vector<Component> marks = MarksOf(drawn, false);
+    std::vector<Component> letters;
+    for (const Component& c : marks) {
+        if (c.top <= picture.top && c.bottom - c.top >= 30) letters.push_back(c);
+    }
+    ASSERT_EQ(17u, letters.size());
+    const Strip strip = StripOf(letters, 0.0, 40.0);
+    Grey image = Apply(drawn, strip.warp);
+    MaskToLine(image, strip, letters, marks);
+    EXPECT_GT(DarkWithin(image, strip, {stop}), 0);
+    EXPECT_EQ(0, DarkWithin(image, strip, below));
+}
+
+// A logo's letters over a bar curled up at both ends, which the line takes
+// in with its letters: the bar's box holds the next line's small print,
+// which the mask leaves out, and the curls before the first letter and past
+// the last (read as letters of their own) go; the letters and the bar under
+// them stay.
+TEST(CardLines, MaskShowsABarUnderALogoOnlyUnderItsLetters) {
+    std::vector<Box> boxes, below;
+    for (int i = 0; i < 8; ++i) boxes.push_back({60 + 30 * i, 30, 84 + 30 * i, 70});
+    const Box stripe{20, 74, 340, 80}, left{20, 74, 30, 134}, right{330, 74, 340, 134};
+    for (int i = 0; i < 8; ++i) below.push_back({70 + 20 * i, 110, 80 + 20 * i, 128});
+    boxes.insert(boxes.end(), {stripe, left, right});
+    boxes.insert(boxes.end(), below.begin(), below.end());
+    const Grey drawn = Drawn(400, 160, boxes);
+    const std::vector<Component> marks = MarksOf(drawn, false);
+    std::vector<Component> letters;
+    for (const Component& c : marks) {
+        if (c.top < 100 && c.bottom - c.top >= 30) letters.push_back(c);
+    }
+    ASSERT_EQ(9u, letters.size());  // the bar's three strokes are one mark
+    const Strip strip = StripOf(letters, 0.0, 40.0);
+    Grey image = Apply(drawn, strip.warp);
+    MaskToLine(image, strip, letters, marks);
+    EXPECT_GT(DarkWithin(image, strip, {boxes.front(), boxes[7]}), 0);
+    EXPECT_GT(DarkWithin(image, strip, {{100, 74, 300, 80}}), 0);
+    EXPECT_EQ(0, DarkWithin(image, strip, below));
+    EXPECT_EQ(0, DarkWithin(image, strip, {{20, 74, 50, 134}, {316, 74, 340, 134}}));
 }
 
 // The specks on a line's foot are its stops and commas: not a dash at half
