@@ -99,6 +99,12 @@ int CountDigits(std::string_view s) {
 
 std::string Join(const std::vector<Word>& words) { return JoinWords(words); }
 
+void GlueOn(Word& word, const Word& next) {
+    word.text += next.text;
+    word.box = Union(word.box, next.box);
+    word.confidence = std::min(word.confidence, next.confidence);
+}
+
 bool AnyWordIn(const std::vector<Word>& words, const std::vector<std::string>& list) {
     return std::any_of(words.begin(), words.end(), [&](const Word& w) { return MatchesAny(Bare(w.text), list); });
 }

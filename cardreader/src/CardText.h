@@ -34,6 +34,9 @@ std::u32string Bare(std::string_view word);
 bool MatchesAny(const std::u32string& bare, const std::vector<std::string>& list);
 int CountDigits(std::string_view s);
 std::string Join(const std::vector<Word>& words);
+// `next` read on after `word` with no blank between: one word, as sure as
+// the less sure of the two. Its others per character are the caller's.
+void GlueOn(Word& word, const Word& next);
 
 bool AnyWordIn(const std::vector<Word>& words, const std::vector<std::string>& list);
 // Whether a word ends in one of `endings` (and is longer than it).

@@ -165,9 +165,7 @@ std::vector<Word> MergeUnspaced(const std::vector<Word>& words) {
             const std::u32string before = Decode(out.back().text);
             const bool han = IsHan(before.back()) && IsHan(u.front());
             if (han || (!w.spaceBefore && (IsWideScript(before.back()) || IsWideScript(u.front())))) {
-                out.back().text += w.text;
-                out.back().box = Union(out.back().box, w.box);
-                out.back().confidence = std::min(out.back().confidence, w.confidence);
+                GlueOn(out.back(), w);
                 continue;
             }
         }

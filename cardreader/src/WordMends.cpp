@@ -175,9 +175,7 @@ void JoinSplitBrackets(std::vector<Word>& words) {
         } else {
             joined.others.clear();
         }
-        joined.text += close;
-        joined.box = Union(joined.box, rest.box);
-        joined.confidence = std::min(joined.confidence, rest.confidence);
+        card::GlueOn(joined, rest);
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
 }
@@ -540,11 +538,7 @@ void TakeOffMailLabel(std::vector<Word>& words, const std::vector<std::string>& 
     words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(from));
     // The address's pieces, parted where small print read a gap, are one word.
     Word joined = words.front();
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        joined.text += words[i].text;
-        joined.box = Union(joined.box, words[i].box);
-        joined.confidence = std::min(joined.confidence, words[i].confidence);
-    }
+    for (std::size_t i = 1; i < words.size(); ++i) card::GlueOn(joined, words[i]);
     words.assign(1, joined);
 }
 

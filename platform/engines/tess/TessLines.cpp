@@ -761,14 +761,8 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
         bool small = k.bottom - k.top + 1 < 0.6 * strip.median && n >= print.lo - slack && n <= print.hi + slack;
         // Strokes too thin to pass for letters (l, i, 1 in small print) but
         // standing wholly within the line belong to it.
-        double lo = 1e18, hi = -1e18;
-        for (const double cx : {double(k.left), double(k.right + 1)}) {
-            for (const double cy : {double(k.top), double(k.bottom + 1)}) {
-                lo = std::min(lo, -cx * s + cy * c);
-                hi = std::max(hi, -cx * s + cy * c);
-            }
-        }
-        const bool within = lo >= strip.nMin - slack && hi <= strip.nMax + slack;
+        const LinePrint e = ExtentOf(k, c, s);
+        const bool within = e.lo >= strip.nMin - slack && e.hi <= strip.nMax + slack;
         if (small || (within && NearTheLettersBeside(k, strip, letters))) keep.push_back(k);
     }
     const int pad = 1 + strip.median / 8;

@@ -57,21 +57,20 @@ bool NearTheLettersBeside(const Component& mark, const Strip& strip, const std::
     return m.lo >= lo - slack && m.hi <= hi + slack;
 }
 
-namespace {
-
-// A mark's extent square to the line and along it.
-void ExtentOf(const Component& k, double c, double s, double& lo, double& hi, double& start, double& end) {
-    lo = start = 1e18;
-    hi = end = -1e18;
+LinePrint ExtentOf(const Component& k, double c, double s) {
+    LinePrint e{1e18, -1e18, 1e18, -1e18};
     for (const double x : {double(k.left), double(k.right + 1)}) {
         for (const double y : {double(k.top), double(k.bottom + 1)}) {
-            lo = std::min(lo, -x * s + y * c);
-            hi = std::max(hi, -x * s + y * c);
-            start = std::min(start, x * c + y * s);
-            end = std::max(end, x * c + y * s);
+            e.lo = std::min(e.lo, -x * s + y * c);
+            e.hi = std::max(e.hi, -x * s + y * c);
+            e.start = std::min(e.start, x * c + y * s);
+            e.end = std::max(e.end, x * c + y * s);
         }
     }
+    return e;
 }
+
+namespace {
 
 // A mark taller than the line's letters and as wide as two of them.
 bool PictureMark(const Component& k, const Strip& strip) {
@@ -84,12 +83,11 @@ LinePrint PrintOf(const Strip& strip, const std::vector<Component>& letters) {
     const double c = std::cos(strip.angle), s = std::sin(strip.angle);
     LinePrint print{1e18, -1e18, 1e18, -1e18};
     auto take = [&](const Component& k) {
-        double lo, hi, start, end;
-        ExtentOf(k, c, s, lo, hi, start, end);
-        print.lo = std::min(print.lo, lo);
-        print.hi = std::max(print.hi, hi);
-        print.start = std::min(print.start, start);
-        print.end = std::max(print.end, end);
+        const LinePrint e = ExtentOf(k, c, s);
+        print.lo = std::min(print.lo, e.lo);
+        print.hi = std::max(print.hi, e.hi);
+        print.start = std::min(print.start, e.start);
+        print.end = std::max(print.end, e.end);
     };
     // Small print's letters run together by blur are marks as large.
     if (strip.median > kMaxSmallPrintLetter) {
@@ -103,9 +101,8 @@ LinePrint PrintOf(const Strip& strip, const std::vector<Component>& letters) {
     const double past = kPicturePast * strip.median;
     for (const Component& k : letters) {
         if (!PictureMark(k, strip)) continue;
-        double lo, hi, start, end;
-        ExtentOf(k, c, s, lo, hi, start, end);
-        if (lo >= others.lo - past && hi <= others.hi + past) take(k);
+        const LinePrint e = ExtentOf(k, c, s);
+        if (e.lo >= others.lo - past && e.hi <= others.hi + past) take(k);
     }
     return print;
 }
@@ -113,19 +110,18 @@ LinePrint PrintOf(const Strip& strip, const std::vector<Component>& letters) {
 bool ShownWhole(const Component& k, const Strip& strip, const LinePrint& print, int pad, LinePrint& shown) {
     const double c = std::cos(strip.angle), s = std::sin(strip.angle);
     const double past = kPicturePast * strip.median;
-    double lo, hi, start, end;
-    ExtentOf(k, c, s, lo, hi, start, end);
+    const LinePrint e = ExtentOf(k, c, s);
     shown = {print.lo - past, print.hi + past, -1e18, 1e18};
     // A picture's part the print does not hold, standing off the print's
     // middle (a bar under it; not a word of joined letters past the
     // others), shows only beside its letters.
     const double x = (k.left + k.right + 1) / 2.0, y = (k.top + k.bottom + 1) / 2.0;
     const double off = std::abs(-x * s + y * c - (print.lo + print.hi) / 2);
-    if (PictureMark(k, strip) && (lo < print.lo || hi > print.hi) && off > kPictureOffMiddle * strip.median) {
+    if (PictureMark(k, strip) && (e.lo < print.lo || e.hi > print.hi) && off > kPictureOffMiddle * strip.median) {
         shown.start = print.start - pad;
         shown.end = print.end + pad;
     }
-    return lo >= shown.lo && hi <= shown.hi && start >= shown.start && end <= shown.end;
+    return e.lo >= shown.lo && e.hi <= shown.hi && e.start >= shown.start && e.end <= shown.end;
 }
 
 }  // namespace plat::ocr::tess

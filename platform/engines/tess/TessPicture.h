@@ -354,6 +354,8 @@ struct LinePrint {
     double lo, hi, start, end;
 };
 LinePrint PrintOf(const Strip& strip, const std::vector<Component>& letters);
+// A mark's box's extent across and along a line at angle cos `c`, sin `s`.
+LinePrint ExtentOf(const Component& k, double c, double s);
 // Whether a line's mask shows the whole of a mark it keeps, and if not,
 // what part of it (`shown`): only a little past the print across, as beyond
 // it the box would show the tops of the next line's letters cut across; a
