@@ -141,7 +141,9 @@ std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields, bool boxes =
 // at most; or, in two words or more, spells so the words the host begins
 // with ("EDER FRIO" of liderfriorefrigeracao: "LIDER FRIO"). A mail
 // box's or page's name mends a logo of two words or more so too ("LEDER
-// FRIO" of liderfrio@terra.com.br). It may be
+// FRIO" of liderfrio@terra.com.br). A logo read more surely than the host
+// stays as read, unless it holds the whole word with a letter or two glued
+// on at an end ("Microvidak": the plate's edge beside it). It may be
 // read in two pieces one over the other (a big "nog" over "design"), or
 // only by readings not kept (`unkept`, which must outlive `card`). Lines
 // typed company by their words alone become titles.

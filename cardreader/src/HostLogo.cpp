@@ -109,6 +109,19 @@ std::optional<Match> ByEdits(const std::u32string& read, const std::u32string& h
     return match;
 }
 
+// The whole host word read with a letter or two glued on at an end of its
+// word: the plate's edge or an emblem beside the print read as letters
+// ("Microvidak"). The reading agrees with the host on every letter of the
+// word, so the host mends it however surely it was read.
+bool HostWithEdgeGlued(const Letters& l, const std::u32string& host) {
+    const std::size_t at = l.plain.find(host);
+    if (at == std::u32string::npos) return false;
+    const std::size_t end = at + host.size();
+    const bool before = at > 0 && l.word[at - 1] == l.word[at];
+    const bool after = end < l.plain.size() && l.word[end] == l.word[end - 1];
+    return (before || at == 0) && (after || end == l.plain.size()) && (before || after);
+}
+
 // A logo's words that the host spells on after them ("LIDER FRIO" of
 // liderfriorefrigeracao, read "EDER FRIO"), so read a few letters off:
 // `spelt` is then the host's letters they stand for. One read as the host
@@ -266,7 +279,7 @@ bool LogoMendedByHost(CardReading& card, const CardKeywords& k, const std::vecto
             // The surer of the two readings is the print: a logo read surely
             // mends an unsure host, not the other way.
             for (const OwnHost& host : hosts) {
-                if (host.surety <= surety) continue;
+                if (host.surety <= surety && !HostWithEdgeGlued(letters, host.letters)) continue;
                 std::optional<Match> m = ByRun(letters.plain, host.letters);
                 if (!m) m = ByEdits(letters.plain, host.letters);
                 std::u32string spelt = host.letters;

@@ -1338,6 +1338,12 @@ TEST(CardClassifier, LogoMendedByTheHost) {
         {{{"nos", 0, 10, 120}, {"desigh =A", 7, 10, 42}}, {}, "www.nogdesign.blogspot.com.br", ""},
         {{}, {{"Exicrovidal", 0, 10, 35}}, "microvida@gmail.com", ""},
         {{{"CHEVROLESTE", 0, 10, 90}}, {}, "www.cevroleste.com.br", "CHEVROLESTE", 95},
+        // The whole word with a letter glued on at an end is the plate's edge
+        // read beside it, however surely; a word of its own beside it stays.
+        {{{"Microvidak", 0, 10, 35}}, {}, "microvida@microvida.com.br", "Microvida", 95},
+        {{{"-Microvidal", 0, 10, 35}}, {}, "microvida@microvida.com.br", "Microvida", 95},
+        {{{"IMICROVIDA", 0, 10, 35}}, {}, "microvida@microvida.com.br", "MICROVIDA", 95},
+        {{{"Microvida Ki", 0, 10, 35}}, {}, "microvida@microvida.com.br", "Microvida Ki", 95},
         // An accent is the print's where the logo was read surely, a speck's where not.
         {{}, {{"Exicrovidã", 0, 10, 35}}, "microvida@microvida.com.br", "Microvida"},
         {{{"Eletrônic", 0, 10, 35}}, {}, "www.eletronica.com.br", "Eletrônica", 80},
