@@ -138,7 +138,7 @@ std::vector<OwnHost> OwnHosts(const std::vector<CardField>& fields, bool boxes =
 // "Microvida"), unless a line spells a host as it is (6 names the company
 // then). Its reading holds most of the word in a run, with a speck's
 // letters at most beside it, or spells it with a quarter of its letters off
-// at most; or, in two words or more, spells so the words the host begins
+// at most (two beside each other read the other way round one off); or, in two words or more, spells so the words the host begins
 // with ("EDER FRIO" of liderfriorefrigeracao: "LIDER FRIO"). A mail
 // box's or page's name mends a logo of two words or more so too ("LEDER
 // FRIO" of liderfrio@terra.com.br). A logo read more surely than the host

@@ -82,7 +82,15 @@ std::optional<Match> ByRun(const std::u32string& read, const std::u32string& hos
     return m;
 }
 
-// The host word spelt with a few letters read wrong, lost or added.
+// The reading's letters before `i` end in the host's before `j` with the
+// last two the other way round.
+bool Swapped(const std::u32string& read, const std::u32string& host, std::size_t i, std::size_t j) {
+    return i >= 2 && j >= 2 && read[i - 1] == host[j - 2] && read[i - 2] == host[j - 1] && read[i - 1] != read[i - 2];
+}
+
+// The host word spelt with a few letters read wrong, lost or added, or two
+// beside each other read the other way round (the plate's edge read as a
+// letter and the last lost: "Wicroviad").
 std::optional<Match> ByEdits(const std::u32string& read, const std::u32string& host) {
     const auto limit = static_cast<std::size_t>(kHostOffShare * static_cast<double>(host.size()));
     if (read.size() + limit < host.size() || read.size() > host.size() + limit) return std::nullopt;
@@ -93,12 +101,18 @@ std::optional<Match> ByEdits(const std::u32string& read, const std::u32string& h
     for (std::size_t i = 1; i <= n; ++i) {
         for (std::size_t j = 1; j <= m; ++j) {
             d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (read[i - 1] == host[j - 1] ? 0 : 1)});
+            if (Swapped(read, host, i, j)) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
     }
     if (d[n][m] > limit) return std::nullopt;
     Match match{Alignment(m), d[n][m]};
     for (std::size_t i = n, j = m; i > 0 || j > 0;) {
-        if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + (read[i - 1] == host[j - 1] ? 0 : 1)) {
+        if (Swapped(read, host, i, j) && d[i][j] == d[i - 2][j - 2] + 1) {
+            match.at[j - 1] = i - 2;
+            match.at[j - 2] = i - 1;
+            i -= 2;
+            j -= 2;
+        } else if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + (read[i - 1] == host[j - 1] ? 0 : 1)) {
             match.at[--j] = --i;
         } else if (i > 0 && d[i][j] == d[i - 1][j] + 1) {
             --i;

@@ -1331,6 +1331,9 @@ TEST(CardClassifier, LogoMendedByTheHost) {
         {{{"a icrovid", 0, 10, 35}}, {}, "microvida@microvida.com.br", "Microvida"},
         {{{"Microvid:", 0, 10, 35}}, {}, "www.microvida.com.br", "Microvida"},
         {{{"ICROVID", 0, 10, 35}}, {}, "microvida@microvida,com.br", "MICROVIDA"},
+        // Two letters beside each other the other way round are one letter off.
+        {{{"Wicroviad", 0, 10, 35}}, {}, "microvida@microvida.com.br", "Microvida"},
+        {{{"Wicroviadr", 0, 10, 35}}, {}, "microvida@microvida.com.br", ""},
         {{{"nos", 0, 10, 120}, {"desigh =A", 3, 10, 42}}, {}, "www.nogdesign.blogspot.com.br", "nog design"},
         {{}, {{"Exicrovidal", 0, 10, 35}}, "microvida@microvida.com.br", "Microvida"},
         {{{"a icrovid", 0, 10, 35}}, {}, "microvida@gmail.com", ""},
