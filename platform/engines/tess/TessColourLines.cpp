@@ -109,14 +109,28 @@ int StrayInkAround(const Grey& picture, const std::vector<Component>& letters) {
 constexpr double kMinColourGain = 1.5;
 
 // A line light in the colour's saturation (print of a strong colour) holds
-// a grey line whole when it covers nearly all of the grey line's box, in
-// one line's height, and reaches on past it by two of its letters or more,
-// in letters as high as the grey line's: print whose grey is its ground's
-// in part (yellow digits over snow and a dark lake), of which grey found a
-// piece. Pale print on coloured paper shows in grey as well as there.
+// a grey line whole when its print covers nearly all of the grey line's
+// (PrintBox), in one line's height, and reaches on past it by two of its
+// letters or more, in letters as high as the grey line's: print whose grey
+// is its ground's in part (yellow digits over snow and a dark lake), of
+// which grey found a piece, maybe with a picture's part beside it. Pale
+// print on coloured paper shows in grey as well as there.
 constexpr double kMinHeldShare = 0.9;
 constexpr int kMinLettersPast = 2;
 constexpr double kLikeHeight = 1.5;
+
+// The box of a line's letters as high as their median give or take a
+// third: its print, without a picture's part or a speck the chain took in,
+// which may reach a line's height past the print.
+Box PrintBox(const std::vector<Component>& letters) {
+    const int median = MedianHeight(letters);
+    Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const Component& c : letters) {
+        const int h = c.bottom - c.top + 1;
+        if (3 * h >= 2 * median && 2 * h <= 3 * median) box = Union(box, Box{c.left, c.top, c.right + 1, c.bottom + 1});
+    }
+    return box;
+}
 
 // Whether a box covers nearly all of a line's.
 bool Covers(const Box& whole, const Box& piece) {
@@ -165,22 +179,26 @@ int ClearerChannel(const std::vector<const Grey*>& sources, std::size_t channels
 // holds whole.
 std::vector<FoundLine> InColourWhereClearer(std::vector<FoundLine> found, const std::vector<const Grey*>& sources,
                                             int wholeFrom) {
-    std::vector<Box> boxes;
-    for (const FoundLine& line : found) boxes.push_back(LettersBox(line.letters));
-    // The longest colour line holding a grey line whole replaces every grey line it holds.
+    std::vector<Box> boxes, prints;
+    for (const FoundLine& line : found) {
+        boxes.push_back(LettersBox(line.letters));
+        prints.push_back(PrintBox(line.letters));
+    }
+    // The longest colour line holding a grey line's print whole replaces
+    // every grey line whose print it holds.
     std::vector<bool> held(found.size(), false);
     std::vector<std::size_t> wholes;
     for (std::size_t g = 0; g < found.size(); ++g) {
         if (found[g].source != 0 || held[g]) continue;
         std::size_t best = found.size();
         for (std::size_t c = 0; c < found.size(); ++c) {
-            if (found[c].source != wholeFrom || !HoldsWhole(found[c], boxes[c], found[g], boxes[g])) continue;
+            if (found[c].source != wholeFrom || !HoldsWhole(found[c], prints[c], found[g], prints[g])) continue;
             if (best == found.size() || boxes[c].Width() > boxes[best].Width()) best = c;
         }
         if (best == found.size() || std::find(wholes.begin(), wholes.end(), best) != wholes.end()) continue;
         wholes.push_back(best);
         for (std::size_t k = 0; k < found.size(); ++k) {
-            held[k] = held[k] || (found[k].source == 0 && Covers(boxes[best], boxes[k]));
+            held[k] = held[k] || (found[k].source == 0 && Covers(prints[best], prints[k]));
         }
     }
     std::vector<Box> kept;
@@ -199,7 +217,7 @@ std::vector<FoundLine> InColourWhereClearer(std::vector<FoundLine> found, const 
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (!held[i]) continue;
         for (std::size_t k = 0; k < wholes.size(); ++k) {
-            if (Covers(boxes[wholes[k]], boxes[i])) {
+            if (Covers(prints[wholes[k]], prints[i])) {
                 found[i].heldBy = static_cast<int>(firstWhole + k);
                 break;
             }

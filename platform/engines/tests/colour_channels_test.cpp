@@ -88,9 +88,10 @@ std::vector<Component> LetterRow(int x, int base, int count, int height) {
 }
 
 // Grey finds a piece of a line (print of a strong colour whose grey is its
-// ground's in part); the saturation finds the whole of it, or a line that
-// is no whole of it. The whole comes in the piece's stead, the piece kept
-// after it to be read should the whole read nothing.
+// ground's in part), maybe chained with a picture's part beside it; the
+// saturation finds the whole of it, or a line that is no whole of it. The
+// whole comes in the piece's stead, the piece kept after it to be read
+// should the whole read nothing.
 TEST(ColourChannels, ALineFoundWholeInTheSaturationTakesThePiecesPlace) {
     constexpr int kSaturation = 4;
     const std::vector<Component> piece = LetterRow(100, 60, 5, 20);
@@ -99,13 +100,18 @@ TEST(ColourChannels, ALineFoundWholeInTheSaturationTakesThePiecesPlace) {
         std::vector<Component> colour;
         int source;
         bool whole;
+        std::vector<Component> grey = {};  // the piece grey found, when not `piece`
     };
     std::vector<Component> twoLines = LetterRow(40, 60, 12, 20);
     for (const Component& c : LetterRow(40, 90, 12, 20)) twoLines.push_back(c);
     std::vector<Component> smallPrintAfter = LetterRow(100, 60, 5, 20);
     for (const Component& c : LetterRow(200, 60, 8, 8)) smallPrintAfter.push_back(c);
+    std::vector<Component> besidePicture = piece;
+    besidePicture.insert(besidePicture.begin(), Component{70, 30, 95, 75, 600});
     const Case cases[] = {
         {"the whole line, reaching past the piece both ways", LetterRow(40, 60, 12, 20), kSaturation, true},
+        {"the whole line, the piece chained with a picture's part", LetterRow(40, 60, 12, 20), kSaturation, true,
+         besidePicture},
         {"the same letters, no farther", LetterRow(100, 60, 5, 20), kSaturation, false},
         {"two lines' height", twoLines, kSaturation, false},
         {"small print beyond the piece", smallPrintAfter, kSaturation, false},
@@ -117,17 +123,18 @@ TEST(ColourChannels, ALineFoundWholeInTheSaturationTakesThePiecesPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A negative source: the line is dark there.
-        std::vector<FoundLine> found{{piece, false, 0}, {c.colour, c.source > 0, std::abs(c.source)}};
+        const std::vector<Component>& own = c.grey.empty() ? piece : c.grey;
+        std::vector<FoundLine> found{{own, false, 0}, {c.colour, c.source > 0, std::abs(c.source)}};
         const std::vector<FoundLine> out = InColourWhereClearer(found, sources, kSaturation);
         ASSERT_FALSE(out.empty());
         if (c.whole) {
             ASSERT_EQ(out.size(), 2u);
             EXPECT_EQ(out[0].source, kSaturation);
             EXPECT_EQ(out[0].letters, c.colour);
-            EXPECT_EQ(out[1].letters, piece);
+            EXPECT_EQ(out[1].letters, own);
             EXPECT_EQ(out[1].heldBy, 0);
         } else {
-            EXPECT_EQ(out[0].letters, piece);
+            EXPECT_EQ(out[0].letters, own);
             EXPECT_EQ(out[0].heldBy, -1);
             EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](const FoundLine& l) { return l.heldBy >= 0; }));
         }
