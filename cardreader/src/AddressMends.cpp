@@ -262,12 +262,33 @@ bool StartsNear(std::string_view text, std::string_view prefix, const std::vecto
 // The endings of the hosts a card's company words make.
 constexpr const char* kEndings[] = {"com", "org", "net", "co.uk", "org.uk", "de", "eu", "io"};
 
-// Whether a host is a word of the company with one of those endings.
+// Whether a host is a word of the company with one of those endings, or
+// with one under a country's two letters ("com.br").
 bool CardsOwn(const Host& host, const std::vector<std::string>& companyWords) {
     if (host.suffix.size() < 2 || std::find(companyWords.begin(), companyWords.end(), card::LowerAscii(host.name)) == companyWords.end())
         return false;
     const std::string ending = card::LowerAscii(host.suffix.substr(1));
-    return std::any_of(std::begin(kEndings), std::end(kEndings), [&](const char* e) { return ending == e; });
+    const std::size_t last = ending.rfind('.');
+    const bool country = last != std::string::npos && ending.size() == last + 3 &&
+                         std::all_of(ending.begin() + static_cast<std::ptrdiff_t>(last) + 1, ending.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const std::string under = country ? ending.substr(0, last) : std::string();
+    return std::any_of(std::begin(kEndings), std::end(kEndings), [&](const char* e) { return ending == e || under == e; });
+}
+
+// A host read with one of its stops lost or read as a letter
+// ("firmcom.br", "firmrcom.br" of firm.com.br).
+bool StopLostOrMisread(const std::string& read, const std::string& host) {
+    const std::string lower = card::LowerAscii(read);
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        if (host[i] != '.') continue;
+        const std::string without = host.substr(0, i) + host.substr(i + 1);
+        if (lower == without) return true;
+        if (lower.size() == host.size() && Alnum(lower[i]) && lower.substr(0, i) == host.substr(0, i) &&
+            lower.substr(i + 1) == host.substr(i + 1)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The addresses a card's name forms and company words make: each form at
@@ -537,8 +558,10 @@ void MendHostsBySibling(std::vector<CardField>& fields, const std::vector<std::s
             // The company's name under another ending may be its own second
             // address: only a letter of the ending is set right.
             if (card::LowerAscii(other.host.name) == name && MisreadLetters(other.host.suffix, sure.host.suffix) > 1) continue;
-            const std::string near = Nearest(read, {host}, WellFormedAddress(other.word->text, other.email),
-                                             other.word->confidence, true);
+            const bool stop = other.word->confidence < kSure && StopLostOrMisread(read, host);
+            const std::string near = stop ? host
+                                          : Nearest(read, {host}, WellFormedAddress(other.word->text, other.email),
+                                                    other.word->confidence, true);
             if (near.empty()) continue;
             std::string& text = other.word->text;
             text = text.substr(0, other.span.first) + other.host.prefix + near + text.substr(other.span.second);

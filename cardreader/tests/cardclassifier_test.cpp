@@ -1873,7 +1873,7 @@ TEST(CardClassifier, AddressesMendedWhereADoubledLetterBlurred) {
 
 // A card's e-mail and web address vouch for each other's host when one of
 // them is the company's word with a usual ending: the other, read unsure, is
-// set right by letters read as others.
+// set right by letters read as others, or a stop lost or read as a letter.
 TEST(CardClassifier, AddressesMendedByTheirSibling) {
     const struct {
         const char* email;
@@ -1891,6 +1891,11 @@ TEST(CardClassifier, AddressesMendedByTheirSibling) {
         {"tom.whitfield@nordwind.com", "www.example.com", 30, "tom.whitfield@nordwind.com", "www.example.com"},
         // Neither is the card's own: nothing is set right.
         {"tom.whitfield@nordwind.cam", "www.nordwind.cam", 30, "tom.whitfield@nordwind.cam", "www.nordwind.cam"},
+        // A stop lost or read as a letter, under a country's ending too;
+        // read sure, as printed.
+        {"tom.whitfield@nordwind.com.br", "www.nordwindrcom.br", 30, "tom.whitfield@nordwind.com.br", "www.nordwind.com.br"},
+        {"tom.whitfield@nordwind.com.br", "www.nordwindcom.br", 30, "tom.whitfield@nordwind.com.br", "www.nordwind.com.br"},
+        {"tom.whitfield@nordwind.com.br", "www.nordwindrcom.br", 92, "tom.whitfield@nordwind.com.br", "www.nordwindrcom.br"},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines = Lines({"Thomas Whitfield", "Nordwind Systems Ltd", c.email, c.web}, {30, 20, 12, 12});
