@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace plat::ocr::tess {
 
@@ -203,6 +204,31 @@ double StrokeFaintness(const Grey& g, const PartedStrokes& parted) {
     }
     const double paper = static_cast<double>(weighted) / static_cast<double>(total);
     return paper > ink ? std::clamp((strokes - ink) / (paper - ink), 0.0, 1.0) : 0;
+}
+
+std::vector<int> InkDepths(const Grey& g, const std::vector<Component>& marks) {
+    std::vector<int> depths;
+    depths.reserve(marks.size());
+    std::vector<int> histogram(256);
+    for (const Component& k : marks) {
+        std::fill(histogram.begin(), histogram.end(), 0);
+        // A rim of ground around the box: a thin letter's box is all ink.
+        const int rim = 1 + (k.bottom - k.top + 1) / 6;
+        const int x0 = std::max(0, k.left - rim), x1 = std::min(g.width - 1, k.right + rim);
+        const int y0 = std::max(0, k.top - rim), y1 = std::min(g.height - 1, k.bottom + rim);
+        int total = 0;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) ++histogram[g.At(x, y)];
+        }
+        total = std::max(0, x1 - x0 + 1) * std::max(0, y1 - y0 + 1);
+        // The darkest and lightest twentieth: ink and ground.
+        int low = 0, high = 255, seen = 0;
+        for (; low < 255 && (seen += histogram[low]) * 20 < total; ++low) {}
+        seen = 0;
+        for (; high > 0 && (seen += histogram[high]) * 20 < total; --high) {}
+        depths.push_back(std::max(1, high - low));
+    }
+    return depths;
 }
 
 }  // namespace plat::ocr::tess

@@ -138,31 +138,6 @@ std::vector<std::vector<Component>> ChainLines(const std::vector<Component>& com
     return Chain(comps, nullptr, radians, nullptr);
 }
 
-std::vector<int> InkDepths(const Grey& g, const std::vector<Component>& marks) {
-    std::vector<int> depths;
-    depths.reserve(marks.size());
-    std::vector<int> histogram(256);
-    for (const Component& k : marks) {
-        std::fill(histogram.begin(), histogram.end(), 0);
-        // A rim of ground around the box: a thin letter's box is all ink.
-        const int rim = 1 + (k.bottom - k.top + 1) / 6;
-        const int x0 = std::max(0, k.left - rim), x1 = std::min(g.width - 1, k.right + rim);
-        const int y0 = std::max(0, k.top - rim), y1 = std::min(g.height - 1, k.bottom + rim);
-        int total = 0;
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) ++histogram[g.At(x, y)];
-        }
-        total = std::max(0, x1 - x0 + 1) * std::max(0, y1 - y0 + 1);
-        // The darkest and lightest twentieth: ink and ground.
-        int low = 0, high = 255, seen = 0;
-        for (; low < 255 && (seen += histogram[low]) * 20 < total; ++low) {}
-        seen = 0;
-        for (; high > 0 && (seen += histogram[high]) * 20 < total; --high) {}
-        depths.push_back(std::max(1, high - low));
-    }
-    return depths;
-}
-
 namespace {
 
 // A mark's centre along a line at `radians` and across it.
@@ -203,6 +178,64 @@ void CutAtGaps(std::vector<Component> chain, double radians, std::vector<std::ve
         }
     }
     if (chain.size() >= 2) out.push_back(std::move(chain));
+}
+
+// A taller mark before a line's first words (a picture's part) can lead
+// them off in a chain of its own, steered off the line, and the line's
+// next letter begins another chain: chains of a few marks each, as high as
+// one another and their ink as deep, the second beginning within a letter's
+// gap of the first one's end and in its band, are one line.
+void JoinSideBySide(const Grey& g, std::vector<std::vector<Component>>& chains, double radians) {
+    constexpr std::size_t kFewMarks = 3;
+    constexpr double kSameBand = 0.3;  // of the lower letter height, across
+    const LineAxes axes(radians);
+    struct Span {
+        double start, end;  // along the lines
+        int height;
+        LineFit fit;
+    };
+    auto spanOf = [&](const std::vector<Component>& chain) {
+        Span span{1e18, -1e18, MedianHeightOf(chain.begin(), chain.end()), FitLine(chain, radians)};
+        for (const Component& k : chain) {
+            const double half = (k.right - k.left + 1) / 2.0;
+            span.start = std::min(span.start, axes.Along(k) - half);
+            span.end = std::max(span.end, axes.Along(k) + half);
+        }
+        return span;
+    };
+    std::vector<Span> spans;
+    for (const auto& chain : chains) spans.push_back(spanOf(chain));
+    auto depthOf = [&](const std::vector<Component>& chain) {
+        std::vector<int> depths = InkDepths(g, chain);
+        std::nth_element(depths.begin(), depths.begin() + static_cast<std::ptrdiff_t>(depths.size() / 2), depths.end());
+        return depths[depths.size() / 2];
+    };
+    auto joins = [&](std::size_t first, std::size_t second) {
+        const Span &a = spans[first], &b = spans[second];
+        const int low = std::min(a.height, b.height);
+        const double gap = b.start - a.end;
+        if (std::max(a.height, b.height) >= kOtherPrint * low || gap < -0.5 * low || gap > kMaxLetterGap * low) return false;
+        const double acrossA = a.fit.across + a.fit.slope * (b.start - a.fit.along);
+        const double acrossB = b.fit.across + b.fit.slope * (b.start - b.fit.along);
+        if (std::fabs(acrossA - acrossB) > kSameBand * low) return false;
+        const int inkA = depthOf(chains[first]), inkB = depthOf(chains[second]);
+        return std::max(inkA, inkB) <= kInkDepthRatio * std::min(inkA, inkB);
+    };
+    for (std::size_t a = 0; a < chains.size(); ++a) {
+        for (bool grew = true; grew && chains[a].size() >= kFewMarks;) {  // the longer line may reach the next chain
+            grew = false;
+            for (std::size_t b = 0; b < chains.size() && !grew; ++b) {
+                if (b == a || chains[b].size() < kFewMarks || !joins(a, b)) continue;
+                chains[a].insert(chains[a].end(), chains[b].begin(), chains[b].end());
+                std::stable_sort(chains[a].begin(), chains[a].end(),
+                                 [&](const Component& x, const Component& y) { return axes.Along(x) < axes.Along(y); });
+                chains[b].clear();
+                spans[a] = spanOf(chains[a]);
+                grew = true;
+            }
+        }
+    }
+    std::erase_if(chains, [](const std::vector<Component>& chain) { return chain.empty(); });
 }
 
 // A line's letter at its start or end joined to a picture's stroke beside
@@ -383,6 +416,7 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
     }
     std::vector<std::vector<Component>> out;
     for (auto& chain : parts) CutAtGaps(std::move(chain), radians, out);
+    JoinSideBySide(g, out, radians);
     TakeBackEndLetters(out, radians);
     TrimPatchEnds(g, out, radians);
     CutFramesToBand(out, comps, radians);

@@ -297,7 +297,8 @@ std::vector<int> InkDepths(const Grey& g, const std::vector<Component>& marks);
 // Lines of print to read: letters chained as ChainLines chains them, each
 // only with letters whose ink stands about as far from the ground as its
 // own (print over a faint pattern or beside a photograph), and marks far
-// taller than a line's letters (a picture beside it) chained apart.
+// taller than a line's letters (a picture beside it) chained apart; pieces
+// of a line side by side in one band, as high and as deep, are one line.
 std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::vector<Component>& comps,
                                                      double radians);
 

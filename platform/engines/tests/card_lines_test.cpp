@@ -406,6 +406,49 @@ TEST(CardLines, ALetterChainedWithAPictureBesideGoesWithItsLine) {
     }
 }
 
+// A picture's part below a line's first word, taller than its letters,
+// leads that word off in a chain of its own, and the line's next word,
+// risen a little (a turned photograph), begins another: the two are one
+// line, while a word in another band or past a wider gap stays apart.
+TEST(CardLines, ALineLedOffByAPictureBelowItsFirstWordIsOneLine) {
+    const Box picture{10, 60, 40, 100};  // centred 22.5 px under the first word's letters
+    const struct {
+        const char* what;
+        int rise, gap;  // the second word's, in pixels
+        bool one;
+    } cases[] = {
+        {"the next word risen 2 px", 2, 12, true},
+        {"the next word in another band", 6, 12, false},
+        {"the next word two letter heights on", 2, 26, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<Box, int>> boxes{{picture, 40}};
+        std::vector<Component> marks{ComponentOf(picture)};
+        std::vector<Box> first, second;
+        for (int i = 0; i < 5; ++i) first.push_back({50 + 10 * i, 51, 58 + 10 * i, 64});
+        for (int i = 0; i < 5; ++i) {
+            const int left = first.back().right + c.gap + 10 * i;
+            second.push_back({left, 51 - c.rise, left + 8, 64 - c.rise});
+        }
+        for (const auto* word : {&first, &second}) {
+            for (const Box& b : *word) {
+                for (const auto& stroke : Stroked(b, 40)) boxes.push_back(stroke);
+                marks.push_back(ComponentOf(b));
+            }
+        }
+        const auto lines = ChainPrintLines(Painted(240, 120, 235, boxes), marks, 0.0);
+        const auto holding = [&](const Box& b) {
+            return std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
+                return std::find(l.begin(), l.end(), ComponentOf(b)) != l.end();
+            });
+        };
+        ASSERT_NE(lines.end(), holding(first.front()));
+        ASSERT_NE(lines.end(), holding(second.front()));
+        EXPECT_EQ(c.one, holding(first.front()) == holding(second.front()));
+    }
+}
+
 // A patch of one even level darker than its ground is no letter, whatever
 // its colour's grey and however grainy; a letter's strokes round its
 // counter, a block in two shades, a rule, a shade of the paper and a light
