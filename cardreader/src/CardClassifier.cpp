@@ -17,6 +17,7 @@ std::vector<CardField> ClassifyCard(const std::vector<Line>& lines, const CardKe
     using namespace card;
     const std::vector<Line> withCompany = CompanyLineFromReadings(lines, unkept, given);
     std::vector<Line> whole = LinesReadOn(withCompany, unkept);
+    LoneLetterStopsByReadings(whole, unkept);
     const CardKeywords k = WithWordsOfShownCountries(whole, given);
     MendPostcodes(whole, unkept, k.postcodeWords);
     CardReading card = TypeLines(whole, k);

@@ -89,6 +89,13 @@ void CompanyAccentsByLegalForm(std::vector<CardField>& fields, const CardKeyword
 // address lines show their country better whole.
 std::vector<Line> LinesReadOn(const std::vector<Line>& lines, const std::vector<Line>& unkept);
 
+// 1b. A capital letter read alone with a stop or a mark after it ("FLÁVIO
+// E. VALDEQUE") that more of its line's other readings read without that
+// mark, or with another, is a word of one letter ("E", "and"), not an
+// initial: the mark was a speck, read one way or another. An initial's stop
+// most readings read.
+void LoneLetterStopsByReadings(std::vector<Line>& lines, const std::vector<Line>& unkept);
+
 // 1. A line's words cut at its labels: "tel: 1 fax: 2" gives two labelled
 // segments; numbers a slash parts are segments under the line's label.
 std::vector<Segment> Segments(const Line& line, const CardKeywords& k);

@@ -273,59 +273,83 @@ bool ReadAgain(const Line& a, const Line& b) {
                                                     [](const Word& x, const Word& y) { return x.confidence == y.confidence; });
 }
 
+// A word read before a company's kept words, without the speck a reading
+// set on its first letter ("4Eletronica", "qEletronica"): a digit or a
+// small letter before a capital. Empty when a word of letters is not left.
+std::u32string BeforeWord(const Word& w) {
+    std::u32string t = Trimmed(w.text);
+    if (t.size() > 2 && (IsDigit(t[0]) || !IsUpperLetter(t[0])) && IsUpperLetter(t[1])) t.erase(0, 1);
+    if (t.size() < kMinReadForm || !std::all_of(t.begin(), t.end(), IsLetter)) return {};
+    return t;
+}
+
+// Two readings of the words before a company's kept ones read the same
+// print: as many words, each read alike, accents and a letter aside.
+bool ReadAlike(const std::vector<Word>& a, const std::vector<Word>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Word& x, const Word& y) {
+        return EditDistance(Folded(Decode(x.text)), Folded(Decode(y.text))) <= kReadAlike;
+    });
+}
+
 // A company line whose kept reading began at a word of its middle
 // ("ADACHI Ltda." of "Eletrônica ADACHI Ltda."): the words of letters
 // before its first that two other readings of its row read alike go
-// before it. None when no two so agree.
+// before it, a speck's mark read on the first of them or as a word of its
+// own before them set aside ("4 Eletronica", "qEletronica"). None when no
+// two so agree.
 std::optional<Line> ReadBack(const Line& line, const std::vector<Line>& unkept) {
     constexpr double kSameRow = 0.5;
     const double high = std::max(line.textHeight, 1);
     std::vector<const Line*> seen;
-    std::vector<std::pair<const Line*, std::size_t>> before;  // a reading, and how many words it reads before
+    struct Before {
+        const Line* reading;
+        std::vector<Word> words;  // as read, the specks set aside
+    };
+    std::vector<Before> before;
     for (const Line& r : unkept) {
         if (std::fabs(r.across - line.across) >= kSameRow * high) continue;
         // Its words up to the first over the line's own.
         const auto first = std::find_if(r.words.begin(), r.words.end(), [&](const Word& w) {
             return std::any_of(line.words.begin(), line.words.end(), [&](const Word& k) { return SharedArea(w.box, k.box) > 0; });
         });
-        const auto n = static_cast<std::size_t>(first - r.words.begin());
-        if (first == r.words.end() || n == 0) continue;
-        const bool words = std::all_of(r.words.begin(), first, [](const Word& w) {
-            const std::u32string t = Trimmed(w.text);
-            return t.size() >= kMinReadForm && std::all_of(t.begin(), t.end(), IsLetter);
-        });
-        if (!words || std::any_of(seen.begin(), seen.end(), [&](const Line* o) { return ReadAgain(*o, r); })) continue;
+        auto from = r.words.begin();
+        while (from != first && Decode(from->text).size() == 1) ++from;
+        if (first == r.words.end() || from == first) continue;
+        std::vector<Word> words;
+        for (auto w = from; w != first; ++w) {
+            const std::u32string t = BeforeWord(*w);
+            if (t.empty()) break;
+            words.push_back(*w);
+            words.back().text = EncodeUtf8(t);
+            words.back().others.clear();
+        }
+        if (words.size() != static_cast<std::size_t>(first - from) ||
+            std::any_of(seen.begin(), seen.end(), [&](const Line* o) { return ReadAgain(*o, r); })) {
+            continue;
+        }
         seen.push_back(&r);
-        before.emplace_back(&r, n);
+        before.push_back({&r, std::move(words)});
     }
+    // The reading most others read alike, the surer of two so read.
+    std::optional<std::size_t> chosen;
+    int most = 1, surest = -1;
     for (std::size_t a = 0; a < before.size(); ++a) {
-        auto text = [&](std::size_t i) {
-            std::u32string t;
-            for (std::size_t w = 0; w < before[i].second; ++w) t += Trimmed(before[i].first->words[w].text) + U" ";
-            return t;
-        };
-        std::vector<Word> words(before[a].first->words.begin(),
-                                before[a].first->words.begin() + static_cast<std::ptrdiff_t>(before[a].second));
-        int agree = 0;
-        for (std::size_t b = 0; b < before.size(); ++b) {
-            if (text(b) != text(a)) continue;
-            ++agree;
-            for (std::size_t w = 0; w < words.size(); ++w) {
-                words[w].confidence = std::max(words[w].confidence, before[b].first->words[w].confidence);
-            }
-        }
-        if (agree < 2) continue;
-        Line whole = line;
-        for (Word& w : words) {
-            w.text = EncodeUtf8(Trimmed(w.text));
-            w.others.clear();
-        }
-        whole.words.insert(whole.words.begin(), words.begin(), words.end());
-        for (const Word& w : words) whole.box = Union(whole.box, w.box);
-        whole.along = std::min(whole.along, before[a].first->along);
-        return whole;
+        int agree = 0, sure = 0;
+        for (const Before& b : before) agree += ReadAlike(before[a].words, b.words) ? 1 : 0;
+        for (const Word& w : before[a].words) sure += w.confidence;
+        if (agree > most || (agree == most && chosen && sure > surest)) chosen = a, most = agree, surest = sure;
     }
-    return std::nullopt;
+    if (!chosen) return std::nullopt;
+    std::vector<Word> words = before[*chosen].words;
+    for (const Before& b : before) {
+        if (!ReadAlike(words, b.words)) continue;
+        for (std::size_t w = 0; w < words.size(); ++w) words[w].confidence = std::max(words[w].confidence, b.words[w].confidence);
+    }
+    Line whole = line;
+    whole.words.insert(whole.words.begin(), words.begin(), words.end());
+    for (const Word& w : words) whole.box = Union(whole.box, w.box);
+    whole.along = std::min(whole.along, before[*chosen].reading->along);
+    return whole;
 }
 
 }  // namespace

@@ -115,6 +115,12 @@ bool Overlap(const Box& a, const Box& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// One reading of a line given twice: the same words, read as surely.
+bool SameReading(const Line& a, const Line& b) {
+    return std::equal(a.words.begin(), a.words.end(), b.words.begin(), b.words.end(),
+                      [](const Word& x, const Word& y) { return x.text == y.text && x.confidence == y.confidence; });
+}
+
 }  // namespace
 
 std::vector<Line> LinesReadOn(const std::vector<Line>& lines, const std::vector<Line>& unkept) {
@@ -154,6 +160,32 @@ std::vector<Line> LinesReadOn(const std::vector<Line>& lines, const std::vector<
         if (last.size() > kMinWordBeforeStop && last.back() == '.' && last[last.size() - 2] != '.') last.pop_back();
     }
     return out;
+}
+
+void LoneLetterStopsByReadings(std::vector<Line>& lines, const std::vector<Line>& unkept) {
+    auto mark = [](char32_t c) { return std::u32string_view(U".,:;)").find(c) != std::u32string_view::npos; };
+    for (Line& line : lines) {
+        for (Word& word : line.words) {
+            const std::u32string read = Decode(word.text);
+            if (read.size() != 2 || !IsUpperLetter(read[0]) || !mark(read[1])) continue;
+            // Each reading of the line once: the kept one is among them.
+            std::vector<const Line*> seen;
+            int same = 0, other = 0;
+            for (const Line& r : unkept) {
+                const bool again = std::any_of(seen.begin(), seen.end(), [&](const Line* o) { return SameReading(*o, r); });
+                if (!SamePlace(line, r) || again) continue;
+                seen.push_back(&r);
+                for (const Word& w : r.words) {
+                    const std::u32string t = Decode(w.text);
+                    const long area = std::min(static_cast<long>(w.box.Width()) * w.box.Height(),
+                                               static_cast<long>(word.box.Width()) * word.box.Height());
+                    if (t.empty() || t.size() > 2 || t[0] != read[0] || 2 * SharedArea(w.box, word.box) < area) continue;
+                    (t == read ? same : other) += 1;
+                }
+            }
+            if (other > same) word.text = EncodeUtf8(read.substr(0, 1));
+        }
+    }
 }
 
 bool CardReading::Has(CardKind kind) const {

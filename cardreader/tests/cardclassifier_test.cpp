@@ -1503,6 +1503,10 @@ TEST(CardClassifier, CompanyReadBackByItsRowsReadings) {
         {{"Eletrônica"}, "ADACHI Ltda."},
         {{"Eletrônica", "Fistrônica"}, "ADACHI Ltda."},
         {{"e", "e"}, "ADACHI Ltda."},
+        // A speck read as a word before them or on the first letter.
+        {{"7 Eletrônica", "aEletrônica"}, "Eletrônica ADACHI Ltda."},
+        {{"4Eletronica", "qEletronica", "HEletro"}, "Eletronica ADACHI Ltda."},
+        {{"4", "4"}, "ADACHI Ltda."},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines = PrintedLines({{"ADACHI Ltda.", 1, 200, 30}, {"José Carlos", 3}, {"2294-9484", 4}});
@@ -1519,6 +1523,36 @@ TEST(CardClassifier, CompanyReadBackByItsRowsReadings) {
             if (f.kind == kCardCompany) company = f.Text();
         }
         EXPECT_EQ(c.company, company) << c.before.size() << " readings, the first " << c.before[0];
+    }
+}
+
+// A capital read alone with a stop its row's other readings mostly read
+// otherwise (without it, or as another mark) is a word of one letter, the
+// stop a speck; an initial's stop most of them read stays.
+TEST(CardClassifier, LoneLetterStopByItsRowsReadings) {
+    const struct {
+        std::vector<std::string> letter;  // each other reading's word for "E."
+        const char* text;
+    } cases[] = {
+        {{"E", "E:", "E"}, "FLÁVIO E VALDEQUE"},
+        {{"E.", "E.", "E"}, "FLÁVIO E. VALDEQUE"},
+        {{"E", "E."}, "FLÁVIO E. VALDEQUE"},
+        {{}, "FLÁVIO E. VALDEQUE"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Line> lines = PrintedLines({{"FLÁVIO E. VALDEQUE", 1, 200, 30}, {"2294-9484", 4}});
+        std::vector<Line> unkept{lines[0]};
+        for (std::size_t r = 0; r < c.letter.size(); ++r) {
+            Line reading = lines[0];
+            reading.words[1].text = c.letter[r];
+            reading.words[1].confidence = 40 + static_cast<int>(r);
+            unkept.push_back(reading);
+        }
+        std::string text;
+        for (const CardField& f : ClassifyCard(lines, BuiltinKeywords("por"), unkept)) {
+            if (f.Text().find("VALDEQUE") != std::string::npos) text = f.Text();
+        }
+        EXPECT_EQ(c.text, text) << c.letter.size() << " other readings";
     }
 }
 
