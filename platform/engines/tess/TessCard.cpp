@@ -255,10 +255,12 @@ bool StraightLineOfPrint(const std::vector<Component>& letters, double radians) 
     return high - low <= MedianHeight(letters);
 }
 
+}  // namespace
+
 // Lines printed up or down a card's edge, across its other lines: the loose
 // letters chained in the picture turned a quarter clockwise, each line's
 // letters in that picture's frame. Pieces of one line (a label, a wider gap,
-// its number) are one line.
+// its number), side by side at the card's skew, are one line.
 std::vector<std::vector<Component>> StandingLines(const std::vector<Component>& loose, double radians, int width,
                                                   int height) {
     std::vector<Component> turned;
@@ -279,7 +281,12 @@ std::vector<std::vector<Component>> StandingLines(const std::vector<Component>& 
     for (Piece& piece : pieces) {
         const int height = MedianHeight(piece.letters);
         auto same = std::find_if(lines.begin(), lines.end(), [&](const Piece& line) {
-            const int across = std::min(line.box.bottom, piece.box.bottom) - std::max(line.box.top, piece.box.top);
+            // Side by side across the line at the card's skew: a piece a
+            // label's width on stands that much higher or lower.
+            const double drift =
+                std::tan(radians) * ((piece.box.left + piece.box.right) - (line.box.left + line.box.right)) / 2.0;
+            const int across = static_cast<int>(std::lround(std::min(line.box.bottom + drift, double(piece.box.bottom)) -
+                                                            std::max(line.box.top + drift, double(piece.box.top))));
             const int gap = piece.box.left - line.box.right;
             return 2 * across >= std::min(line.box.Height(), piece.box.Height()) &&
                    gap <= kEdgeLineGap * std::max(height, MedianHeight(line.letters));
@@ -300,6 +307,8 @@ std::vector<std::vector<Component>> StandingLines(const std::vector<Component>& 
     }
     return out;
 }
+
+namespace {
 
 // A line read in the picture turned by `quarters` clockwise, placed in the
 // picture before the turn; it starts where its box does.

@@ -379,6 +379,12 @@ int StandingQuarterTurns(const Grey& g, bool& sure, std::vector<Component>* dark
 // turns it); width and height are the picture's before the turn.
 Component TurnBox(const Component& c, int quarters, int width, int height);
 
+// Lines printed up or down a card's edge from the letters no lying line took
+// (`loose`), each in the frame of the picture turned a quarter clockwise;
+// width and height are the picture's.
+std::vector<std::vector<Component>> StandingLines(const std::vector<Component>& loose, double radians, int width,
+                                                  int height);
+
 // A picture's marks as they lie in the picture turned by clockwise quarters
 // (width and height the picture's before the turn).
 PictureMarks TurnMarks(const PictureMarks& marks, int quarters, int width, int height);

@@ -1037,3 +1037,27 @@ TEST(CardLines, PiecesOfALinePartedAtALetterAreOneLine) {
         }
     }
 }
+
+// A label up a card's edge and its number after a gap wider than the
+// letters', chained apart: at a card's skew a label's width along moves the
+// number higher, and the label's small letters stand lower than the digits
+// already. Side by side at the skew they are one line; a label a row below
+// stays apart. Built in the turned picture, where the line runs across.
+TEST(CardLines, PiecesOfALineUpTheEdgeAreJoinedAtTheCardsSkew) {
+    constexpr int kWidth = 1000, kHeight = 1200;  // the picture's; turned, they swap
+    const double radians = -3.0 * std::acos(-1.0) / 180.0;
+    const double rise = std::tan(radians);
+    // A mark `height` high on the line's foot at x (lifted by `lift`), in the picture before the turn.
+    auto mark = [&](int x, int width, int height, int lift) {
+        const int bottom = static_cast<int>(std::lround(900 + rise * (x - 100))) - lift;
+        return TurnBox(Component{x, bottom - height + 1, x + width - 1, bottom, width * height / 2}, 3, kHeight, kWidth);
+    };
+    for (const int labelDrop : {0, 12}) {
+        std::vector<Component> loose;
+        for (int i = 0; i < 6; ++i) loose.push_back(mark(100 + 10 * i, 8, 9, -labelDrop));
+        for (int i = 0; i < 10; ++i) loose.push_back(mark(188 + 13 * i, 10, 15, 3));
+        const auto lines = StandingLines(loose, radians, kWidth, kHeight);
+        ASSERT_EQ(1u, lines.size()) << labelDrop;
+        EXPECT_EQ(labelDrop == 0 ? 16u : 10u, lines[0].size()) << labelDrop;
+    }
+}
