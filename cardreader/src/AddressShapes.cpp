@@ -602,9 +602,17 @@ void DropQuoteBeforeDash(std::string& text) {
     }
 }
 
+// Whether a word is a number and a mark after it: "193-", "1º".
+bool NumberThen(const std::u32string& text, std::u32string_view marks) {
+    return text.size() >= 2 && marks.find(text.back()) != std::u32string_view::npos &&
+           std::all_of(text.begin(), text.end() - 1, [](char32_t c) { return IsDigit(c); });
+}
+
 // A dash glued to the end of a name before the next capitalised word
 // ("Samara- SP", "andar- Centro") stands apart, as a separator is printed;
-// one after a number ("2341- Cangaíba") is left as read.
+// so does one after a number before an ordinal, a part of its own (a
+// floor: "193- 1º andar"). One after a number before a name ("2341-
+// Cangaíba") is left as read.
 void DashesApartFromNames(std::vector<Word>& words) {
     std::vector<Word> apart;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -612,7 +620,8 @@ void DashesApartFromNames(std::vector<Word>& words) {
         const std::u32string next = i + 1 < words.size() ? Decode(words[i + 1].text) : std::u32string();
         const bool name = text.size() >= 3 && text.back() == '-' &&
                           std::all_of(text.begin(), text.end() - 1, [](char32_t c) { return IsLetter(c); });
-        if (!name || next.empty() || !(IsUpperLetter(next.front()) || IsDigit(next.front()))) {
+        const bool beforeOrdinal = NumberThen(text, U"-") && NumberThen(next, U"\u00BA\u00AA");
+        if (!beforeOrdinal && (!name || next.empty() || !(IsUpperLetter(next.front()) || IsDigit(next.front())))) {
             apart.push_back(words[i]);
             continue;
         }

@@ -478,6 +478,9 @@ TEST(CardClassifier, AddressMarksAsPrinted) {
         // between them.
         {"Rua Carneiro Leão, nº 36 Jd. Samara'- SP", {}, "Rua Carneiro Leão, nº 36 Jd. Samara - SP"},
         {"Rua 15 de Novembro, 193 - 1º andar- Centro - CEP 01013-001", {}, "Rua 15 de Novembro, 193 - 1º andar - Centro - CEP 01013-001"},
+        // ... or to a number before an ordinal: a floor is a part of its own.
+        {"Rua 15 de Novembro, 193- 1º andar - Centro", {}, "Rua 15 de Novembro, 193 - 1º andar - Centro"},
+        {"Rua 15 de Novembro, 193- 1° andar - Centro", {}, "Rua 15 de Novembro, 193 - 1º andar - Centro"},
         {"Av. Itaquera, 3006 Sala 6 - SP:", {}, "Av. Itaquera, 3006 Sala 6 - SP"},
         // Specks before the street word that opens the address.
         {"i Ay, Itaquera, 3006 Sala 6 Jardim Fernades - SP", {}, "Av. Itaquera, 3006 Sala 6 Jardim Fernades - SP"},

@@ -420,7 +420,7 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
     TakeBackEndLetters(out, radians);
     TrimPatchEnds(g, out, radians);
     CutFramesToBand(out, comps, radians);
-    return out;
+    return JoinBridgedPieces(std::move(out), comps, radians);
 }
 
 namespace {
@@ -799,7 +799,7 @@ void MaskToLine(Grey& image, const Strip& strip, const std::vector<Component>& l
         const bool within = e.lo >= strip.nMin - slack && e.hi <= strip.nMax + slack;
         if (small || (within && NearTheLettersBeside(k, strip, letters))) keep.push_back(k);
     }
-    const int pad = 1 + strip.median / 8;
+    const int pad = MaskPad(strip.median);
     // The kept boxes painted into a mask over the strip's extent in the picture.
     int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     for (const Component& k : keep) {

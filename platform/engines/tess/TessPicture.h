@@ -308,6 +308,13 @@ std::vector<std::vector<Component>> ChainPrintLines(const Grey& g, const std::ve
 // joining mark parted along the path. `inverted`: the marks are light.
 void PartJoinedLines(const Grey& g, bool inverted, std::vector<std::vector<Component>>& chains, double radians);
 
+// Pieces of one line chained apart where the gap between them is wider than
+// the chaining leaps, but marks in their band that no line holds bridge it
+// (a letter joined to a watermark's stroke, far taller than the line,
+// beside a superscript): one line, the bridging marks cut to the band.
+std::vector<std::vector<Component>> JoinBridgedPieces(std::vector<std::vector<Component>> chains,
+                                                      const std::vector<Component>& marks, double radians);
+
 // A line's own course across the skew `radians`, fitted through its letters'
 // centres: the slope across per step along (within the few degrees a card's
 // lines differ by), and the centres' mean along and across.
@@ -363,6 +370,9 @@ LinePrint ExtentOf(const Component& k, double c, double s);
 // picture's part the print does not hold, only from the first letter to the
 // last (`pad` past), not a bar's curled end read as a letter.
 bool ShownWhole(const Component& k, const Strip& strip, const LinePrint& print, int pad, LinePrint& shown);
+
+// How far a line's mask shows past each mark it keeps, in the picture's pixels.
+inline int MaskPad(int median) { return 1 + median / 8; }
 
 // Keeps only what belongs to the line: its letters and the marks between and
 // just around them (stops, commas, accents); the neighbours' letters go.

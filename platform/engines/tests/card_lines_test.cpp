@@ -1061,3 +1061,52 @@ TEST(CardLines, PiecesOfALineUpTheEdgeAreJoinedAtTheCardsSkew) {
         EXPECT_EQ(labelDrop == 0 ? 16u : 10u, lines[0].size()) << labelDrop;
     }
 }
+
+// Two pieces of a line that a gap wider than the chaining leaps parts are
+// one line where marks no line holds fill the gap in their band: a letter
+// joined to a stroke far above the line, and a superscript beside it. The
+// joined letter is kept cut to the band. Pieces with nothing between them
+// (columns side by side), too far apart, at different heights, or bridged
+// only by a letter of another line stay apart.
+TEST(CardLines, PiecesBridgedByMarksInTheirBandAreOneLine) {
+    auto piece = [](int x, int top) {
+        std::vector<Component> letters;
+        for (int i = 0; i < 6; ++i) letters.push_back({x + 13 * i, top, x + 13 * i + 9, top + 11, 60});
+        return letters;
+    };
+    const Component joined{100, 40, 108, 71, 120};  // a letter's foot in the band, a stroke above it
+    const Component superscript{111, 60, 115, 65, 16};
+    const std::vector<Component> above{{120, 10, 129, 21, 60}, {133, 10, 142, 21, 60}, {146, 10, 155, 21, 60}};
+    const struct {
+        const char* what;
+        int gap;   // from the left piece's end to the right piece's start
+        int rise;  // of the right piece
+        std::vector<Component> loose;                // marks in no chain
+        std::vector<std::vector<Component>> others;  // chains beside the pieces
+        std::size_t lines;
+    } cases[] = {
+        {"bridged by a short chain's marks", 32, 0, {}, {{joined, superscript}}, 1},
+        {"bridged by loose marks", 32, 0, {joined, superscript}, {}, 1},
+        {"nothing between", 32, 0, {}, {}, 2},
+        {"too far apart", 48, 0, {joined, superscript}, {}, 2},
+        {"lower", 32, 8, {joined, superscript}, {}, 2},
+        {"another line's letter", 32, 0, {}, {{joined, above[0], above[1], above[2]}}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Component> left = piece(20, 60);
+        const std::vector<Component> right = piece(95 + c.gap, 60 + c.rise);
+        std::vector<std::vector<Component>> chains{left, right};
+        chains.insert(chains.end(), c.others.begin(), c.others.end());
+        std::vector<Component> marks = c.loose;
+        for (const auto& chain : chains) marks.insert(marks.end(), chain.begin(), chain.end());
+        chains = JoinBridgedPieces(std::move(chains), marks, 0.0);
+        ASSERT_EQ(c.lines, chains.size());
+        if (c.lines != 1) continue;
+        ASSERT_EQ(14u, chains[0].size());
+        const auto cut = std::find_if(chains[0].begin(), chains[0].end(), [](const Component& k) { return k.left == 100; });
+        ASSERT_NE(chains[0].end(), cut);
+        EXPECT_GE(cut->top, 60);
+        EXPECT_EQ(71, cut->bottom);
+    }
+}
