@@ -120,7 +120,8 @@ void TypeBareNumbers(CardReading& card, const CardKeywords& k);
 
 // 5. A company line ends at its legal form: unsure specks after it go, its
 // stop read doubled or as a comma is one ("Ltda,"); a word beside it a
-// letter off one other legal form is that form ("SI/C LTDA." is "S/C LTDA.").
+// letter off one other legal form is that form ("SI/C LTDA." is "S/C LTDA.");
+// a small letter alone before its capital first word goes.
 void TrimAfterLegalForm(CardReading& card, const CardKeywords& k);
 
 // 6. The company named by the e-mail or web address; true when a line so

@@ -583,6 +583,7 @@ void TrimAfterLegalForm(CardReading& card, const CardKeywords& k) {
             f.words.pop_back();
         }
         if (f.words.empty()) continue;
+        if (SpeckBeforeCapital(f.words) && HasCompanySuffix(f.words, k.companySuffixes)) f.words.erase(f.words.begin());
         // A legal form listed with its stop ends the line read with the stop
         // doubled or as a comma ("Ltda..", "Ltda,"): one stop, as listed.
         if (std::string& end = f.words.back().text; end.ends_with(",") || end.ends_with("..")) {

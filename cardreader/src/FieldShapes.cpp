@@ -159,4 +159,10 @@ bool LooksLikeName(const std::vector<Word>& words) {
     });
 }
 
+bool SpeckBeforeCapital(const std::vector<Word>& words) {
+    if (words.size() < 3) return false;
+    const std::u32string first = Decode(words[0].text), next = Decode(words[1].text);
+    return first.size() == 1 && IsLetter(first[0]) && !IsUpperLetter(first[0]) && !next.empty() && IsUpperLetter(next[0]);
+}
+
 }  // namespace plat::ocr::card

@@ -32,6 +32,10 @@ bool HasCompanySuffix(const std::vector<Word>& words, const std::vector<std::str
 // or two read beside "SA" ("Sa i"). The form cased as printers set it:
 // as listed, in capitals, small, or with a capital first, not "mE".
 bool NamesFirm(const std::vector<Word>& words, const std::vector<std::string>& suffixes);
+// A small letter alone before a word begun with a capital, more words after
+// them: a firm's name begins with its capital, and the letter is a speck of
+// the print before it ("a Eletrônica ADACHI Ltda.").
+bool SpeckBeforeCapital(const std::vector<Word>& words);
 bool LooksLikeCjkName(const std::vector<Word>& words);
 // Two to four capitalised words of letters, stops, dashes and apostrophes.
 bool LooksLikeName(const std::vector<Word>& words);

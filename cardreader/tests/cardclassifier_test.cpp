@@ -1453,6 +1453,7 @@ TEST(CardClassifier, CompanyBeginsOrIsBegunByTheDomain) {
 
 // The legal form ends a company's name: a speck read unsurely after it goes,
 // a sure word or a longer one stays; its stop read doubled or as a comma is one.
+// A small letter alone before its first word is a speck too; one within stays.
 TEST(CardClassifier, CompanyEndsAtItsLegalForm) {
     const struct {
         const char* read;
@@ -1465,6 +1466,8 @@ TEST(CardClassifier, CompanyEndsAtItsLegalForm) {
         {"Eletrônica ADACHI Ltda. Brasil", 30, "Eletrônica ADACHI Ltda. Brasil"},
         {"Eletrônica ADACHI Ltda,", 30, "Eletrônica ADACHI Ltda."},
         {"ELETRÔNICA ADACHI LTDA.. “a", 30, "ELETRÔNICA ADACHI LTDA."},
+        {"a Eletrônica ADACHI Ltda.", 30, "Eletrônica ADACHI Ltda."},
+        {"Eletrônica e ADACHI Ltda.", 30, "Eletrônica e ADACHI Ltda."},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines = Lines({c.read});

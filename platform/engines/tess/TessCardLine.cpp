@@ -356,7 +356,9 @@ int CardLineReader::Vote(std::vector<RawWord>& words, const Strip& strip) {
 // A word's band is seldom under a third of its box: marks narrower than
 // that allows are separate letters, and their line is not drawn to see.
 // So are marks narrower on average than they are high, whose band a
-// serif's foot or a row of strokes can make look thin.
+// serif's foot or a row of strokes can make look thin. Letters are drawn
+// kMaxRunTogetherLetter high at most: a band that calls for larger is a
+// stroke along them (an outlined logo's rim), and larger letters read worse.
 double CardLineReader::Enlargement(const Strip& plain) const {
     double widths = 0;
     for (const Component& k : in_.found.letters) widths += k.right - k.left + 1;
@@ -364,7 +366,7 @@ double CardLineReader::Enlargement(const Strip& plain) const {
     if (widths >= plain.median * count && plain.tMax - plain.tMin >= kRunTogether * plain.median / 3.0 * count) {
         const int band = InkBandHeight(Draw(plain, 0));
         if (band > 0 && plain.tMax - plain.tMin >= kRunTogether * band * count) {
-            return std::max(1.0, plain.median / (kLetterPerBand * band));
+            return std::clamp(plain.median / (kLetterPerBand * band), 1.0, kMaxRunTogetherLetter / kTargetLetterHeight);
         }
     }
     return 1;

@@ -72,6 +72,8 @@ inline constexpr double kRunTogether = 2.5;
 // The median height of a line's separate letters over its ink band's height:
 // small letters and the taller ones between them.
 inline constexpr double kLetterPerBand = 1.25;
+// The letter height a line of letters run together is drawn for at most.
+inline constexpr double kMaxRunTogetherLetter = 100.0;
 // The least a card's longest lines read half turned must score (characters
 // times confidence: about a dozen read surely) to overrule the marks.
 inline constexpr long kMinTurnedReadingScore = 1000;
