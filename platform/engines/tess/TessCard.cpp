@@ -157,18 +157,25 @@ bool TooShortForText(const Box& box, const std::vector<Component>& letters, bool
            box.Width() < kMinShortLineLength * MedianHeight(letters);
 }
 
-// The lines grey gave no reading of that a colour channel shows clearer,
-// set to be read once more from it: red print over a pale blue watermark,
-// yellow print over a photograph. The first `channels` sources after the
-// grey are the colour's channels.
+// A grey reading less sure than this is tried in colour as well.
+constexpr int kMinSureGreyReading = 70;
+
+// The lines grey gave no reading of, or an unsure one, that a colour
+// channel shows clearer, set to be read once more from it: red print over
+// a pale blue watermark, yellow print over a photograph, print grown larger
+// in a tightly framed photograph that grey now chains but misreads. The
+// first `channels` sources after the grey are the colour's channels.
 std::vector<std::size_t> ToReadInColour(std::vector<FoundLine>& found, const std::vector<const Grey*>& sources,
                                         std::size_t channels, const std::vector<std::size_t>& read,
                                         const std::vector<CardLineReading>& reading) {
     std::vector<std::size_t> again;
     if (channels == 0) return again;
     for (const std::size_t i : read) {
-        if (reading[i].score >= 0 || found[i].source != 0 || found[i].letters.size() < kMinMarksOfShortLine) continue;
-        const int channel = ClearerChannel(sources, channels, found[i].letters);
+        if (reading[i].score >= kMinSureGreyReading || found[i].source != 0 ||
+            found[i].letters.size() < kMinMarksOfShortLine) {
+            continue;
+        }
+        const int channel = ClearerChannel(sources, channels, found[i].letters, reading[i].score >= 0);
         if (channel == 0) continue;
         found[i].foundIn = found[i].source;
         found[i].source = channel;
@@ -639,6 +646,35 @@ void JoinPartedLines(std::vector<PlacedLine>& lines) {
     }
 }
 
+// The lines of `inColour` read again from the colour channel each was set
+// to; a line grey read unsurely keeps that reading where its colour reads
+// no surer.
+template <typename ReadLines>
+bool ReadInColourKeepingSurer(const std::vector<std::size_t>& inColour, std::vector<FoundLine>& found,
+                              std::vector<CardLineReading>& reading, std::vector<std::vector<PlacedLine>>& unkeptOf,
+                              std::vector<double>& lean, ReadLines& readLines) {
+    std::vector<CardLineReading> grey;
+    std::vector<std::vector<PlacedLine>> greyUnkept;
+    std::vector<double> greyLean;
+    for (const std::size_t i : inColour) {
+        grey.push_back(reading[i]);
+        greyUnkept.push_back(unkeptOf[i]);
+        greyLean.push_back(lean[i]);
+        lean[i] = 0;
+    }
+    if (!readLines(inColour, 95, 0)) return false;
+    for (std::size_t k = 0; k < inColour.size(); ++k) {
+        const std::size_t i = inColour[k];
+        if (grey[k].score < 0 || reading[i].score > grey[k].score) continue;
+        reading[i] = std::move(grey[k]);
+        unkeptOf[i] = std::move(greyUnkept[k]);
+        lean[i] = greyLean[k];
+        found[i].source = found[i].foundIn;
+        found[i].foundIn = -1;
+    }
+    return true;
+}
+
 bool ReadCard(const Request& request, const Grey& picture, ProgressState& progress,
               Result& result, std::vector<PlacedLine>& lines, const std::vector<Box>& known,
               const PictureMarks* marks, std::vector<PlacedLine>* unkept, const std::vector<Grey>* channels) {
@@ -758,8 +794,7 @@ bool ReadCard(const Request& request, const Grey& picture, ProgressState& progre
     if (!again.empty() && !readLines(again, 95, 0)) return false;
     const std::vector<std::size_t> inColour =
         ToReadInColour(found, sources, channels ? channels->size() : 0, toRead, reading);
-    for (const std::size_t i : inColour) lean[i] = 0;
-    if (!inColour.empty() && !readLines(inColour, 95, 0)) return false;
+    if (!inColour.empty() && !ReadInColourKeepingSurer(inColour, found, reading, unkeptOf, lean, readLines)) return false;
     // Print a watermark's fainter strokes joined into marks larger than
     // letters: its lines found again with those strokes taken out.
     const std::size_t firstApart = found.size();

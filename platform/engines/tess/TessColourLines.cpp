@@ -156,14 +156,16 @@ bool HoldsWhole(const FoundLine& whole, const Box& wholeBox, const FoundLine& pi
 
 // The colour channel a line grey gave no reading of is read again from:
 // of those its ink stands out from its ground in clearly more than in
-// grey, the one least of whose ground shows as dark as the ink. 0: none.
-int ClearerChannel(const std::vector<const Grey*>& sources, std::size_t channels, const std::vector<Component>& letters) {
+// grey, the one least of whose ground shows as dark as the ink; a line
+// grey read unsurely, the one its ink stands out in most. 0: none.
+int ClearerChannel(const std::vector<const Grey*>& sources, std::size_t channels, const std::vector<Component>& letters,
+                   bool unsure) {
     const int inGrey = std::max(1, SpreadAround(*sources[0], letters));
     int best = 0, bestStray = 0;
     for (int source = 1; source <= static_cast<int>(channels); ++source) {
-        const double gain = SpreadAround(*sources[source], letters) / static_cast<double>(inGrey);
-        if (gain < kMinRereadColourGain) continue;
-        const int stray = StrayInkAround(*sources[source], letters);
+        const int spread = SpreadAround(*sources[source], letters);
+        if (spread / static_cast<double>(inGrey) < kMinRereadColourGain) continue;
+        const int stray = unsure ? -spread : StrayInkAround(*sources[source], letters);
         if (best == 0 || stray < bestStray) {
             best = source;
             bestStray = stray;

@@ -442,8 +442,10 @@ int SpreadAround(const Grey& picture, const std::vector<Component>& letters);
 // The colour channel (of `sources`: the grey picture, then `channels` of
 // the colour's) a line grey read nothing of is read again from: of those
 // its ink stands out in clearly more than in grey, the one least of whose
-// ground shows as dark as the ink. 0: none.
-int ClearerChannel(const std::vector<const Grey*>& sources, std::size_t channels, const std::vector<Component>& letters);
+// ground shows as dark as the ink; for a line grey read unsurely
+// (`unsure`), the one it stands out in most. 0: none.
+int ClearerChannel(const std::vector<const Grey*>& sources, std::size_t channels, const std::vector<Component>& letters,
+                   bool unsure = false);
 
 // The lines found in grey, and those found only in a colour source where
 // they are clearer than in grey. A line light in source `wholeFrom` (the

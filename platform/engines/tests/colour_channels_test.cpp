@@ -141,4 +141,34 @@ TEST(ColourChannels, ALineFoundWholeInTheSaturationTakesThePiecesPlace) {
     }
 }
 
+// A line grey read nothing of goes to the channel least of whose ground is
+// as dark as its ink; one grey read unsurely to the channel it stands out in
+// most: there grey's chain of its letters was not clear enough to read.
+TEST(ColourChannels, AnUnsureLineGoesWhereItsInkStandsOutMost) {
+    const std::vector<Component> letters = LetterRow(40, 60, 8, 20);
+    auto draw = [&](int ink, int ground, bool specks) {
+        Grey g{240, 100, std::vector<std::uint8_t>(240 * 100, static_cast<std::uint8_t>(ground))};
+        auto fill = [&](int left, int top, int right, int bottom) {
+            for (int y = top; y <= bottom; ++y) {
+                for (int x = left; x <= right; ++x) {
+                    g.px[static_cast<std::size_t>(y) * g.width + x] = static_cast<std::uint8_t>(ink);
+                }
+            }
+        };
+        for (const Component& c : letters) fill(c.left, c.top, c.right, c.bottom);
+        // A pattern as dark as the print between and above the letters.
+        for (int x = 30; specks && x < 210; x += 6) fill(x, 32, x + 2, 34);
+        return g;
+    };
+    const Grey grey = draw(110, 170, false);
+    const Grey contrasty = draw(20, 230, true);  // stands out most, its ground patterned
+    const Grey clean = draw(90, 180, false);     // clearer than grey, its ground plain
+    const std::vector<const Grey*> sources{&grey, &contrasty, &clean};
+    EXPECT_EQ(ClearerChannel(sources, 2, letters), 2);
+    EXPECT_EQ(ClearerChannel(sources, 2, letters, true), 1);
+    const Grey dull = draw(100, 165, false);  // no clearer than grey
+    const std::vector<const Grey*> none{&grey, &dull};
+    EXPECT_EQ(ClearerChannel(none, 1, letters, true), 0);
+}
+
 }  // namespace
