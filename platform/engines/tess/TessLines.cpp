@@ -215,9 +215,7 @@ void JoinSideBySide(const Grey& g, std::vector<std::vector<Component>>& chains, 
         const int low = std::min(a.height, b.height);
         const double gap = b.start - a.end;
         if (std::max(a.height, b.height) >= kOtherPrint * low || gap < -0.5 * low || gap > kMaxLetterGap * low) return false;
-        const double acrossA = a.fit.across + a.fit.slope * (b.start - a.fit.along);
-        const double acrossB = b.fit.across + b.fit.slope * (b.start - b.fit.along);
-        if (std::fabs(acrossA - acrossB) > kSameBand * low) return false;
+        if (std::fabs(a.fit.AcrossAt(b.start) - b.fit.AcrossAt(b.start)) > kSameBand * low) return false;
         const int inkA = depthOf(chains[first]), inkB = depthOf(chains[second]);
         return std::max(inkA, inkB) <= kInkDepthRatio * std::min(inkA, inkB);
     };
@@ -616,7 +614,7 @@ Strip StripOf(const std::vector<Component>& letters, double radians, double lett
     // far from the picture's edge still stand one under the other.
     double tStart = 1e18;
     for (const Component& k : letters) tStart = std::min(tStart, k.left * c + (k.top + k.bottom + 1) / 2.0 * s);
-    const double centreAtStart = letters.empty() ? 0 : fit.across + slope * (tStart - fit.along);
+    const double centreAtStart = letters.empty() ? 0 : fit.AcrossAt(tStart);
     const double angle = radians + std::atan(slope);
     c = std::cos(angle);
     s = std::sin(angle);

@@ -322,6 +322,8 @@ std::vector<std::vector<Component>> JoinBridgedPieces(std::vector<std::vector<Co
 // lines differ by), and the centres' mean along and across.
 struct LineFit {
     double slope = 0, along = 0, across = 0;
+    // Where the fitted course lies across at `at` along.
+    double AcrossAt(double at) const { return across + slope * (at - along); }
 };
 LineFit FitLine(const std::vector<Component>& letters, double radians);
 

@@ -38,8 +38,6 @@ struct Band {
     int top = INT_MAX, bottom = INT_MIN;
 };
 
-double Across(const LineFit& fit, double along) { return fit.across + fit.slope * (along - fit.along); }
-
 // A mark's extent along the line and the order by it.
 struct Along {
     double c, s;
@@ -130,7 +128,7 @@ bool JoinOnePair(std::vector<std::vector<Component>>& chains, const std::vector<
                 continue;
             }
             const double middle = (l.end + r.start) / 2;
-            if (std::fabs(Across(l.fit, middle) - Across(r.fit, middle)) > kSameCourse * height) continue;
+            if (std::fabs(l.fit.AcrossAt(middle) - r.fit.AcrossAt(middle)) > kSameCourse * height) continue;
             const Band band = BandBeside(chains[a], chains[b], l, r, height, along);
             if (band.top > band.bottom) continue;
             const std::vector<Component> bridges = Bridges(chains, marks, l, r, band, height, along);
